@@ -1,0 +1,22 @@
+// A key-value store held in memory only.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/store.hpp"
+
+namespace qwel {
+
+class MemoryStore : public KeyValueStore {
+ public:
+  std::optional<double> read(std::string_view key) const override;
+  void write(std::string_view key, double value) override { values_[std::string(key)] = value; }
+  void flush() override {}
+  const std::map<std::string, double, std::less<>>& values() const { return values_; }
+
+ protected:
+  std::map<std::string, double, std::less<>> values_;
+};
+
+}  // namespace qwel

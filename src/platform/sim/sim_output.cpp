@@ -1,0 +1,50 @@
+#include "platform/sim/sim_output.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace qwel::sim {
+
+std::string formatMillis(Micros t) {
+  const bool negative = t < 0;
+  const Micros a = negative ? -t : t;
+  std::string s = (negative ? "-" : "") + std::to_string(a / 1000);
+  Micros frac = a % 1000;
+  if (frac != 0) {
+    std::string digits = std::to_string(frac);
+    digits.insert(0, 3 - digits.size(), '0');
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    s += "." + digits;
+  }
+  return s;
+}
+
+std::string formatNumber(double v) {
+  if (v == 0) return "0";  // also for -0
+  if (!std::isfinite(v)) return std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
+  char buf[64];
+  const auto result = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, result.ptr);
+}
+
+std::string jsonText(std::string_view s) { return nlohmann::json(std::string(s)).dump(); }
+
+void SimOutput::line(std::string_view kind, std::string_view text) {
+  out_ << formatMillis(clock_.now()) << ' ' << kind << ": " << text << '\n';
+}
+
+void SimOutput::console(std::string_view text) {
+  if (!quiet_) line("console", text);
+}
+
+void SimOutput::call(std::string_view clientOp, std::string_view args) {
+  if (quiet_) return;
+  std::string text(clientOp);
+  if (!args.empty()) text += " " + std::string(args);
+  line("call", text);
+}
+
+void SimOutput::state(std::string_view json) { line("state", json); }
+
+}  // namespace qwel::sim

@@ -1,0 +1,35 @@
+// The sim's sound: nothing is heard; every request goes to the call log and a
+// playing's position follows the virtual clock through the sound's length.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/sim/sim_output.hpp"
+#include "platform/sound.hpp"
+#include "runtime/clock.hpp"
+
+namespace qwel::sim {
+
+class SimSound final : public SoundSystem {
+ public:
+  // lengthsMs: every playable asset and its length in ms.
+  SimSound(const Clock& clock, SimOutput& out, std::map<std::string, double, std::less<>> lengthsMs);
+  std::unique_ptr<SoundInstance> makeInstance(std::string_view asset) override;
+  void setVolume(double volume, double pan) override;
+  void setAmbientMode() override {}
+  double volume() const { return volume_; }
+
+ private:
+  const Clock& clock_;
+  SimOutput& out_;
+  std::map<std::string, double, std::less<>> lengths_;
+  double volume_ = 1;
+};
+
+// Position of a playing started at startMs, elapsedMs ago, of a sound of
+// lengthMs played 1 + repeats times: it wraps at each repeat and rests at the
+// end once the last repeat is over.
+double playbackPosition(double startMs, double elapsedMs, double lengthMs, int repeats);
+
+}  // namespace qwel::sim

@@ -1,0 +1,149 @@
+// A node of the scene tree: a designed element with a transform, alpha, poses,
+// an optional colour overlay (tint) and, for text fields, a text. Children are
+// reached by name. Geometry comes from the baked art: an element's natural
+// bounds (in its own coordinates) make its width and height, so setting the
+// height scales the element, as designed-art runtimes do.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/color.hpp"
+#include "runtime/geometry.hpp"
+
+namespace qwel {
+
+// The properties a tween can drive. Typed handles, never looked up by string.
+enum class Prop : std::uint8_t { X, Y, Rotation, RotationX, ScaleY, Alpha, Height, Tint };
+constexpr std::size_t kPropCount = 8;
+const char* propName(Prop p);
+
+// A piece of baked art drawn as part of an element, in the element's own
+// coordinates. pose 0 is always drawn; pose N only while the element shows N.
+struct Sprite {
+  int pose = 0;
+  Rect rect;    // where the raster is drawn
+  Rect bounds;  // exact geometric extent (no anti-aliasing padding)
+  Rect uv;      // the raster in the atlas, in atlas pixels
+};
+
+struct TextStyle {
+  double fontSize = 32;
+  Color fill = kWhite;
+  std::optional<Color> stroke;
+  double strokeWidth = 0;
+  enum class Anchor { Start, Middle, End } anchor = Anchor::Start;
+  Point origin;  // baseline origin, element-local
+  int weight = 400;
+};
+
+class Element {
+ public:
+  explicit Element(std::string name);
+  Element(const Element&) = delete;
+  Element& operator=(const Element&) = delete;
+
+  const std::string& name() const { return name_; }
+  Element* parent() const { return parent_; }
+  // The dotted path below the root ("pozione.effetto._mask").
+  std::string path() const;
+
+  // Children, in draw order (back to front).
+  Element& addChild(std::unique_ptr<Element> child);
+  const std::vector<std::unique_ptr<Element>>& children() const { return children_; }
+  Element* find(std::string_view name) const;  // direct child, or nullptr
+  Element& child(std::string_view name) const;  // direct child; throws naming the path when missing
+  Element* findPath(std::string_view dottedPath);  // "a.b.c" below this element
+
+  // Transform and appearance.
+  double x() const { return x_; }
+  double y() const { return y_; }
+  double rotation() const { return rotation_; }
+  double rotationX() const { return rotationX_; }
+  double scaleX() const { return scaleX_; }
+  double scaleY() const { return scaleY_; }
+  double alpha() const { return alpha_; }
+  bool visible() const { return visible_; }
+  void setX(double v) { x_ = v; }
+  void setY(double v) { y_ = v; }
+  void setRotation(double v) { rotation_ = v; }
+  void setRotationX(double v) { rotationX_ = v; }
+  void setScaleX(double v) { scaleX_ = v; }
+  void setScaleY(double v) { scaleY_ = v; }
+  void setAlpha(double v) { alpha_ = v; }
+  void setVisible(bool v) { visible_ = v; }
+
+  // Size in the parent's units: natural size times the scale's magnitude.
+  double width() const;
+  double height() const;
+  // Scales the element so that it has this height; a mirrored element stays mirrored.
+  void setHeight(double h);
+  const Rect& naturalBounds() const { return naturalBounds_; }
+
+  // Poses are 1-based. An element drawn without pose groups has one pose, its
+  // only picture. Showing a pose outside 1..poseCount is clamped into range.
+  int pose() const { return pose_; }
+  int poseCount() const { return poseCount_; }
+  void showPose(int pose);
+
+  std::optional<Color> tint() const { return tint_; }
+  void setTint(std::optional<Color> c) { tint_ = c; }
+
+  // Text fields.
+  bool isTextField() const { return textStyle_.has_value(); }
+  const std::string& text() const { return text_; }
+  void setText(std::string text) { text_ = std::move(text); }
+  const std::optional<TextStyle>& textStyle() const { return textStyle_; }
+
+  // Generic property access for the tween facility. Tint reads as white when
+  // the element is untinted.
+  double get(Prop p) const;
+  void set(Prop p, double v);
+
+  // Baked art and design-time set-up (used by the scene loader).
+  std::vector<Sprite>& sprites() { return sprites_; }
+  const std::vector<Sprite>& sprites() const { return sprites_; }
+  // Draw order of sprites and children: each entry is a sprite index or a child index.
+  struct Item {
+    bool isChild;
+    std::size_t index;
+  };
+  std::vector<Item>& items() { return items_; }
+  const std::vector<Item>& items() const { return items_; }
+  void setPoseCount(int n) { poseCount_ = n; }
+  void setTextStyle(TextStyle style) { textStyle_ = std::move(style); }
+  void setNaturalBounds(Rect r) { naturalBounds_ = r; }
+
+  // Local transform: maps this element's coordinates to its parent's.
+  Affine localTransform() const;
+  // Maps this element's coordinates to the root's (stage) coordinates.
+  Affine worldTransform() const;
+
+  // Bookkeeping of the tween facility: which tween drives each property (0: none).
+  std::array<std::uint64_t, kPropCount>& propertyOwners() { return owners_; }
+
+ private:
+  std::string name_;
+  Element* parent_ = nullptr;
+  std::vector<std::unique_ptr<Element>> children_;
+  std::vector<Sprite> sprites_;
+  std::vector<Item> items_;
+
+  double x_ = 0, y_ = 0, rotation_ = 0, rotationX_ = 0, scaleX_ = 1, scaleY_ = 1, alpha_ = 1;
+  bool visible_ = true;
+  int pose_ = 1;
+  int poseCount_ = 1;
+  std::optional<Color> tint_;
+  std::string text_;
+  std::optional<TextStyle> textStyle_;
+  Rect naturalBounds_;
+
+  std::array<std::uint64_t, kPropCount> owners_{};
+};
+
+}  // namespace qwel

@@ -1,0 +1,110 @@
+#include "runtime/input.hpp"
+
+#include <algorithm>
+
+namespace qwel {
+
+namespace {
+bool shown(const Element& e) {
+  for (const Element* p = &e; p != nullptr; p = p->parent())
+    if (!p->visible()) return false;
+  return true;
+}
+
+// Depth-first draw order: later elements are drawn above earlier ones.
+void drawOrder(Element& e, std::vector<Element*>& out) {
+  out.push_back(&e);
+  for (const auto& c : e.children()) drawOrder(*c, out);
+}
+}  // namespace
+
+void Input::onPress(Element& e, Handler h) {
+  if (Listener* l = listenerFor(e)) {
+    l->press = std::move(h);
+    return;
+  }
+  listeners_.push_back({&e, std::move(h), nullptr});
+}
+
+void Input::onClick(Element& e, Handler h) {
+  if (Listener* l = listenerFor(e)) {
+    l->click = std::move(h);
+    return;
+  }
+  listeners_.push_back({&e, nullptr, std::move(h)});
+}
+
+void Input::offClick(Element& e) {
+  if (Listener* l = listenerFor(e)) l->click = nullptr;
+}
+
+bool Input::listensToClick(const Element& e) const {
+  return std::any_of(listeners_.begin(), listeners_.end(),
+                     [&](const Listener& l) { return l.element == &e && l.click; });
+}
+
+Input::Listener* Input::listenerFor(const Element& e) {
+  for (Listener& l : listeners_)
+    if (l.element == &e) return &l;
+  return nullptr;
+}
+
+Input::Listener* Input::topmostAt(Point p) {
+  if (root_ == nullptr) return nullptr;
+  std::vector<Element*> order;
+  drawOrder(*root_, order);
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    Listener* l = listenerFor(**it);
+    if (l != nullptr && (l->press || l->click) && shown(**it) && hits(**it, p)) return l;
+  }
+  return nullptr;
+}
+
+void Input::pointerDown(Point p) {
+  if (down_) return;  // one finger: no second press while it is down
+  down_ = true;
+  pressTarget_ = nullptr;
+  if (Listener* l = topmostAt(p)) {
+    pressTarget_ = l->element;
+    if (l->press) {
+      Handler h = l->press;  // the handler may replace its own listener
+      h();
+    }
+  }
+  stageHeardPress_ = static_cast<bool>(stagePress_);
+  if (stageHeardPress_) {
+    Handler h = stagePress_;
+    h();
+  }
+}
+
+void Input::pointerUp(Point p) {
+  if (!down_) return;
+  down_ = false;
+  Element* target = pressTarget_;
+  pressTarget_ = nullptr;
+  if (target != nullptr) {
+    Listener* l = listenerFor(*target);
+    if (l != nullptr && l->click && shown(*target) && hits(*target, p)) {
+      Handler h = l->click;
+      h();
+    }
+  }
+  if (stageHeardPress_ && stageRelease_) {
+    stageHeardPress_ = false;
+    Handler h = stageRelease_;
+    h();
+  }
+  stageHeardPress_ = false;
+}
+
+bool Input::hits(const Element& e, Point p) {
+  const Rect& b = e.naturalBounds();
+  if (b.empty()) return false;
+  const Point local = e.worldTransform().inverse().apply(p);
+  return b.contains(local);
+}
+
+Point Input::centreOf(const Element& e) { return e.worldTransform().apply(e.naturalBounds().centre()); }
+
+}  // namespace qwel

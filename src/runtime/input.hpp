@@ -1,0 +1,67 @@
+// Press, release and click dispatch for one finger (or mouse button).
+//
+// A press goes first to the topmost visible element under it that listens to
+// presses or clicks, then to the stage's press listener. A release goes to the
+// element that took the press (as a click, if it is still under the finger),
+// then to the stage's release listener, but only when the stage heard this
+// finger's press: a finger that was already down when stage presses were
+// switched on produces no press, and its release is not heard.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "runtime/element.hpp"
+#include "runtime/geometry.hpp"
+
+namespace qwel {
+
+class Input {
+ public:
+  using Handler = std::function<void()>;
+
+  void setStage(Element* root) { root_ = root; }
+
+  // Stage listeners: one handler each; setting replaces, clearing switches off.
+  void onStagePress(Handler h) { stagePress_ = std::move(h); }
+  void onStageRelease(Handler h) { stageRelease_ = std::move(h); }
+  void offStagePress() { stagePress_ = nullptr; }
+  void offStageRelease() { stageRelease_ = nullptr; }
+  bool listensToStagePress() const { return static_cast<bool>(stagePress_); }
+  bool listensToStageRelease() const { return static_cast<bool>(stageRelease_); }
+
+  // Element listeners.
+  void onPress(Element& e, Handler h);
+  void onClick(Element& e, Handler h);
+  void offClick(Element& e);
+  bool listensToClick(const Element& e) const;
+
+  // Pointer events, in stage coordinates.
+  void pointerDown(Point p);
+  void pointerUp(Point p);
+  bool fingerDown() const { return down_; }
+
+  // Whether p lies on e (its natural bounds, through its world transform).
+  static bool hits(const Element& e, Point p);
+  // The centre of e's natural bounds, in stage coordinates.
+  static Point centreOf(const Element& e);
+
+ private:
+  struct Listener {
+    Element* element;
+    Handler press;
+    Handler click;
+  };
+  Listener* listenerFor(const Element& e);
+  Listener* topmostAt(Point p);
+
+  Element* root_ = nullptr;
+  Handler stagePress_;
+  Handler stageRelease_;
+  std::vector<Listener> listeners_;
+  bool down_ = false;
+  bool stageHeardPress_ = false;
+  Element* pressTarget_ = nullptr;
+};
+
+}  // namespace qwel

@@ -1,0 +1,135 @@
+#include "runtime/scene_loader.hpp"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace qwel {
+
+namespace {
+
+using nlohmann::json;
+
+Rect rectOf(const json& j) {
+  if (!j.is_array() || j.size() != 4) throw std::invalid_argument("a rectangle must be [x, y, w, h]");
+  return {j[0].get<double>(), j[1].get<double>(), j[2].get<double>(), j[3].get<double>()};
+}
+
+TextStyle textOf(const json& j) {
+  TextStyle s;
+  s.fontSize = j.value("fontSize", 32.0);
+  s.fill = j.value("fill", kWhite);
+  if (j.contains("stroke") && !j["stroke"].is_null()) s.stroke = j["stroke"].get<Color>();
+  s.strokeWidth = j.value("strokeWidth", 0.0);
+  const std::string anchor = j.value("anchor", "start");
+  s.anchor = anchor == "middle" ? TextStyle::Anchor::Middle
+             : anchor == "end"  ? TextStyle::Anchor::End
+                                : TextStyle::Anchor::Start;
+  s.origin = {j.value("x", 0.0), j.value("y", 0.0)};
+  s.weight = j.value("weight", 400);
+  return s;
+}
+
+// `where` is the dotted path of the parent ("" below the root), for messages.
+std::unique_ptr<Element> elementOf(const json& j, const std::string& where, bool isRoot) {
+  const std::string name = j.at("name").get<std::string>();
+  const std::string here = where.empty() ? name : where + "." + name;
+  try {
+    auto e = std::make_unique<Element>(name);
+    e->setX(j.value("x", 0.0));
+    e->setY(j.value("y", 0.0));
+    e->setRotation(j.value("rotation", 0.0));
+    e->setScaleX(j.value("scaleX", 1.0));
+    e->setScaleY(j.value("scaleY", 1.0));
+    e->setAlpha(j.value("alpha", 1.0));
+    e->setVisible(j.value("visible", true));
+    e->setPoseCount(std::max(1, j.value("poses", 0)));
+    if (j.contains("text") && !j["text"].is_null()) {
+      e->setTextStyle(textOf(j["text"]));
+      e->setText(j["text"].value("value", ""));
+    }
+    for (const json& item : j.value("items", json::array())) {
+      if (item.contains("sprite")) {
+        const json& s = item["sprite"];
+        Sprite sp{s.value("pose", 0), rectOf(s.at("rect")), rectOf(s.at("bounds")), rectOf(s.at("uv"))};
+        if (sp.pose < 0 || sp.pose > e->poseCount()) throw std::invalid_argument("a sprite names pose " + std::to_string(sp.pose));
+        e->sprites().push_back(sp);
+        e->items().push_back({false, e->sprites().size() - 1});
+      } else if (item.contains("element")) {
+        e->addChild(elementOf(item["element"], isRoot ? std::string() : here, false));
+        e->items().push_back({true, e->children().size() - 1});
+      } else {
+        throw std::invalid_argument("an item is neither a sprite nor an element");
+      }
+    }
+    // Natural bounds: the art shown at the first pose, and the children where
+    // the design places them.
+    Rect bounds;
+    for (const Sprite& sp : e->sprites())
+      if (sp.pose == 0 || sp.pose == 1) bounds = bounds.united(sp.bounds);
+    for (const auto& c : e->children()) bounds = bounds.united(transformBounds(c->localTransform(), c->naturalBounds()));
+    e->setNaturalBounds(bounds);
+    return e;
+  } catch (const SceneError&) {
+    throw;
+  } catch (const std::exception& ex) {
+    throw SceneError("element '" + here + "': " + ex.what());
+  }
+}
+
+}  // namespace
+
+LoadedScene loadSceneText(std::string_view text, const std::string& nameForErrors) {
+  try {
+    const json doc = json::parse(text);
+    if (doc.value("format", "") != "qwel-scene/1")
+      throw SceneError("not a scene description (format is not \"qwel-scene/1\")");
+    LoadedScene scene;
+    scene.pixelScale = doc.value("pixelScale", 1.0);
+    if (doc.contains("atlas")) {
+      scene.atlasImage = doc["atlas"].value("image", "");
+      const json size = doc["atlas"].value("size", json::array({0, 0}));
+      scene.atlasWidth = size.at(0).get<int>();
+      scene.atlasHeight = size.at(1).get<int>();
+    }
+    scene.root = elementOf(doc.at("root"), "", true);
+    return scene;
+  } catch (const SceneError& e) {
+    throw SceneError(nameForErrors + ": " + e.what());
+  } catch (const std::exception& e) {
+    throw SceneError(nameForErrors + ": " + e.what());
+  }
+}
+
+LoadedScene loadSceneFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw SceneError(path + ": cannot open the scene description");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return loadSceneText(text.str(), path);
+}
+
+void checkSceneContract(Element& root, const std::vector<RequiredElement>& required, const std::string& nameForErrors) {
+  std::vector<std::string> missing;
+  std::vector<std::string> wrongPoses;
+  for (const RequiredElement& r : required) {
+    Element* e = root.findPath(r.path);
+    if (e == nullptr)
+      missing.push_back(r.path);
+    else if (r.poses > 0 && e->poseCount() != r.poses)
+      wrongPoses.push_back(r.path + " (has " + std::to_string(e->poseCount()) + " poses, needs " +
+                           std::to_string(r.poses) + ")");
+  }
+  if (missing.empty() && wrongPoses.empty()) return;
+  std::string msg = nameForErrors + ": the scene does not hold what the game needs";
+  auto list = [&msg](const char* what, const std::vector<std::string>& items) {
+    if (items.empty()) return;
+    msg += std::string("; ") + what + ": ";
+    for (std::size_t i = 0; i < items.size(); ++i) msg += (i ? ", " : "") + items[i];
+  };
+  list("missing", missing);
+  list("wrong pose count", wrongPoses);
+  throw SceneError(msg);
+}
+
+}  // namespace qwel

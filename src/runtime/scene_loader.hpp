@@ -1,0 +1,43 @@
+// Loads the baked scene description (tools/bake_scene/FORMAT.md) into an
+// element tree, and checks it against what a game needs of it.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/element.hpp"
+
+namespace qwel {
+
+class SceneError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct LoadedScene {
+  std::unique_ptr<Element> root;
+  std::string atlasImage;  // file name of the atlas, relative to the description
+  int atlasWidth = 0;
+  int atlasHeight = 0;
+  double pixelScale = 1;
+};
+
+// Throws SceneError, naming the file and the offending element, when the
+// description cannot be read or is malformed.
+LoadedScene loadSceneFile(const std::string& path);
+LoadedScene loadSceneText(std::string_view json, const std::string& nameForErrors);
+
+// What a game needs of a scene: dotted paths below the root, with the number
+// of poses each must have (0: any).
+struct RequiredElement {
+  std::string path;
+  int poses = 0;
+};
+
+// Throws SceneError naming every missing element and every wrong pose count.
+void checkSceneContract(Element& root, const std::vector<RequiredElement>& required, const std::string& nameForErrors);
+
+}  // namespace qwel

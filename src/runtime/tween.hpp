@@ -1,0 +1,133 @@
+// The tween facility: animates element properties over time.
+//
+// Rules it keeps:
+// - A tween takes its start values when it begins, that is when its delay is
+//   over (a from-to request sets its start values then). A request without
+//   delay begins at once, and one of zero duration also ends at once: its end
+//   values are set before request() returns (its completion runs at the same
+//   instant, from the event loop).
+// - pauseAll() holds every tween that exists, delay included; resumeAll()
+//   goes on from the held time. Tweens requested after a pause run.
+// - Take-over: a tween that begins while an earlier one drives the same
+//   property of the same element drives it from then on; the earlier one keeps
+//   its other properties and still completes at its own time.
+// - stopTweensOf() removes every tween of one element (not of its children)
+//   without running completion handlers.
+//
+// Ties at one instant: running tweens are updated first, then tweens whose
+// delay ends begin (in request order), then completions run in request order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "runtime/clock.hpp"
+#include "runtime/ease.hpp"
+#include "runtime/element.hpp"
+
+namespace qwel {
+
+struct PropValue {
+  Prop prop;
+  double value;
+};
+
+// Up to four properties of one request, kept inline (no allocation).
+class PropList {
+ public:
+  static constexpr std::size_t kCapacity = 4;
+  PropList() = default;
+  PropList(std::initializer_list<PropValue> values);
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const PropValue* begin() const { return items_.data(); }
+  const PropValue* end() const { return items_.data() + size_; }
+
+ private:
+  std::array<PropValue, kCapacity> items_{};
+  std::size_t size_ = 0;
+};
+
+struct TweenRequest {
+  Element* element = nullptr;
+  PropList to;
+  PropList from;  // a from-to request: start values for some or all of `to`
+  double duration = 0;  // seconds
+  Ease ease = kDefaultEase;
+  double delay = 0;  // seconds
+  std::function<void()> onComplete;
+};
+
+using TweenId = std::uint64_t;
+
+struct TweenCounts {
+  int active = 0;  // running or waiting out a delay
+  int paused = 0;
+};
+
+class Tweens {
+ public:
+  explicit Tweens(const Clock& clock);
+
+  TweenId request(TweenRequest r);
+  // Convenience: a tween of one property.
+  TweenId to(Element& e, Prop p, double value, double duration, Ease ease = kDefaultEase, double delay = 0,
+             std::function<void()> onComplete = {});
+  TweenId tint(Element& e, Color c, double duration, Ease ease = kDefaultEase, double delay = 0);
+
+  void pauseAll();
+  void resumeAll();
+  void stopTweensOf(Element& e);
+  // Whether e has a tween under way. A paused tween counts only when asked.
+  bool isTweened(const Element& e, bool countPaused) const;
+  TweenCounts counts() const;
+
+  // Event loop interface.
+  Micros nextEventTime() const;  // kNever when nothing is due
+  void update(Micros now);       // values of running tweens, then begins
+  void completeDue(Micros now);  // completion handlers, in request order
+  static constexpr Micros kNever = INT64_MAX;
+
+ private:
+  struct Track {
+    Prop prop;
+    double from;
+    double to;
+    bool hasFrom;
+  };
+  struct Tween {
+    TweenId id = 0;
+    Element* element = nullptr;
+    std::array<Track, PropList::kCapacity> tracks{};
+    std::size_t trackCount = 0;
+    Micros delay = 0;
+    Micros duration = 0;
+    Ease ease = kDefaultEase;
+    std::function<void()> onComplete;
+    Micros origin = 0;  // the instant at which its elapsed time was 0
+    Micros held = 0;    // elapsed time held while paused
+    bool paused = false;
+    bool begun = false;
+    bool ended = false;  // end values set; its completion is due
+    bool dead = false;
+    Micros elapsed(Micros now) const { return paused ? held : now - origin; }
+  };
+
+  void begin(Tween& t, Micros now);
+  void write(Tween& t, Micros now);
+  void kill(Tween& t);
+  Tween* byId(TweenId id);
+  void sweep();
+
+  const Clock& clock_;
+  std::vector<Tween> tweens_;  // in request order
+  std::vector<TweenId> due_;   // scratch list for completeDue
+  TweenId nextId_ = 1;
+  int iterating_ = 0;
+  bool needsSweep_ = false;
+};
+
+}  // namespace qwel
