@@ -1,0 +1,211 @@
+// The tween facility's rules: start values, pause/resume, take-over, stopping,
+// tints, and completions at their instants.
+#include <gtest/gtest.h>
+
+#include "runtime_fixture.hpp"
+
+namespace qwel {
+namespace {
+
+using testing::RuntimeTest;
+
+using TweenTest = RuntimeTest;
+
+TEST_F(TweenTest, ValuesFollowTheEaseAndTheDefaultIsQuadraticEaseOut) {
+  rt.tweens().to(*box, Prop::X, 100, 1.0);  // no ease named
+  rt.tweens().to(*box, Prop::Y, 100, 1.0, Ease::QuadIn);
+  at(250);
+  EXPECT_DOUBLE_EQ(box->x(), 43.75);
+  EXPECT_DOUBLE_EQ(box->y(), 6.25);
+  at(1000);
+  EXPECT_DOUBLE_EQ(box->x(), 100);
+  EXPECT_DOUBLE_EQ(box->y(), 100);
+}
+
+TEST_F(TweenTest, StartValuesAreTakenWhenTheDelayEnds) {
+  rt.tweens().to(*box, Prop::X, 100, 1.0, Ease::Linear, 1.0);
+  at(500);
+  box->setX(50);  // moved during the delay: the tween starts from here
+  at(1500);
+  EXPECT_DOUBLE_EQ(box->x(), 75);
+}
+
+TEST_F(TweenTest, FromToSetsItsStartValuesWhenItBeginsNotBefore) {
+  box->setX(7);
+  rt.tweens().request({.element = box, .to = {{Prop::X, 320}}, .from = {{Prop::X, 920}}, .duration = 0.6,
+                       .ease = Ease::Linear, .delay = 0.6});
+  at(599);
+  EXPECT_DOUBLE_EQ(box->x(), 7);
+  at(600);
+  EXPECT_DOUBLE_EQ(box->x(), 920);
+  at(900);
+  EXPECT_DOUBLE_EQ(box->x(), 620);
+}
+
+TEST_F(TweenTest, PauseAndResumeHoldElapsedTimeDelayIncluded) {
+  struct Case {
+    const char* name;
+    double pauseAt;   // ms
+    double pauseFor;  // ms
+    double doneAt;    // ms: delay 500 + duration 1000 + the pause
+  };
+  const Case cases[] = {
+      {"paused during the delay", 200, 3000, 4500},
+      {"paused while running", 1000, 700, 2200},
+      {"paused at the instant it begins", 500, 100, 1600},
+  };
+  for (const Case& c : cases) {
+    Runtime r;
+    Element e("e");
+    Micros done = -1;
+    r.tweens().to(e, Prop::X, 100, 1.0, Ease::Linear, 0.5, [&] { done = r.now(); });
+    r.advanceTo(testing::ms(c.pauseAt));
+    const double held = e.x();
+    r.tweens().pauseAll();
+    r.advanceTo(testing::ms(c.pauseAt + c.pauseFor));
+    EXPECT_DOUBLE_EQ(e.x(), held) << c.name << ": a paused tween changes nothing";
+    EXPECT_EQ(done, -1) << c.name << ": a paused tween does not complete";
+    EXPECT_EQ(r.tweens().counts().paused, 1) << c.name;
+    r.tweens().resumeAll();
+    r.advanceTo(testing::ms(c.doneAt + 1000));
+    EXPECT_EQ(done, testing::ms(c.doneAt)) << c.name;
+    EXPECT_DOUBLE_EQ(e.x(), 100) << c.name;
+  }
+}
+
+TEST_F(TweenTest, ResumeWithNothingPausedChangesNothing) {
+  rt.tweens().to(*box, Prop::X, 100, 1.0, Ease::Linear, 0, note("done"));
+  at(300);
+  rt.tweens().resumeAll();
+  at(600);
+  rt.tweens().resumeAll();
+  at(2000);
+  EXPECT_EQ(log, std::vector<std::string>{"1000.0 done"});
+}
+
+TEST_F(TweenTest, TweensRequestedAfterAPauseRun) {
+  rt.tweens().to(*box, Prop::X, 100, 1.0);
+  rt.tweens().pauseAll();
+  rt.tweens().to(*box, Prop::Y, 100, 1.0, Ease::Linear, 0, note("later one done"));
+  at(1000);
+  EXPECT_DOUBLE_EQ(box->x(), 0);
+  EXPECT_DOUBLE_EQ(box->y(), 100);
+  EXPECT_EQ(log, std::vector<std::string>{"1000.0 later one done"});
+}
+
+TEST_F(TweenTest, TakeOverIsPerPropertyFromTheMomentTheLaterTweenBegins) {
+  rt.tweens().request({.element = box, .to = {{Prop::X, 100}, {Prop::Y, 100}}, .duration = 2.0,
+                       .ease = Ease::Linear, .onComplete = note("first done")});
+  rt.tweens().to(*box, Prop::X, 0, 1.0, Ease::Linear, 1.0, note("second done"));
+  at(1000);
+  EXPECT_DOUBLE_EQ(box->x(), 50);  // the later tween has only just begun, from 50
+  at(1500);
+  EXPECT_DOUBLE_EQ(box->x(), 25);
+  EXPECT_DOUBLE_EQ(box->y(), 75);  // the earlier tween's other property goes on
+  at(2000);
+  EXPECT_DOUBLE_EQ(box->x(), 0);  // the earlier tween's end no longer touches x
+  EXPECT_DOUBLE_EQ(box->y(), 100);
+  EXPECT_EQ(log, (std::vector<std::string>{"2000.0 first done", "2000.0 second done"}));
+}
+
+TEST_F(TweenTest, ALaterTweenStartsFromTheValueTheEarlierOneReachedAtThatInstant) {
+  // Two requests of one press: the second takes over at 2 s from where the first stands.
+  rt.tweens().to(*box, Prop::X, 397, 2.1, Ease::QuadOut);
+  rt.tweens().to(*box, Prop::X, 500, 0.8, kDefaultEase, 2.0);
+  at(2000);
+  EXPECT_NEAR(box->x(), 397 * applyEase(Ease::QuadOut, 2.0 / 2.1), 1e-9);
+  EXPECT_NEAR(box->x(), 396.1, 0.05);
+  at(2100);
+  EXPECT_LT(box->x(), 500);
+  at(2800);
+  EXPECT_DOUBLE_EQ(box->x(), 500);
+}
+
+TEST_F(TweenTest, StoppingAnElementsTweensRunsNoCompletionAndLeavesChildren) {
+  rt.tweens().to(*box, Prop::X, 100, 1.0, Ease::Linear, 0, note("running"));
+  rt.tweens().to(*box, Prop::Y, 100, 1.0, Ease::Linear, 0.5, note("waiting"));
+  rt.tweens().to(*box, Prop::Alpha, 0, 1.0, Ease::Linear, 0, note("paused"));
+  rt.tweens().pauseAll();
+  rt.tweens().resumeAll();
+  rt.tweens().to(*inner, Prop::X, 10, 1.0, Ease::Linear, 0, note("child"));
+  at(400);
+  rt.tweens().stopTweensOf(*box);
+  EXPECT_DOUBLE_EQ(box->x(), 40);  // keeps its present values
+  EXPECT_FALSE(rt.tweens().isTweened(*box, true));
+  at(3000);
+  EXPECT_DOUBLE_EQ(box->x(), 40);
+  EXPECT_DOUBLE_EQ(box->y(), 0);
+  EXPECT_EQ(log, std::vector<std::string>{"1000.0 child"});
+}
+
+TEST_F(TweenTest, StoppingAPausedTweenDropsIt) {
+  rt.tweens().to(*box, Prop::X, 100, 1.0, Ease::Linear, 0, note("done"));
+  at(500);
+  rt.tweens().pauseAll();
+  rt.tweens().stopTweensOf(*box);
+  rt.tweens().resumeAll();
+  at(3000);
+  EXPECT_DOUBLE_EQ(box->x(), 50);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(rt.tweens().counts().active + rt.tweens().counts().paused, 0);
+}
+
+TEST_F(TweenTest, ZeroSecondTintWithoutDelayShowsBeforeTheRequestReturns) {
+  rt.tweens().tint(*box, 0x112233, 0);
+  EXPECT_EQ(box->tint(), Color{0x112233});
+  rt.tweens().tint(*box, 0xABCDEF, 0);
+  EXPECT_EQ(box->tint(), Color{0xABCDEF}) << "of two such tints in a row the later one shows";
+  rt.tweens().tint(*box, 0x000000, 0, kDefaultEase, 0.1);
+  EXPECT_EQ(box->tint(), Color{0xABCDEF}) << "a delayed one waits";
+  at(100);
+  EXPECT_EQ(box->tint(), Color{0x000000});
+}
+
+TEST_F(TweenTest, TintMovesEachChannelFromWhiteWhenUntinted) {
+  EXPECT_FALSE(box->tint().has_value());
+  rt.tweens().tint(*box, 0x000000, 1.0, Ease::Linear);
+  at(500);
+  EXPECT_EQ(box->tint(), Color{0x808080});
+  at(1000);
+  EXPECT_EQ(box->tint(), Color{0x000000});
+}
+
+TEST_F(TweenTest, IsTweenedCountsPausedTweensOnlyWhenAsked) {
+  EXPECT_FALSE(rt.tweens().isTweened(*box, true));
+  rt.tweens().to(*box, Prop::Rotation, 30, 0.3, kDefaultEase, 1.0);
+  EXPECT_TRUE(rt.tweens().isTweened(*box, false)) << "waiting out its delay is under way";
+  rt.tweens().pauseAll();
+  EXPECT_FALSE(rt.tweens().isTweened(*box, false));
+  EXPECT_TRUE(rt.tweens().isTweened(*box, true));
+  EXPECT_FALSE(rt.tweens().isTweened(*inner, true));
+  rt.tweens().resumeAll();
+  at(1300);
+  EXPECT_FALSE(rt.tweens().isTweened(*box, true)) << "a completed tween is gone";
+}
+
+TEST_F(TweenTest, HeightScalesTheElementAndMirroringIsKept) {
+  box->setScaleY(-1);
+  rt.tweens().to(*box, Prop::Height, 25, 1.0, Ease::Linear);
+  at(500);
+  EXPECT_DOUBLE_EQ(box->height(), 37.5);
+  EXPECT_DOUBLE_EQ(box->scaleY(), -0.75);
+  box->setHeight(0);
+  box->setHeight(100);
+  EXPECT_DOUBLE_EQ(box->scaleY(), -2) << "a height of 0 does not lose the mirroring";
+}
+
+TEST_F(TweenTest, ACompletionMayChainTheNextTweenWithoutLosingTime) {
+  std::function<void()> breatheIn, breatheOut;
+  breatheIn = [&] { rt.tweens().to(*box, Prop::Y, box->y() - 10, 6.0, Ease::QuintIn, 0, [&] { breatheOut(); }); };
+  breatheOut = [&] {
+    log.push_back(sim(rt.now()) + " out");
+    rt.tweens().to(*box, Prop::Y, box->y() + 10, 6.0, Ease::QuintOut, 2.0, [&] { breatheIn(); });
+  };
+  breatheIn();
+  at(28000);
+  EXPECT_EQ(log, (std::vector<std::string>{"6000.0 out", "20000.0 out"}));
+  EXPECT_DOUBLE_EQ(box->y(), 0);
+}
+
+}  // namespace
+}  // namespace qwel
