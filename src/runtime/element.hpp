@@ -59,6 +59,7 @@ class Element {
   Element* find(std::string_view name) const;  // direct child, or nullptr
   Element& child(std::string_view name) const;  // direct child; throws naming the path when missing
   Element* findPath(std::string_view dottedPath);  // "a.b.c" below this element
+  const Element* findPath(std::string_view dottedPath) const { return const_cast<Element*>(this)->findPath(dottedPath); }
 
   // Transform and appearance.
   double x() const { return x_; }

@@ -25,6 +25,7 @@ class Runtime {
   Runtime& operator=(const Runtime&) = delete;
 
   Micros now() const { return clock_.now(); }
+  const Clock& clock() const { return clock_; }
   Tweens& tweens() { return tweens_; }
   const Tweens& tweens() const { return tweens_; }
   Timers& timers() { return timers_; }

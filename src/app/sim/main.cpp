@@ -1,0 +1,82 @@
+// qwel-sim: runs the game headless on a virtual clock from a script.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/sim/options.hpp"
+#include "app/sim/script.hpp"
+#include "app/sim/session.hpp"
+
+#ifndef QWEL_ASSET_DIR
+#define QWEL_ASSET_DIR "assets"
+#endif
+
+namespace {
+
+int fail(int status, const std::string& message) {
+  std::cout.flush();
+  std::cerr << "qwel-sim: " << message << '\n';
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace qwel::sim;
+  std::ios::sync_with_stdio(false);
+  Options options;
+  try {
+    options = parseOptions(std::vector<std::string>(argv + 1, argv + argc), QWEL_ASSET_DIR);
+  } catch (const UsageError& e) {
+    return fail(2, std::string(e.what()) + " (see qwel-sim --help)");
+  }
+  if (options.help) {
+    std::cout << usageText();
+    return 0;
+  }
+
+  std::string text;
+  const std::string scriptName = options.script == "-" ? "<stdin>" : options.script;
+  if (options.script == "-") {
+    std::ostringstream s;
+    s << std::cin.rdbuf();
+    text = s.str();
+  } else {
+    std::ifstream in(options.script, std::ios::binary);
+    if (!in) return fail(2, "cannot read the script " + options.script);
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+  }
+
+  Script script;
+  try {
+    script = parseScript(text, scriptName);
+  } catch (const ScriptError& e) {
+    return fail(2, e.what());
+  }
+  if (options.bot) return fail(2, "--bot plays with the game services, which this build does not have yet");
+
+  const Command* current = nullptr;
+  auto where = [&] { return current ? scriptName + ":" + std::to_string(current->line) + ": " : std::string(); };
+  try {
+    Session session(resolveConfig(options, script.settings), std::cout, std::cerr);
+    // Every element a command names must exist before anything runs.
+    for (const Command& c : script.commands) {
+      current = &c;
+      if (!c.name.empty() && c.kind != Command::Kind::PgScores) session.named(c.name);
+    }
+    current = nullptr;
+    session.start();
+    for (const Command& c : script.commands) {
+      current = &c;
+      session.run(c);
+    }
+  } catch (const SimFailure& e) {
+    return fail(e.status, where() + e.what());
+  } catch (const qwel::RandomExhausted& e) {
+    return fail(3, where() + e.what());
+  }
+  std::cout.flush();
+  return 0;
+}

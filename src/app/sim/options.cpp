@@ -1,0 +1,133 @@
+#include "app/sim/options.hpp"
+
+#include "app/sim/script.hpp"
+
+namespace qwel::sim {
+
+const char* usageText() {
+  return R"(usage: qwel-sim [OPTIONS] [SCRIPT]
+
+Runs QWEL headless on a virtual clock. SCRIPT is a file, or - for standard
+input (the default). Output: one line per event, "<ms> console: <text>",
+"<ms> call: <client.op> <args>" and "<ms> state: <json>".
+
+options:
+  --platform ios|android     what the ad client answers to the platform query (android)
+  --screen WxH               the screen's size in pixels (640x960)
+  --store FILE               keep the record store in FILE (default: in memory, empty)
+  --seed N                   seed of the random source (1)
+  --random V1,V2,...         use these values, in order, for every random draw
+  --gc-supported yes|no      whether Game Center is supported (yes)
+  --share-available yes|no   whether a generic share is available (yes)
+  --record N                 the store holds record = N before start-up
+  --bot lose|perfect|human   after the script, play by itself
+  --games N                  with --bot: stop after N lost games (1)
+  --potions N                with --bot: stop after N completed potions
+  --quiet                    print only state lines and errors
+  --assets DIR               the baked assets (scene.json, sounds/)
+  --help                     this text
+
+exit status: 0 success, 2 bad command line or script line, 3 scripted random
+values ran out, 4 a waiting command gave up.
+)";
+}
+
+namespace {
+bool yesNo(const std::string& opt, const std::string& v) {
+  if (v == "yes") return true;
+  if (v == "no") return false;
+  throw UsageError(opt + " takes yes or no, not '" + v + "'");
+}
+}  // namespace
+
+Options parseOptions(const std::vector<std::string>& args, const std::string& defaultAssets) {
+  Options o;
+  o.assets = defaultAssets;
+  bool scriptGiven = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::optional<std::string> inlineValue;
+    if (arg.rfind("--", 0) == 0) {
+      if (const auto eq = arg.find('='); eq != std::string::npos) {
+        inlineValue = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+      }
+    }
+    auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+      return args[++i];
+    };
+    auto whole = [&](const std::string& v) {
+      const auto n = parseWhole(v);
+      if (!n) throw UsageError(arg + " takes a whole number, not '" + v + "'");
+      return *n;
+    };
+    auto flag = [&] {
+      if (inlineValue) throw UsageError(arg + " takes no value");
+    };
+    if (arg == "--help" || arg == "-h") {
+      flag();
+      o.help = true;
+    } else if (arg == "--quiet") {
+      flag();
+      o.quiet = true;
+    } else if (arg == "--platform") {
+      const std::string v = value();
+      if (v != "ios" && v != "android") throw UsageError("--platform takes ios or android, not '" + v + "'");
+      o.platform = v;
+    } else if (arg == "--screen") {
+      const std::string v = value();
+      o.screen = parseSize(v);
+      if (!o.screen) throw UsageError("--screen takes WxH in pixels (for example 640x960), not '" + v + "'");
+    } else if (arg == "--store") {
+      o.storeFile = value();
+    } else if (arg == "--seed") {
+      o.seed = whole(value());
+    } else if (arg == "--random") {
+      std::vector<double> values;
+      const std::string v = value();
+      std::size_t start = 0;
+      for (;;) {
+        const std::size_t comma = v.find(',', start);
+        const std::string item = v.substr(start, comma - start);
+        const auto d = parseDecimal(item);
+        if (!d || *d < 0 || *d >= 1) throw UsageError("--random takes numbers in [0, 1), not '" + item + "'");
+        values.push_back(*d);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+      o.random = std::move(values);
+    } else if (arg == "--gc-supported") {
+      o.gcSupported = yesNo(arg, value());
+    } else if (arg == "--share-available") {
+      o.shareAvailable = yesNo(arg, value());
+    } else if (arg == "--record") {
+      const std::string v = value();
+      o.record = parseDecimal(v);
+      if (!o.record) throw UsageError("--record takes a number, not '" + v + "'");
+    } else if (arg == "--bot") {
+      const std::string v = value();
+      if (v != "lose" && v != "perfect" && v != "human")
+        throw UsageError("--bot takes lose, perfect or human, not '" + v + "'");
+      o.bot = v;
+    } else if (arg == "--games") {
+      o.games = whole(value());
+      if (o.games == 0) throw UsageError("--games takes a whole number above 0");
+    } else if (arg == "--potions") {
+      o.potions = whole(value());
+    } else if (arg == "--assets") {
+      o.assets = value();
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw UsageError("unknown option '" + arg + "'");
+    } else {
+      if (scriptGiven) throw UsageError("only one script may be given ('" + o.script + "' and '" + arg + "')");
+      o.script = arg;
+      scriptGiven = true;
+    }
+  }
+  if ((o.games != 1 || o.potions) && !o.bot) throw UsageError("--games and --potions go with --bot");
+  return o;
+}
+
+}  // namespace qwel::sim

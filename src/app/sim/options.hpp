@@ -1,0 +1,38 @@
+// qwel-sim's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qwel::sim {
+
+struct Options {
+  std::optional<std::string> platform;
+  std::optional<std::pair<int, int>> screen;
+  std::optional<std::string> storeFile;
+  std::optional<std::uint64_t> seed;
+  std::optional<std::vector<double>> random;
+  bool gcSupported = true;
+  bool shareAvailable = true;
+  std::optional<double> record;
+  std::optional<std::string> bot;
+  std::uint64_t games = 1;
+  std::optional<std::uint64_t> potions;
+  bool quiet = false;
+  bool help = false;
+  std::string script = "-";
+  std::string assets;  // the folder with scene.json and sounds/
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+Options parseOptions(const std::vector<std::string>& args, const std::string& defaultAssets);
+const char* usageText();
+
+}  // namespace qwel::sim

@@ -1,0 +1,192 @@
+#include "app/sim/session.hpp"
+
+#include <cmath>
+
+#include "app/sim/state_dump.hpp"
+#include "game/fill_curves.hpp"
+#include "game/scene_contract.hpp"
+#include "platform/sim/sound_lengths.hpp"
+#include "runtime/seeded_random.hpp"
+
+namespace qwel::sim {
+
+namespace {
+
+constexpr Micros kGiveUpAfter = 60 * kMicrosPerSecond;
+
+// The smallest pressing time at which the kind's curve reaches level L (a
+// little past its end when it never does).
+double pressingTimeFor(int kind, double L) {
+  double lo = 0, hi = 4;
+  if (fillLevelAt(kind, hi) < L) return hi;
+  for (int i = 0; i < 80; ++i) {
+    const double mid = (lo + hi) / 2;
+    (fillLevelAt(kind, mid) >= L ? hi : lo) = mid;
+  }
+  return hi;
+}
+
+Element* findByName(Element& e, const std::string& name) {
+  for (const auto& c : e.children()) {
+    if (c->name() == name) return c.get();
+    if (Element* found = findByName(*c, name)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+SessionConfig resolveConfig(const Options& o, const ScriptSettings& s) {
+  SessionConfig c;
+  c.assets = o.assets;
+  c.platform = o.platform.value_or(s.platform.value_or("android"));
+  c.screen = o.screen.value_or(s.screen.value_or(std::pair{640, 960}));
+  c.storeFile = o.storeFile;
+  c.seed = o.seed.value_or(s.seed.value_or(1));
+  c.random = o.random;
+  c.record = o.record ? o.record : s.record;
+  c.quiet = o.quiet;
+  return c;
+}
+
+Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& err)
+    : config_(config),
+      err_(err),
+      out_(rt_.clock(), out, config.quiet),
+      console_(out_),
+      display_({config.screen.first, config.screen.second}),
+      stores_(out_, config.storeFile ? std::optional<std::filesystem::path>(*config.storeFile) : std::nullopt,
+              [this](const std::string& w) { err_ << "qwel-sim: " << w << '\n'; }) {
+  try {
+    scene_ = loadSceneFile(config.assets + "/scene.json");
+    checkSceneContract(*scene_.root, gameSceneContract(), config.assets + "/scene.json");
+    sound_ = std::make_unique<SimSound>(rt_.clock(), out_, soundLengthsIn(config.assets + "/sounds"));
+  } catch (const std::exception& e) {
+    throw SimFailure(1, e.what());
+  }
+  if (config.random)
+    random_ = std::make_unique<ScriptedRandom>(*config.random);
+  else
+    random_ = std::make_unique<SeededRandom>(config.seed);
+  if (config.record) stores_.preset("qwel.kvd", "record", *config.record);
+  rt_.input().setStage(scene_.root.get());
+  platform_ = std::make_unique<GamePlatform>(GamePlatform{rt_, *scene_.root, *sound_, stores_, pictures_,
+                                                          accelerometer_, display_, console_, *random_});
+  game_ = std::make_unique<GameScene>(*platform_);
+}
+
+void Session::start() {
+  try {
+    game_->start();
+  } catch (const SceneError& e) {
+    throw SimFailure(1, e.what());
+  } catch (const std::runtime_error& e) {
+    if (dynamic_cast<const RandomExhausted*>(&e) != nullptr) throw;
+    throw SimFailure(1, e.what());
+  }
+}
+
+Element& Session::named(const std::string& name) {
+  Element* e = scene_.root->findPath(name);
+  if (e == nullptr) e = findByName(*scene_.root, name);
+  if (e == nullptr) throw SimFailure(2, "the scene has no element named '" + name + "'");
+  return *e;
+}
+
+void Session::advanceBy(double ms) { rt_.advanceTo(rt_.now() + millisToMicros(ms)); }
+
+void Session::pressAt(Point p) { rt_.input().pointerDown(p); }
+void Session::releaseAt(Point p) { rt_.input().pointerUp(p); }
+
+void Session::waitUntil(const std::function<bool()>& cond, const std::string& what) {
+  const Micros deadline = rt_.now() + kGiveUpAfter;
+  while (!cond()) {
+    const Micros next = rt_.nextEventTime();
+    if (next > deadline) {
+      rt_.advanceTo(deadline);
+      throw SimFailure(4, what + " did not come within 60 s");
+    }
+    rt_.advanceTo(next);
+  }
+}
+
+bool Session::completePotion() {
+  GameScene& g = *game_;
+  const std::int32_t scoreBefore = g.punteggio;
+  for (;;) {
+    waitUntil([this] { return rt_.input().listensToStagePress(); }, "win: a potion ready to pour");
+    Element& band = g.pozione.child("livello" + std::to_string(g.rilascio + 1));
+    const double middle = band.y() + band.height() / 2;
+    const int kind = g.pozione.pose();
+    const double pressedSoFar = g.pausa ? pressingTimeFor(kind, g.level()) : 0;
+    pressAt(kFreePoint);
+    const Micros pressedAt = rt_.now();
+    // Aim a little early from the curve, then find the first whole millisecond
+    // at which the level the tweens give has reached the middle.
+    const Micros predicted = pressedAt + secondsToMicros(std::max(0.0, pressingTimeFor(kind, middle) - pressedSoFar));
+    const Micros firstWholeMs = (pressedAt + kMicrosPerMilli - 1) / kMicrosPerMilli * kMicrosPerMilli;
+    Micros t = std::max(firstWholeMs, predicted / kMicrosPerMilli * kMicrosPerMilli - 2 * kMicrosPerMilli);
+    for (;; t += kMicrosPerMilli) {
+      rt_.advanceTo(t);
+      if (g.level() >= middle || t - pressedAt > 5 * kMicrosPerSecond) break;
+    }
+    releaseAt(kFreePoint);
+    if (g.punteggio > scoreBefore) return true;
+    if (g.perso) return false;
+  }
+}
+
+void Session::missPotion() {
+  waitUntil([this] { return rt_.input().listensToStagePress(); }, "miss: a potion ready to pour");
+  pressAt(kFreePoint);
+  releaseAt(kFreePoint);
+}
+
+void Session::clickNewGame() {
+  GameScene& g = *game_;
+  waitUntil([&] { return rt_.input().listensToClick(g.cmdNuovo); }, "again: the new-game button");
+  const Point p = Input::centreOf(g.cmdNuovo);
+  pressAt(p);
+  releaseAt(p);
+}
+
+void Session::run(const Command& c) {
+  using K = Command::Kind;
+  switch (c.kind) {
+    case K::Wait: advanceBy(c.number); break;
+    case K::Press: pressAt(c.name.empty() ? kFreePoint : Input::centreOf(named(c.name))); break;
+    case K::Release: releaseAt(c.name.empty() ? kFreePoint : Input::centreOf(named(c.name))); break;
+    case K::Click: {
+      const Point p = Input::centreOf(named(c.name));
+      pressAt(p);
+      releaseAt(p);
+      break;
+    }
+    case K::Tilt: accelerometer_.deliver({c.number, 0, 0}); break;
+    case K::Deactivate: rt_.deactivated(); break;
+    case K::Activate: rt_.activated(); break;
+    case K::Win:
+      for (int i = 0; i < static_cast<int>(c.number); ++i)
+        if (!completePotion())
+          throw SimFailure(4, "win: the game ended after " + std::to_string(i) +
+                                  " of " + std::to_string(static_cast<int>(c.number)) + " potions");
+      break;
+    case K::Miss: missPotion(); break;
+    case K::Again: clickNewGame(); break;
+    case K::Dump: dump(); break;
+    case K::GcAuth:
+    case K::GcScore:
+    case K::GcNoScore:
+    case K::PgSignIn:
+    case K::PgScores:
+    case K::PictureLoaded:
+    case K::PictureFailed:
+    case K::ShareDone:
+      throw SimFailure(2, "'" + commandText(c) +
+                              "' needs the game services, which this build does not have yet");
+  }
+}
+
+void Session::dump() { out_.state(stateJson(*game_, rt_)); }
+
+}  // namespace qwel::sim

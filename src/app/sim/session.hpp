@@ -1,0 +1,86 @@
+// One headless run of the game: the runtime, the sim's platform doubles, the
+// loaded scene and GameScene, driven command by command.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include "app/sim/options.hpp"
+#include "app/sim/script.hpp"
+#include "game/game_scene.hpp"
+#include "platform/sim/sim_devices.hpp"
+#include "platform/sim/sim_output.hpp"
+#include "platform/sim/sim_sound.hpp"
+#include "platform/sim/sim_store.hpp"
+#include "runtime/scene_loader.hpp"
+
+namespace qwel::sim {
+
+// A run that cannot go on; status is the exit status.
+class SimFailure : public std::runtime_error {
+ public:
+  SimFailure(int exitStatus, const std::string& what) : std::runtime_error(what), status(exitStatus) {}
+  int status;
+};
+
+struct SessionConfig {
+  std::string assets;
+  std::string platform = "android";
+  std::pair<int, int> screen{640, 960};
+  std::optional<std::string> storeFile;
+  std::uint64_t seed = 1;
+  std::optional<std::vector<double>> random;
+  std::optional<double> record;
+  bool quiet = false;
+};
+
+// Command-line options win over the script's settings.
+SessionConfig resolveConfig(const Options& o, const ScriptSettings& s);
+
+class Session {
+ public:
+  Session(const SessionConfig& config, std::ostream& out, std::ostream& err);
+  void start();
+  void run(const Command& c);
+  // The element a script names: a dotted path from the root, or the first
+  // element of that name. Throws SimFailure(2) when there is none.
+  Element& named(const std::string& name);
+  void dump();
+
+  Runtime& runtime() { return rt_; }
+  GameScene& game() { return *game_; }
+  Element& scene() { return *scene_.root; }
+
+  // Waits (in virtual time) until cond holds; gives up after 60 s.
+  void waitUntil(const std::function<bool()>& cond, const std::string& what);
+  void pressAt(Point p);
+  void releaseAt(Point p);
+  // Completes one potion the way `win` does; false when the game ended instead.
+  bool completePotion();
+  void missPotion();
+  void clickNewGame();
+  // A stage point where no button lies.
+  static constexpr Point kFreePoint{320, 480};
+
+ private:
+  void advanceBy(double ms);
+
+  SessionConfig config_;
+  std::ostream& err_;
+  Runtime rt_;
+  SimOutput out_;
+  SimConsole console_;
+  SimDisplay display_;
+  SimAccelerometer accelerometer_;
+  SimPictureLoader pictures_;
+  SimStoreOpener stores_;
+  std::unique_ptr<SimSound> sound_;
+  std::unique_ptr<RandomSource> random_;
+  LoadedScene scene_;
+  std::unique_ptr<GamePlatform> platform_;
+  std::unique_ptr<GameScene> game_;
+};
+
+}  // namespace qwel::sim

@@ -1,0 +1,96 @@
+// GameScene: the whole game. Its fields are the scene's nine top-level
+// elements and the game's state record; its member functions are every
+// handler. The definition is split by subsystem:
+//   game/startup.cpp    start-up, the record store, screen fitting, activation
+//   game/rounds.cpp     new game, new potion and the swap of the glass
+//   game/pouring.cpp    press and release, fill curves, judging
+//   game/scoring.cpp    the win and lose branches
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "game/game_platform.hpp"
+
+namespace qwel {
+
+class GameScene {
+ public:
+  // Binds the scene's elements by name; the scene must hold the game's contract.
+  explicit GameScene(GamePlatform& platform);
+  GameScene(const GameScene&) = delete;
+  GameScene& operator=(const GameScene&) = delete;
+
+  // The start-up sequence: runs once, to its end, before any handler.
+  void start();
+
+  // --- handlers and operations ---
+  void onActive();
+  void onExit();
+  void nuovoGioco();
+  void nuovaPozione();
+  void _dopoAnimazione();
+  void _dopoAnimazione2();
+  void _mouseDown();
+  void _mouseUp();
+
+  // --- the scene's top-level elements ---
+  Element& _top;
+  Element& _tutorial;
+  Element& cmdNuovo;
+  Element& tavolo;
+  Element& doc;
+  Element& luce;
+  Element& manoDX;
+  Element& manoSX;
+  Element& pozione;
+
+  // --- the state record ---
+  std::unique_ptr<SoundInstance> canzone;
+  std::unique_ptr<SoundInstance> _riempimento;
+  std::shared_ptr<Playback> cRiempimento;
+  std::int32_t _pausa = 0;
+  KeyValueStore* sho = nullptr;
+  bool DX = false;
+  std::int32_t rilascio = 0;
+  bool perso = false;
+  std::int32_t punteggio = 0;
+  std::int32_t numLivelli = 0;
+  bool pausa = false;
+  double tempBarraY = 0;
+  std::int32_t OFFSET_LIV = 0;
+  std::int32_t MIN_LIV = 0;
+
+  // --- queries for front ends and tests ---
+  // One of "arriving", "ready", "pouring", "between", "gameover": derived from
+  // the inputs listened to and the flags, as no field holds it.
+  const char* stateName() const;
+  // The stored record, or nothing before the store is opened.
+  std::optional<double> record() const;
+  // The level on the fill axis: the liquid's height.
+  double level() const;
+
+ private:
+  GamePlatform& platform_;
+  Runtime& rt_;
+  Tweens& tweens_;
+
+  void openRecordStore();
+  void fitScreen();
+  void winBranch();
+  void loseBranch();
+  void requestFillCurve(int kind);
+  // Writes the same text to both fields of a label (txtPunteggio or txtRecord).
+  void showOnLabel(const char* label, const std::string& text);
+  double random() { return platform_.random.next(); }
+  // int(random x n): a whole number from 0 to n - 1.
+  std::int32_t randomBelow(std::int32_t n);
+  Element& element(const char* dottedPath);
+};
+
+// Numbers on labels: decimal digits, no sign for 0, no fraction part for whole
+// numbers (12, not 12.0), no grouping.
+std::string labelText(double value);
+
+}  // namespace qwel

@@ -1,0 +1,73 @@
+// New game, new potion, and the swap of the glass between potions.
+#include "game/game_scene.hpp"
+
+namespace qwel {
+
+void GameScene::nuovoGioco() {
+  Element& testa = element("doc.testa");
+  tweens_.to(_top.child("_gc"), Prop::X, -250, 1.0, Ease::QuintIn);
+  tweens_.to(_top.child("cmdShare"), Prop::X, 900, 1.0, Ease::QuintIn);
+  tweens_.request({.element = &testa, .to = {{Prop::Rotation, 0}, {Prop::RotationX, 0}}, .duration = 1.0,
+                   .ease = Ease::QuintOut});
+  testa.child("bocca").showPose(1);
+  testa.child("occhio").showPose(1);
+  tweens_.to(testa.child("goccia"), Prop::Alpha, 0, 0.5, Ease::QuintOut);
+  rt_.input().offClick(cmdNuovo);
+  tweens_.to(cmdNuovo, Prop::Y, 1040, 1.0, Ease::QuintOut);
+  punteggio = 0;
+  showOnLabel("txtPunteggio", "0");
+  showOnLabel("txtRecord", labelText(record().value_or(0)));
+  nuovaPozione();
+}
+
+void GameScene::nuovaPozione() {
+  Input& in = rt_.input();
+  in.offStagePress();
+  in.offStageRelease();
+  _pausa = 0;
+  platform_.console.log("nuovo");
+  Element& livello1 = pozione.child("livello1");
+  Element& livello2 = pozione.child("livello2");
+  Element& livello3 = pozione.child("livello3");
+  livello1.setVisible(false);
+  livello2.setVisible(false);
+  livello3.setVisible(false);
+  tweens_.to(pozione, Prop::X, -280, 0.6, Ease::QuintIn, 0, [this] { _dopoAnimazione(); });
+  tweens_.request({.element = &pozione, .to = {{Prop::X, 320}}, .from = {{Prop::X, 920}}, .duration = 0.6,
+                   .ease = Ease::QuintOut, .delay = 0.6, .onComplete = [this] { _dopoAnimazione2(); }});
+  // The last potion's fill and tint are dropped; the glass leaves at its level.
+  tweens_.stopTweensOf(pozione.child("liquido"));
+  tweens_.stopTweensOf(pozione.child("effetto"));
+  pausa = false;
+  perso = false;
+  rilascio = 0;
+  if (random() <= 0.5) {
+    numLivelli = 2;
+    livello1.setY(70 + random() * 130);
+    livello2.setY(250 + random() * 200);
+  } else {
+    numLivelli = 3;
+    livello1.setY(50 + random() * 80);
+    livello2.setY(166 + random() * 130);
+    livello3.setY(332 + random() * 130);
+  }
+}
+
+void GameScene::_dopoAnimazione() {
+  pozione.setVisible(true);
+  pozione.showPose(1 + randomBelow(pozione.poseCount()));
+  pozione.child("liquido").setHeight(0);
+  Element& effetto = pozione.child("effetto");
+  effetto.child("_mask").setHeight(150.85);
+  effetto.setY(-6);
+}
+
+void GameScene::_dopoAnimazione2() {
+  rt_.input().onStagePress([this] { _mouseDown(); });
+  Element& livello1 = pozione.child("livello1");
+  livello1.setVisible(true);
+  livello1.setHeight(randomBelow(OFFSET_LIV) + MIN_LIV);
+  tweens_.resumeAll();
+}
+
+}  // namespace qwel

@@ -1,0 +1,32 @@
+// The two ways a potion ends: the win branch counts the point, keeps the best
+// score and brings the next potion; the lose branch ends the game.
+#include "game/game_scene.hpp"
+
+namespace qwel {
+
+void GameScene::winBranch() {
+  ++punteggio;
+  showOnLabel("txtPunteggio", labelText(punteggio));
+  if (punteggio > record().value_or(0)) {
+    showOnLabel("txtRecord", labelText(punteggio));
+    sho->write("record", punteggio);
+    sho->flush();
+  }
+  nuovaPozione();
+}
+
+void GameScene::loseBranch() {
+  Element& liquido = pozione.child("liquido");
+  Element& mask = pozione.child("effetto").child("_mask");
+  tweens_.tint(liquido, kBlack, 0.3);
+  tweens_.tint(mask, kBlack, 0.3);
+  tweens_.to(mask, Prop::Height, 350, 0.7);
+  tweens_.to(_top.child("_gc"), Prop::X, -15, 1.0, Ease::QuintOut);
+  tweens_.to(_top.child("cmdShare"), Prop::X, 590, 1.0, Ease::QuintOut);
+  Input& in = rt_.input();
+  in.offStagePress();
+  in.onClick(cmdNuovo, [this] { nuovoGioco(); });
+  tweens_.to(cmdNuovo, Prop::Y, tavolo.y(), 1.0, Ease::QuintOut);
+}
+
+}  // namespace qwel

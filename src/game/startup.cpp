@@ -1,0 +1,125 @@
+// Start-up, the record store, screen fitting, activation and labels.
+#include <cmath>
+#include <stdexcept>
+
+#include "game/game_scene.hpp"
+#include "game/scene_contract.hpp"
+
+namespace qwel {
+
+namespace {
+// Checks the whole contract before the first element is bound, so that a
+// broken scene is reported with everything it lacks.
+Element& checkedTop(Element& scene, const char* name) {
+  checkSceneContract(scene, gameSceneContract(), "scene");
+  return scene.child(name);
+}
+}  // namespace
+
+GameScene::GameScene(GamePlatform& platform)
+    : _top(checkedTop(platform.scene, "_top")),
+      _tutorial(platform.scene.child("_tutorial")),
+      cmdNuovo(platform.scene.child("cmdNuovo")),
+      tavolo(platform.scene.child("tavolo")),
+      doc(platform.scene.child("doc")),
+      luce(platform.scene.child("luce")),
+      manoDX(platform.scene.child("manoDX")),
+      manoSX(platform.scene.child("manoSX")),
+      pozione(platform.scene.child("pozione")),
+      platform_(platform),
+      rt_(platform.runtime),
+      tweens_(platform.runtime.tweens()) {}
+
+void GameScene::start() {
+  SoundSystem& sound = platform_.sound;
+  sound.setAmbientMode();
+  platform_.display.setRenderQuality(RenderQuality::Low);
+  platform_.display.setStageAlignment(StageAlignment::Bottom);
+  canzone = sound.makeInstance("musica");
+  canzone->play(0, 999);  // the handle is dropped: the music is never stopped
+  _riempimento = sound.makeInstance("riempimento");
+  _pausa = 0;
+  rt_.onActivated([this] { onActive(); });
+  rt_.onDeactivated([this] { onExit(); });
+  openRecordStore();
+  DX = true;
+  rilascio = 0;
+  perso = false;
+  punteggio = 0;
+  numLivelli = 0;
+  pausa = false;
+  nuovoGioco();
+  fitScreen();
+  OFFSET_LIV = 25;
+  MIN_LIV = 25;
+  pozione.setVisible(false);
+  element("doc.testa.goccia").setAlpha(0);
+}
+
+void GameScene::openRecordStore() {
+  sho = &platform_.stores.open("qwel.kvd");
+  if (!sho->read("record")) {
+    sho->write("record", 0);
+    sho->flush();
+  }
+}
+
+std::optional<double> GameScene::record() const {
+  if (sho == nullptr) return std::nullopt;
+  return sho->read("record");
+}
+
+void GameScene::fitScreen() {
+  const ScreenSize screen = platform_.display.screenSize();
+  const double W = screen.width, H = screen.height;
+  tempBarraY = 1.5 * W;
+  if (tempBarraY < H) {
+    // The stage's width spans the screen and the extra height lies above the
+    // design area: lift the top bar and the lamp by it.
+    const double E = (H - tempBarraY) * 640.0 / W;
+    _top.setY(20 - E);
+    luce.setY(-20 - E);
+  } else {
+    _top.setY(8);
+  }
+}
+
+void GameScene::onActive() { platform_.sound.setVolume(1, 0); }
+void GameScene::onExit() { platform_.sound.setVolume(0, 0); }
+
+void GameScene::showOnLabel(const char* label, const std::string& text) {
+  Element& l = _top.child(label);
+  l.child("txt").setText(text);
+  l.child("txt_").setText(text);
+}
+
+std::string labelText(double value) {
+  if (value == 0) return "0";
+  double whole;
+  if (std::modf(value, &whole) == 0.0 && std::abs(value) < 1e15) return std::to_string(static_cast<long long>(whole));
+  std::string s = std::to_string(value);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  return s;
+}
+
+std::int32_t GameScene::randomBelow(std::int32_t n) {
+  return static_cast<std::int32_t>(random() * static_cast<double>(n));
+}
+
+Element& GameScene::element(const char* dottedPath) {
+  Element* e = platform_.scene.findPath(dottedPath);
+  if (e == nullptr) throw std::logic_error(std::string("scene element missing: ") + dottedPath);
+  return *e;
+}
+
+double GameScene::level() const { return pozione.child("liquido").height(); }
+
+const char* GameScene::stateName() const {
+  Input& in = rt_.input();
+  if (in.listensToClick(cmdNuovo)) return "gameover";
+  if (in.listensToStageRelease()) return "pouring";
+  if (!in.listensToStagePress()) return "arriving";
+  return pausa ? "between" : "ready";
+}
+
+}  // namespace qwel
