@@ -81,7 +81,13 @@ bool writeAll(int fd, const std::string& data) {
 void FileStore::flush() {
   if (path_.empty()) return;
   nlohmann::json doc = nlohmann::json::object();
-  for (const auto& [key, value] : values_) doc[key] = value;
+  // Whole numbers are written without a fraction part ({"record": 12}).
+  for (const auto& [key, value] : values_) {
+    if (std::trunc(value) == value && std::abs(value) < 9e15)
+      doc[key] = static_cast<long long>(value);
+    else
+      doc[key] = value;
+  }
   const std::string data = doc.dump() + "\n";
   const fs::path tmp = path_.string() + ".tmp";
   auto fail = [&](const std::string& what) {
