@@ -1,0 +1,168 @@
+// qwel-synth-sounds: renders every game sound from code and writes them as
+// 44.1 kHz Ogg Vorbis files named after their asset names.
+//
+//   qwel-synth-sounds --out assets/sounds [--only NAME] [--wav DIR]
+//
+// --wav also writes the mastered sounds, before encoding, as 32-bit float WAV
+// files into DIR, for listening to and comparing with the decoded Ogg files.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dsp.hpp"
+#include "ogg_writer.hpp"
+#include "sounds.hpp"
+
+namespace {
+
+using synth::Mono;
+
+// Effects sit 2 LU above the music so laughs and sighs read over the tune.
+constexpr double kEffectLufs = -16.0;
+constexpr double kMusicLufs = -18.0;
+// Pre-encode peak ceiling; leaves room for the codec's small overshoots.
+constexpr double kCeilingDb = -1.5;
+constexpr float kEffectQuality = 0.4f;
+constexpr float kMusicQuality = 0.4f;
+
+struct Asset {
+  std::string name;
+  std::function<std::vector<Mono>()> render;
+  bool loop;
+};
+
+std::vector<Asset> catalogue() {
+  std::vector<Asset> list;
+  list.push_back({"musica", [] {
+                    synth::Stereo s = synth::music();
+                    return std::vector<Mono>{std::move(s.left), std::move(s.right)};
+                  },
+                  true});
+  list.push_back({"riempimento", [] { return std::vector<Mono>{synth::pour()}; }, false});
+  list.push_back({"_baffi", [] { return std::vector<Mono>{synth::boing()}; }, false});
+  for (int i = 1; i <= 5; ++i) {
+    list.push_back({"_risata" + std::to_string(i),
+                    [i] { return std::vector<Mono>{synth::laugh(i)}; }, false});
+  }
+  for (int i = 1; i <= 5; ++i) {
+    list.push_back({"_sospiro" + std::to_string(i),
+                    [i] { return std::vector<Mono>{synth::sigh(i)}; }, false});
+  }
+  return list;
+}
+
+void writeWav(const std::filesystem::path& path, const std::vector<const Mono*>& channels) {
+  std::FILE* f = std::fopen(path.string().c_str(), "wb");
+  if (f == nullptr) throw std::runtime_error("cannot open " + path.string());
+  const auto put32 = [f](std::uint32_t v) {
+    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                static_cast<unsigned char>(v >> 16),
+                                static_cast<unsigned char>(v >> 24)};
+    std::fwrite(b, 1, 4, f);
+  };
+  const auto put16 = [f](std::uint16_t v) {
+    const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+    std::fwrite(b, 1, 2, f);
+  };
+  const auto ch = static_cast<std::uint32_t>(channels.size());
+  const auto frames = static_cast<std::uint32_t>(channels.front()->size());
+  const std::uint32_t dataBytes = frames * ch * 4;
+  std::fwrite("RIFF", 1, 4, f);
+  put32(38 + dataBytes);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  put32(18);
+  put16(3);  // IEEE float
+  put16(static_cast<std::uint16_t>(ch));
+  put32(44100);
+  put32(44100 * ch * 4);
+  put16(static_cast<std::uint16_t>(ch * 4));
+  put16(32);
+  put16(0);  // no extension
+  std::fwrite("data", 1, 4, f);
+  put32(dataBytes);
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    for (const Mono* c : channels) {
+      const auto v = static_cast<float>((*c)[i]);
+      std::fwrite(&v, sizeof v, 1, f);
+    }
+  }
+  const bool ok = std::fclose(f) == 0;
+  if (!ok) throw std::runtime_error("cannot write " + path.string());
+}
+
+void bake(const Asset& asset, const std::filesystem::path& dir, const std::filesystem::path& wavDir,
+          int serial) {
+  std::vector<Mono> channels = asset.render();
+  std::vector<Mono*> edit;
+  for (Mono& c : channels) edit.push_back(&c);
+  // Effects get short fades so they neither click in nor out; the loop has
+  // no edges. Gain and limiting afterwards keep the fades' shape.
+  if (!asset.loop) {
+    for (Mono& c : channels) synth::fadeEdges(c, 0.008, 0.03);
+  }
+  synth::master(edit, asset.loop ? kMusicLufs : kEffectLufs, kCeilingDb, asset.loop);
+  std::vector<const Mono*> read;
+  for (const Mono& c : channels) read.push_back(&c);
+  if (!wavDir.empty()) writeWav(wavDir / (asset.name + ".wav"), read);
+  const std::filesystem::path path = dir / (asset.name + ".ogg");
+  synth::writeOggVorbis(path.string(), read, asset.loop ? kMusicQuality : kEffectQuality, serial,
+                        asset.name);
+  const double ms = 1000.0 * static_cast<double>(channels.front().size()) / synth::kRate;
+  const double peakDb = 20.0 * std::log10(synth::peakOf(read));
+  const double target = asset.loop ? kMusicLufs : kEffectLufs;
+  const double lufs = target - 20.0 * std::log10(synth::gainToLoudness(read, target));
+  std::printf("%-14s %6.0f ms  %d ch  %6.1f LUFS  peak %5.1f dBFS  %7ju bytes\n",
+              asset.name.c_str(), ms, static_cast<int>(channels.size()), lufs, peakDb,
+              static_cast<std::uintmax_t>(std::filesystem::file_size(path)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path out;
+  std::filesystem::path wavDir;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--out" && i + 1 < argc) {
+      out = argv[++i];
+    } else if (arg == "--wav" && i + 1 < argc) {
+      wavDir = argv[++i];
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s --out DIR [--only NAME] [--wav DIR]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (out.empty()) {
+    std::fprintf(stderr, "usage: %s --out DIR [--only NAME] [--wav DIR]\n", argv[0]);
+    return 2;
+  }
+  try {
+    std::filesystem::create_directories(out);
+    if (!wavDir.empty()) std::filesystem::create_directories(wavDir);
+    int serial = 0x51E1'0000;
+    bool found = only.empty();
+    for (const Asset& asset : catalogue()) {
+      ++serial;
+      if (!only.empty() && asset.name != only) continue;
+      found = true;
+      bake(asset, out, wavDir, serial);
+    }
+    if (!found) {
+      std::fprintf(stderr, "no sound named %s\n", only.c_str());
+      return 2;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qwel-synth-sounds: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
