@@ -5,6 +5,7 @@
 #include "platform/devices.hpp"
 #include "platform/picture.hpp"
 #include "platform/random_source.hpp"
+#include "platform/services.hpp"
 #include "platform/sound.hpp"
 #include "platform/store.hpp"
 #include "runtime/element.hpp"
@@ -22,6 +23,10 @@ struct GamePlatform {
   Display& display;
   Console& console;
   RandomSource& random;
+  AdClient& ads;
+  GameCenterClient* gameCenter;  // none where the Game Center client cannot be created
+  PlayGamesClient& playGames;
+  ShareSheet& share;
 };
 
 }  // namespace qwel

@@ -71,7 +71,8 @@ Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& e
   if (config.record) stores_.preset("qwel.kvd", "record", *config.record);
   rt_.input().setStage(scene_.root.get());
   platform_ = std::make_unique<GamePlatform>(GamePlatform{rt_, *scene_.root, *sound_, stores_, pictures_,
-                                                          accelerometer_, display_, console_, *random_});
+                                                          accelerometer_, display_, console_, *random_, ads_,
+                                                          nullptr, playGames_, share_});
   game_ = std::make_unique<GameScene>(*platform_);
 }
 
@@ -95,8 +96,9 @@ Element& Session::named(const std::string& name) {
 
 void Session::advanceBy(double ms) { rt_.advanceTo(rt_.now() + millisToMicros(ms)); }
 
-void Session::pressAt(Point p) { rt_.input().pointerDown(p); }
-void Session::releaseAt(Point p) { rt_.input().pointerUp(p); }
+namespace {
+Command primitive(Command::Kind kind, std::string name = {}) { return Command{kind, 0, std::move(name), 0, {}}; }
+}  // namespace
 
 void Session::waitUntil(const std::function<bool()>& cond, const std::string& what) {
   const Micros deadline = rt_.now() + kGiveUpAfter;
@@ -119,7 +121,7 @@ bool Session::completePotion() {
     const double middle = band.y() + band.height() / 2;
     const int kind = g.pozione.pose();
     const double pressedSoFar = g.pausa ? pressingTimeFor(kind, g.level()) : 0;
-    pressAt(kFreePoint);
+    dispatch(primitive(Command::Kind::Press));
     const Micros pressedAt = rt_.now();
     // Aim a little early from the curve, then find the first whole millisecond
     // at which the level the tweens give has reached the middle.
@@ -130,7 +132,7 @@ bool Session::completePotion() {
       rt_.advanceTo(t);
       if (g.level() >= middle || t - pressedAt > 5 * kMicrosPerSecond) break;
     }
-    releaseAt(kFreePoint);
+    dispatch(primitive(Command::Kind::Release));
     if (g.punteggio > scoreBefore) return true;
     if (g.perso) return false;
   }
@@ -138,42 +140,33 @@ bool Session::completePotion() {
 
 void Session::missPotion() {
   waitUntil([this] { return rt_.input().listensToStagePress(); }, "miss: a potion ready to pour");
-  pressAt(kFreePoint);
-  releaseAt(kFreePoint);
+  dispatch(primitive(Command::Kind::Press));
+  dispatch(primitive(Command::Kind::Release));
 }
 
 void Session::clickNewGame() {
   GameScene& g = *game_;
   waitUntil([&] { return rt_.input().listensToClick(g.cmdNuovo); }, "again: the new-game button");
-  const Point p = Input::centreOf(g.cmdNuovo);
-  pressAt(p);
-  releaseAt(p);
+  dispatch(primitive(Command::Kind::Click, "cmdNuovo"));
 }
 
-void Session::run(const Command& c) {
+void Session::dispatch(const Command& c) {
   using K = Command::Kind;
+  if (inputTrace) inputTrace(rt_.now(), c);
+  Input& in = rt_.input();
+  auto point = [&] { return c.name.empty() ? kFreePoint : Input::centreOf(named(c.name)); };
   switch (c.kind) {
-    case K::Wait: advanceBy(c.number); break;
-    case K::Press: pressAt(c.name.empty() ? kFreePoint : Input::centreOf(named(c.name))); break;
-    case K::Release: releaseAt(c.name.empty() ? kFreePoint : Input::centreOf(named(c.name))); break;
+    case K::Press: in.pointerDown(point()); break;
+    case K::Release: in.pointerUp(point()); break;
     case K::Click: {
-      const Point p = Input::centreOf(named(c.name));
-      pressAt(p);
-      releaseAt(p);
+      const Point p = point();
+      in.pointerDown(p);
+      in.pointerUp(p);
       break;
     }
     case K::Tilt: accelerometer_.deliver({c.number, 0, 0}); break;
     case K::Deactivate: rt_.deactivated(); break;
     case K::Activate: rt_.activated(); break;
-    case K::Win:
-      for (int i = 0; i < static_cast<int>(c.number); ++i)
-        if (!completePotion())
-          throw SimFailure(4, "win: the game ended after " + std::to_string(i) +
-                                  " of " + std::to_string(static_cast<int>(c.number)) + " potions");
-      break;
-    case K::Miss: missPotion(); break;
-    case K::Again: clickNewGame(); break;
-    case K::Dump: dump(); break;
     case K::GcAuth:
     case K::GcScore:
     case K::GcNoScore:
@@ -182,8 +175,29 @@ void Session::run(const Command& c) {
     case K::PictureLoaded:
     case K::PictureFailed:
     case K::ShareDone:
-      throw SimFailure(2, "'" + commandText(c) +
-                              "' needs the game services, which this build does not have yet");
+      throw SimFailure(2, "'" + commandText(c) + "' needs the game services, which this build does not have yet");
+    case K::Wait:
+    case K::Win:
+    case K::Miss:
+    case K::Again:
+    case K::Dump: break;  // not inputs
+  }
+}
+
+void Session::run(const Command& c) {
+  using K = Command::Kind;
+  switch (c.kind) {
+    case K::Wait: advanceBy(c.number); break;
+    case K::Win:
+      for (int i = 0; i < static_cast<int>(c.number); ++i)
+        if (!completePotion())
+          throw SimFailure(4, "win: the game ended after " + std::to_string(i) + " of " +
+                                  std::to_string(static_cast<int>(c.number)) + " potions");
+      break;
+    case K::Miss: missPotion(); break;
+    case K::Again: clickNewGame(); break;
+    case K::Dump: dump(); break;
+    default: dispatch(c); break;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "app/sim/options.hpp"
 #include "app/sim/script.hpp"
 #include "game/game_scene.hpp"
+#include "platform/null_services.hpp"
 #include "platform/sim/sim_devices.hpp"
 #include "platform/sim/sim_output.hpp"
 #include "platform/sim/sim_sound.hpp"
@@ -55,14 +56,19 @@ class Session {
 
   // Waits (in virtual time) until cond holds; gives up after 60 s.
   void waitUntil(const std::function<bool()>& cond, const std::string& what);
-  void pressAt(Point p);
-  void releaseAt(Point p);
+  // Dispatches one primitive input now (press, release, click, tilt,
+  // activation and service notices) and reports it to the input trace.
+  void dispatch(const Command& input);
   // Completes one potion the way `win` does; false when the game ended instead.
   bool completePotion();
   void missPotion();
   void clickNewGame();
   // A stage point where no button lies.
   static constexpr Point kFreePoint{320, 480};
+
+  // Called with every primitive input at the instant it is dispatched, so that
+  // another front end can replay exactly the same inputs at the same times.
+  std::function<void(Micros, const Command&)> inputTrace;
 
  private:
   void advanceBy(double ms);
@@ -78,6 +84,9 @@ class Session {
   SimStoreOpener stores_;
   std::unique_ptr<SimSound> sound_;
   std::unique_ptr<RandomSource> random_;
+  NullAdClient ads_;
+  NullPlayGames playGames_;
+  NullShareSheet share_;
   LoadedScene scene_;
   std::unique_ptr<GamePlatform> platform_;
   std::unique_ptr<GameScene> game_;
