@@ -5,10 +5,13 @@
 //   game/rounds.cpp     new game, new potion and the swap of the glass
 //   game/pouring.cpp    press and release, fill curves, judging
 //   game/scoring.cpp    the win and lose branches
+//   presentation/       the doctor's breathing, idle moves, reactions and voice; the lamp
+//   services/           the ad cadence, the game service, sharing
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "game/game_platform.hpp"
@@ -35,6 +38,31 @@ class GameScene {
   void _mouseDown();
   void _mouseUp();
 
+  // presentation/
+  void ispiro();
+  void espiro();
+  void ftimerMovimentiCasuali();
+  void animazioneVinto();
+  void resetTesta();
+  void risataMalvagia();
+  void emettiSospiro();
+  void animazioneDocPerso();
+  void onAccUpdate(const AccelerometerReading& reading);
+
+  // services/
+  void checkChartBoost();
+  void setupGameKit();
+  void loginGameCenterOK();
+  void getGCLocalScore();
+  void onSignedIn();
+  void onScoresLoaded(const ScoresLoaded& notice);
+  void submitScore(std::int32_t score);
+  void submitScoreIOS(std::int32_t score);
+  void updateAchievement();
+  void mostraLeaderboard();
+  void fcmdShare();
+  void onComplete(const Picture& picture);
+
   // --- the scene's top-level elements ---
   Element& _top;
   Element& _tutorial;
@@ -47,6 +75,10 @@ class GameScene {
   Element& pozione;
 
   // --- the state record ---
+  AdClient* chartboost = nullptr;
+  std::int32_t tentativi = 0;
+  std::int32_t tentativiMax = 0;
+  bool IOS = false;
   std::unique_ptr<SoundInstance> canzone;
   std::unique_ptr<SoundInstance> _riempimento;
   std::shared_ptr<Playback> cRiempimento;
@@ -61,6 +93,20 @@ class GameScene {
   double tempBarraY = 0;
   std::int32_t OFFSET_LIV = 0;
   std::int32_t MIN_LIV = 0;
+  TimerId timerMovimentiCasuali = 0;
+  std::unique_ptr<SoundInstance> suonoBaffi;
+  std::shared_ptr<Playback> cDoc;
+  std::optional<TimerId> _resetTesta;
+  Picture bitmp;
+  PictureLoader* loader = nullptr;
+  ShareSheet* shareSheet = nullptr;
+  std::string _SHAREMSG;
+  GameCenterClient* gamekit = nullptr;
+  std::unique_ptr<LeaderboardQuery> localGK;
+  PlayGamesClient* playGames = nullptr;
+  bool _logged = false;
+  std::string _leadName;
+  Accelerometer* my_acc = nullptr;
 
   // --- queries for front ends and tests ---
   // One of "arriving", "ready", "pouring", "between", "gameover": derived from
@@ -76,7 +122,12 @@ class GameScene {
   Runtime& rt_;
   Tweens& tweens_;
 
+  void setupAds();
+  void setupSharing();
+  void setupGameService();
   void openRecordStore();
+  // The record written as the very next step before a flush, as every write of it is.
+  void storeRecord(double value);
   void fitScreen();
   void winBranch();
   void loseBranch();

@@ -5,13 +5,15 @@
 namespace qwel {
 
 void GameScene::winBranch() {
+  updateAchievement();
   ++punteggio;
   showOnLabel("txtPunteggio", labelText(punteggio));
   if (punteggio > record().value_or(0)) {
     showOnLabel("txtRecord", labelText(punteggio));
-    sho->write("record", punteggio);
-    sho->flush();
+    storeRecord(punteggio);
+    submitScore(punteggio);
   }
+  animazioneVinto();
   nuovaPozione();
 }
 
@@ -23,6 +25,9 @@ void GameScene::loseBranch() {
   tweens_.to(mask, Prop::Height, 350, 0.7);
   tweens_.to(_top.child("_gc"), Prop::X, -15, 1.0, Ease::QuintOut);
   tweens_.to(_top.child("cmdShare"), Prop::X, 590, 1.0, Ease::QuintOut);
+  checkChartBoost();
+  emettiSospiro();
+  animazioneDocPerso();
   Input& in = rt_.input();
   in.offStagePress();
   in.onClick(cmdNuovo, [this] { nuovoGioco(); });

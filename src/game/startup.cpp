@@ -31,6 +31,7 @@ GameScene::GameScene(GamePlatform& platform)
       tweens_(platform.runtime.tweens()) {}
 
 void GameScene::start() {
+  setupAds();
   SoundSystem& sound = platform_.sound;
   sound.setAmbientMode();
   platform_.display.setRenderQuality(RenderQuality::Low);
@@ -54,14 +55,24 @@ void GameScene::start() {
   MIN_LIV = 25;
   pozione.setVisible(false);
   element("doc.testa.goccia").setAlpha(0);
+  ispiro();
+  timerMovimentiCasuali = rt_.timers().makeRepeating(4000, [this] { ftimerMovimentiCasuali(); });
+  rt_.timers().start(timerMovimentiCasuali);
+  suonoBaffi = sound.makeInstance("_baffi");
+  setupSharing();
+  setupGameService();
+  my_acc = &platform_.accelerometer;
+  my_acc->start([this](const AccelerometerReading& r) { onAccUpdate(r); });
 }
 
 void GameScene::openRecordStore() {
   sho = &platform_.stores.open("qwel.kvd");
-  if (!sho->read("record")) {
-    sho->write("record", 0);
-    sho->flush();
-  }
+  if (!sho->read("record")) storeRecord(0);
+}
+
+void GameScene::storeRecord(double value) {
+  sho->write("record", value);
+  sho->flush();
 }
 
 std::optional<double> GameScene::record() const {

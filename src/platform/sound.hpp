@@ -20,6 +20,7 @@ class SoundInstance {
  public:
   virtual ~SoundInstance() = default;
   // Plays from startMs; repeats is how many more times it plays after the first.
+  // The playing stays valid, and goes on, after the instance is gone.
   virtual std::shared_ptr<Playback> play(double startMs, int repeats) = 0;
 };
 

@@ -138,6 +138,7 @@ TEST(Pouring, OnePressPerPotionAlternatesHandsAndTwoPressesStartEachPotionWithTh
   // Two-band potions of kind 1 with bands [135, 184] and [350, 399], one
   // press per band: the next potion starts with the same hand.
   SimRun two(SimRun::withRandom({0.1, 0.5, 0.5, 0, 0.99, 0, 0.5, 0.99, 0, 0.5, 0.25,  // potion 1
+                                 0,                                                 // the laugh
                                  0.1, 0.5, 0.5, 0, 0.99, 0, 0.5}));                 // potion 2
   hands.clear();
   two.script("wait 1200\npress");

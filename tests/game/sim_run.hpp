@@ -21,8 +21,11 @@ class SimRun {
     session_ = std::make_unique<sim::Session>(config, out_, err_);
     session_->start();
   }
+  // The draws a test cares about, then zeros for those it does not (a sigh,
+  // a lose reaction, an idle tick) so that they cannot run out.
   static sim::SessionConfig withRandom(std::vector<double> values) {
     sim::SessionConfig c;
+    values.insert(values.end(), 64, 0.0);
     c.random = std::move(values);
     return c;
   }

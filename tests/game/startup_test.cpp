@@ -30,7 +30,9 @@ TEST(StartUp, TheGameBeginsWithAnArrivingPotionAndFreshLabels) {
 
 TEST(StartUp, MusicStartsOnceAndLoops) {
   SimRun run;
-  EXPECT_EQ(run.lines("call").front(), "0 call: sound.play musica 0 999");
+  run.script("win 1\nmiss\nagain\nwait 5000");
+  EXPECT_EQ(count(run.lines("call"), "0 call: sound.play musica 0 999"), 1);
+  EXPECT_EQ(run.output().find("sound.stop musica"), std::string::npos);
 }
 
 TEST(StartUp, TheFirstStartWritesAndFlushesZero) {

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/sim/bot.hpp"
 #include "app/sim/options.hpp"
 #include "app/sim/script.hpp"
 #include "app/sim/session.hpp"
@@ -55,10 +56,12 @@ int main(int argc, char** argv) {
   } catch (const ScriptError& e) {
     return fail(2, e.what());
   }
-  if (options.bot) return fail(2, "--bot plays with the game services, which this build does not have yet");
 
   const Command* current = nullptr;
-  auto where = [&] { return current ? scriptName + ":" + std::to_string(current->line) + ": " : std::string(); };
+  auto where = [&] {
+    if (current) return scriptName + ":" + std::to_string(current->line) + ": ";
+    return options.bot ? "--bot " + *options.bot + ": " : std::string();
+  };
   try {
     Session session(resolveConfig(options, script.settings), std::cout, std::cerr);
     // Every element a command names must exist before anything runs.
@@ -71,6 +74,11 @@ int main(int argc, char** argv) {
     for (const Command& c : script.commands) {
       current = &c;
       session.run(c);
+    }
+    current = nullptr;
+    if (options.bot) {
+      const SessionConfig config = resolveConfig(options, script.settings);
+      runBot(session, {*options.bot, options.games, options.potions, config.seed});
     }
   } catch (const SimFailure& e) {
     return fail(e.status, where() + e.what());

@@ -45,6 +45,8 @@ SessionConfig resolveConfig(const Options& o, const ScriptSettings& s) {
   c.seed = o.seed.value_or(s.seed.value_or(1));
   c.random = o.random;
   c.record = o.record ? o.record : s.record;
+  c.gcSupported = o.gcSupported;
+  c.shareAvailable = o.shareAvailable;
   c.quiet = o.quiet;
   return c;
 }
@@ -69,10 +71,13 @@ Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& e
   else
     random_ = std::make_unique<SeededRandom>(config.seed);
   if (config.record) stores_.preset("qwel.kvd", "record", *config.record);
+  ads_ = std::make_unique<SimAdClient>(out_, config.platform == "ios");
+  gameCenter_ = std::make_unique<SimGameCenter>(out_, config.gcSupported);
+  share_ = std::make_unique<SimShareSheet>(out_, config.shareAvailable);
   rt_.input().setStage(scene_.root.get());
   platform_ = std::make_unique<GamePlatform>(GamePlatform{rt_, *scene_.root, *sound_, stores_, pictures_,
-                                                          accelerometer_, display_, console_, *random_, ads_,
-                                                          nullptr, playGames_, share_});
+                                                          accelerometer_, display_, console_, *random_, *ads_,
+                                                          gameCenter_.get(), playGames_, *share_});
   game_ = std::make_unique<GameScene>(*platform_);
 }
 
@@ -112,7 +117,7 @@ void Session::waitUntil(const std::function<bool()>& cond, const std::string& wh
   }
 }
 
-bool Session::completePotion() {
+bool Session::completePotion(const std::function<double()>& timingErrorMs) {
   GameScene& g = *game_;
   const std::int32_t scoreBefore = g.punteggio;
   for (;;) {
@@ -127,10 +132,16 @@ bool Session::completePotion() {
     // at which the level the tweens give has reached the middle.
     const Micros predicted = pressedAt + secondsToMicros(std::max(0.0, pressingTimeFor(kind, middle) - pressedSoFar));
     const Micros firstWholeMs = (pressedAt + kMicrosPerMilli - 1) / kMicrosPerMilli * kMicrosPerMilli;
-    Micros t = std::max(firstWholeMs, predicted / kMicrosPerMilli * kMicrosPerMilli - 2 * kMicrosPerMilli);
-    for (;; t += kMicrosPerMilli) {
-      rt_.advanceTo(t);
-      if (g.level() >= middle || t - pressedAt > 5 * kMicrosPerSecond) break;
+    if (timingErrorMs) {
+      const Micros aimed = predicted + millisToMicros(timingErrorMs());
+      const Micros at = (aimed + kMicrosPerMilli / 2) / kMicrosPerMilli * kMicrosPerMilli;
+      rt_.advanceTo(std::max(firstWholeMs, at));
+    } else {
+      Micros t = std::max(firstWholeMs, predicted / kMicrosPerMilli * kMicrosPerMilli - 2 * kMicrosPerMilli);
+      for (;; t += kMicrosPerMilli) {
+        rt_.advanceTo(t);
+        if (g.level() >= middle || t - pressedAt > 5 * kMicrosPerSecond) break;
+      }
     }
     dispatch(primitive(Command::Kind::Release));
     if (g.punteggio > scoreBefore) return true;
@@ -167,15 +178,14 @@ void Session::dispatch(const Command& c) {
     case K::Tilt: accelerometer_.deliver({c.number, 0, 0}); break;
     case K::Deactivate: rt_.deactivated(); break;
     case K::Activate: rt_.activated(); break;
-    case K::GcAuth:
-    case K::GcScore:
-    case K::GcNoScore:
-    case K::PgSignIn:
-    case K::PgScores:
-    case K::PictureLoaded:
-    case K::PictureFailed:
-    case K::ShareDone:
-      throw SimFailure(2, "'" + commandText(c) + "' needs the game services, which this build does not have yet");
+    case K::GcAuth: gameCenter_->postAuthenticated(); break;
+    case K::GcScore: gameCenter_->finishLoad(c.number); break;
+    case K::GcNoScore: gameCenter_->finishLoad(std::nullopt); break;
+    case K::PgSignIn: playGames_.postSignedIn(); break;
+    case K::PgScores: playGames_.postScores(c.name, c.texts); break;
+    case K::PictureLoaded: pictures_.finish(true); break;
+    case K::PictureFailed: pictures_.finish(false); break;
+    case K::ShareDone: share_->postDone(); break;
     case K::Wait:
     case K::Win:
     case K::Miss:

@@ -10,9 +10,9 @@
 #include "app/sim/options.hpp"
 #include "app/sim/script.hpp"
 #include "game/game_scene.hpp"
-#include "platform/null_services.hpp"
 #include "platform/sim/sim_devices.hpp"
 #include "platform/sim/sim_output.hpp"
+#include "platform/sim/sim_services.hpp"
 #include "platform/sim/sim_sound.hpp"
 #include "platform/sim/sim_store.hpp"
 #include "runtime/scene_loader.hpp"
@@ -34,6 +34,8 @@ struct SessionConfig {
   std::uint64_t seed = 1;
   std::optional<std::vector<double>> random;
   std::optional<double> record;
+  bool gcSupported = true;
+  bool shareAvailable = true;
   bool quiet = false;
 };
 
@@ -59,8 +61,10 @@ class Session {
   // Dispatches one primitive input now (press, release, click, tilt,
   // activation and service notices) and reports it to the input trace.
   void dispatch(const Command& input);
-  // Completes one potion the way `win` does; false when the game ended instead.
-  bool completePotion();
+  // Plays one potion the way `win` does: false when the game ended instead.
+  // With a timing error, each release comes that many ms after the instant
+  // the level reaches the band's middle (rounded to a whole ms) instead.
+  bool completePotion(const std::function<double()>& timingErrorMs = {});
   void missPotion();
   void clickNewGame();
   // A stage point where no button lies.
@@ -84,9 +88,10 @@ class Session {
   SimStoreOpener stores_;
   std::unique_ptr<SimSound> sound_;
   std::unique_ptr<RandomSource> random_;
-  NullAdClient ads_;
-  NullPlayGames playGames_;
-  NullShareSheet share_;
+  std::unique_ptr<SimAdClient> ads_;
+  std::unique_ptr<SimGameCenter> gameCenter_;
+  SimPlayGames playGames_{out_};
+  std::unique_ptr<SimShareSheet> share_;
   LoadedScene scene_;
   std::unique_ptr<GamePlatform> platform_;
   std::unique_ptr<GameScene> game_;

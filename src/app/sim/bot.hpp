@@ -1,0 +1,37 @@
+// qwel-sim's bots: after the script, play by itself until enough games are
+// lost or enough potions completed. They are also the soak tool.
+//
+//   lose     misses every potion
+//   perfect  releases every band at its middle
+//   human    aims at the middle with a normally distributed timing error of
+//            kHumanSigmaMs (seeded from the run's seed, apart from the game's
+//            own random source)
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/sim/session.hpp"
+
+namespace qwel::sim {
+
+constexpr double kHumanSigmaMs = 60;
+
+struct BotPlan {
+  std::string kind;  // lose, perfect, human
+  std::uint64_t games = 1;
+  std::optional<std::uint64_t> potions;
+  std::uint64_t seed = 1;
+};
+
+struct BotTally {
+  std::uint64_t lostGames = 0;
+  std::uint64_t potions = 0;
+};
+
+// Plays and ends with a state dump. A game over left by the script is
+// cleared with a click and not counted.
+BotTally runBot(Session& session, const BotPlan& plan);
+
+}  // namespace qwel::sim

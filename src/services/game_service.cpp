@@ -1,0 +1,134 @@
+// The platform's game service: Game Center on iOS, Play Games on Android.
+// Signing in, adopting a better score from the service, submitting new
+// records, achievement progress and the leaderboard button.
+#include <cmath>
+#include <limits>
+#include <regex>
+
+#include "game/game_scene.hpp"
+#include "services/game_config.hpp"
+
+namespace qwel {
+
+namespace {
+
+constexpr int kMilestones[] = {15, 30, 50, 75, 99};
+constexpr const char* kGameCenterAchievements[] = {"15potions", "30potions", "50potions", "75potions", "99potions"};
+
+// A display text counts as a number only when it is a plain decimal number.
+std::optional<double> plainDecimal(const std::string& text) {
+  static const std::regex plain("[0-9]+(\\.[0-9]+)?");
+  if (!std::regex_match(text, plain)) return std::nullopt;
+  return std::stod(text);
+}
+
+}  // namespace
+
+void GameScene::setupGameService() {
+  if (IOS) gamekit = platform_.gameCenter;
+  _logged = false;
+  if (IOS) {
+    _leadName = "qwel";
+    setupGameKit();
+  } else {
+    _leadName = gameConfig().playGamesLeaderboard;
+    playGames = &platform_.playGames;
+    playGames->onSignedIn([this] { onSignedIn(); });
+    playGames->onScoresLoaded([this](const ScoresLoaded& n) { onScoresLoaded(n); });
+    playGames->signIn();
+  }
+  rt_.input().onPress(_top.child("_gc"), [this] { mostraLeaderboard(); });
+}
+
+void GameScene::setupGameKit() {
+  if (gamekit == nullptr || !gamekit->isSupported()) return;
+  gamekit = platform_.gameCenter;
+  gamekit->onAuthenticated([this] { loginGameCenterOK(); });
+  gamekit->authenticateLocalPlayer();
+}
+
+void GameScene::loginGameCenterOK() {
+  platform_.console.log("LOGGATO");
+  _logged = true;
+  localGK = gamekit->makeLeaderboardQuery();
+  if (!localGK) return;
+  localGK->setLeaderboard(_leadName);
+  localGK->loadScores([this] { getGCLocalScore(); });
+}
+
+void GameScene::getGCLocalScore() {
+  // Any failure ends this handler silently: the record keeps its value.
+  try {
+    if (!localGK) return;
+    const std::optional<double> score = localGK->localPlayerScore();
+    if (!score || !std::isfinite(*score)) return;
+    platform_.console.log("load " + labelText(*score));
+    if (*score >= record().value_or(0)) {
+      storeRecord(*score);
+      showOnLabel("txtRecord", labelText(*score));
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+void GameScene::onSignedIn() {
+  platform_.console.log("loggato");
+  _logged = true;
+  playGames->loadScores(_leadName, "alltime", false);
+}
+
+void GameScene::onScoresLoaded(const ScoresLoaded& notice) {
+  for (const ScoreEntry& e : notice.entries) {
+    platform_.console.log("Score: " + e.displayScore + " (" + labelText(e.rawScore) + ")");
+    platform_.console.log("Rank: " + e.displayRank + "(" + labelText(e.rank) + ")");
+    platform_.console.log("Player: " + e.playerName + " (id=" + e.playerId + ")");
+    platform_.console.log("Time: " + e.timestamp);
+  }
+  if (!notice.entries.empty()) {
+    const std::optional<double> candidate = plainDecimal(notice.entries.back().displayScore);
+    if (candidate && *candidate > record().value_or(0)) {
+      storeRecord(*candidate);
+      showOnLabel("txtRecord", labelText(*candidate));
+    }
+  }
+  platform_.console.log("Loaded " + std::to_string(notice.entries.size()) + " scores for board " + notice.board);
+}
+
+void GameScene::submitScore(std::int32_t score) {
+  if (!_logged) return;
+  if (IOS)
+    submitScoreIOS(score);
+  else
+    playGames->submitScore(_leadName, score);
+}
+
+void GameScene::submitScoreIOS(std::int32_t score) {
+  if (gamekit != nullptr) gamekit->reportScore(_leadName, score);
+}
+
+void GameScene::updateAchievement() {
+  const double r = record().value_or(0);
+  for (std::size_t i = 0; i < std::size(kMilestones); ++i) {
+    if (IOS) {
+      if (gamekit == nullptr) return;
+      // Whole percent, cut toward zero and not capped at 100.
+      const double percent = std::trunc(r * 100 / kMilestones[i]);
+      const double limit = std::numeric_limits<int>::max();
+      gamekit->reportAchievement(kGameCenterAchievements[i], static_cast<int>(std::clamp(percent, -limit, limit)));
+    } else if (r >= kMilestones[i]) {
+      playGames->unlock(gameConfig().playGamesAchievements[i]);
+    }
+  }
+}
+
+void GameScene::mostraLeaderboard() {
+  if (!_logged) return;
+  if (IOS) {
+    if (gamekit != nullptr) gamekit->showLeaderboard(_leadName);
+  } else {
+    playGames->showAchievements();
+    playGames->showLeaderboard(_leadName);
+  }
+}
+
+}  // namespace qwel

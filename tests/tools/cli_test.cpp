@@ -1,0 +1,94 @@
+// qwel-bake-scene as the build runs it: exit status, messages, output files.
+#include <stb_image.h>
+
+#include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+struct Outcome {
+    int status;
+    std::string err;
+};
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class BakeCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("qwel-bake-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Outcome run(const std::string& args) const {
+        const auto errFile = dir_ / "stderr.txt";
+        // glib and fontconfig keep their caches to exit; leak checks belong to
+        // the in-process tests.
+        const std::string command = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(QWEL_BAKE_SCENE_EXE) + "' " + args +
+                                    " >/dev/null 2>'" + errFile.string() + "'";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(errFile)};
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(BakeCli, WritesTheAtlasAndSceneIntoANewFolder) {
+    const auto out = dir_ / "nested" / "assets";
+    const auto r = run("'" QWEL_TOOLS_TEST_DATA "/fixture.svg' '" + out.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("warning")) << "the fixture's empty art is reported";
+
+    int w = 0, h = 0, channels = 0;
+    ASSERT_TRUE(stbi_info((out / "atlas.png").c_str(), &w, &h, &channels));
+    EXPECT_EQ(channels, 4);
+    const auto scene = nlohmann::json::parse(readAll(out / "scene.json"));
+    EXPECT_EQ(scene["atlas"]["size"], nlohmann::json::array({w, h}));
+    for (const auto& entry : fs::directory_iterator(out))
+        EXPECT_THAT(entry.path().filename().string(), ::testing::AnyOf("atlas.png", "scene.json"));
+}
+
+TEST_F(BakeCli, FailsWithAMessageAndLeavesEarlierOutputAlone) {
+    const auto broken = dir_ / "broken.svg";
+    std::ofstream(broken) << R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10">)"
+                          << "\n<g id=\"arm\" transform=\"skewY(3)\"/></svg>";
+    std::ofstream(dir_ / "scene.json") << "earlier";
+    const auto r = run("'" + broken.string() + "' '" + dir_.string() + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("broken.svg:2: 'arm': "));
+    EXPECT_THAT(r.err, HasSubstr("skews"));
+    EXPECT_EQ(readAll(dir_ / "scene.json"), "earlier");
+    EXPECT_FALSE(fs::exists(dir_ / "atlas.png"));
+}
+
+TEST_F(BakeCli, ReportsUsageAndMissingInput) {
+    auto usage = run("");
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_THAT(usage.err, HasSubstr("usage: qwel-bake-scene INPUT.svg OUTDIR"));
+
+    auto missing = run("'" + (dir_ / "nope.svg").string() + "' '" + dir_.string() + "'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.err, HasSubstr("cannot read"));
+    EXPECT_THAT(missing.err, HasSubstr("nope.svg"));
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// assets/scene.svg holds every element the game drives, with the poses and
+// geometry the game relies on.
+#include "bake.hpp"
+#include "scene_lookup.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qwel::bake {
+namespace {
+
+using namespace qwel::bake::testing;
+using ::testing::ElementsAre;
+
+class SceneAsset : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { result_ = new BakeResult(bakeFile(QWEL_SCENE_SVG)); }
+    static void TearDownTestSuite() {
+        delete result_;
+        result_ = nullptr;
+    }
+    static const BakeResult& baked() { return *result_; }
+
+private:
+    static inline BakeResult* result_ = nullptr;
+};
+
+TEST_F(SceneAsset, HoldsEveryElementTheGameDrivesWithItsPoses) {
+    const std::pair<const char*, int> paths[] = {
+        {"_top", 0},
+        {"_top.txtPunteggio", 0},
+        {"_top.txtPunteggio.txt", 0},
+        {"_top.txtPunteggio.txt_", 0},
+        {"_top.txtRecord", 0},
+        {"_top.txtRecord.txt", 0},
+        {"_top.txtRecord.txt_", 0},
+        {"_top._gc", 0},
+        {"_top.cmdShare", 0},
+        {"_tutorial", 0},
+        {"cmdNuovo", 0},
+        {"tavolo", 0},
+        {"doc", 0},
+        {"doc.corpo", 0},
+        {"doc.testa", 0},
+        {"doc.testa.bocca", 4},
+        {"doc.testa.occhio", 2},
+        {"doc.testa.goccia", 0},
+        {"doc.testa.baffi", 0},
+        {"doc.testa.ombraBaffi", 0},
+        {"luce", 0},
+        {"manoDX", 2},
+        {"manoDX.colore", 0},
+        {"manoSX", 2},
+        {"manoSX.colore", 0},
+        {"pozione", 4},
+        {"pozione.liquido", 0},
+        {"pozione.effetto", 0},
+        {"pozione.effetto._mask", 0},
+        {"pozione.livello1", 0},
+        {"pozione.livello2", 0},
+        {"pozione.livello3", 0},
+    };
+    for (const auto& [path, poses] : paths) {
+        SCOPED_TRACE(path);
+        const Json* e = findElement(baked().scene["root"], path);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ((*e)["poses"], poses);
+        int poseSprites = 0;
+        for (const auto& s : sprites(*e)) poseSprites += s["pose"].get<int>() > 0;
+        EXPECT_EQ(poseSprites, poses) << "one sprite per pose";
+    }
+    EXPECT_TRUE(baked().warnings.empty());
+}
+
+TEST_F(SceneAsset, TextFieldsDrawTheShadowFirst) {
+    for (const char* field : {"_top.txtPunteggio", "_top.txtRecord"}) {
+        SCOPED_TRACE(field);
+        const auto& e = element(baked(), field);
+        EXPECT_THAT(itemNames(e), ElementsAre("txt_", "txt"));
+        for (const char* part : {"txt_", "txt"})
+            EXPECT_TRUE(element(baked(), std::string(field) + "." + part)["text"].is_object()) << part;
+    }
+}
+
+TEST_F(SceneAsset, TheGlassFillsAlongItsUpwardAxis) {
+    const auto& glass = element(baked(), "pozione");
+    EXPECT_EQ(glass["x"], 320);
+    EXPECT_EQ(glass["scaleY"], -1);
+
+    const auto liquid = sprites(element(baked(), "pozione.liquido"));
+    ASSERT_EQ(liquid.size(), 1u);
+    const auto bounds = rectOf(liquid[0]["bounds"]);
+    EXPECT_EQ(bounds[1], 0);
+    EXPECT_EQ(bounds[3], 500);
+
+    const auto mask = sprites(element(baked(), "pozione.effetto._mask"));
+    ASSERT_EQ(mask.size(), 1u);
+    EXPECT_EQ(mask[0]["bounds"][3], 150.85);
+
+    // Bands start at their origin and reach towards the brim.
+    for (const char* band : {"pozione.livello1", "pozione.livello2", "pozione.livello3"}) {
+        SCOPED_TRACE(band);
+        const auto s = sprites(element(baked(), band));
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0]["bounds"][1], 0);
+        EXPECT_GT(s[0]["bounds"][3].get<double>(), 0);
+    }
+}
+
+TEST_F(SceneAsset, TintedPartsAreWhite) {
+    for (const char* path : {"pozione.liquido", "pozione.effetto._mask", "manoDX.colore", "manoSX.colore"}) {
+        SCOPED_TRACE(path);
+        for (const auto& s : sprites(element(baked(), path))) {
+            const int w = s["uv"][2], h = s["uv"][3];
+            int opaque = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (const auto p = pixel(baked(), s, x, y); p[3] > 0) {
+                        ++opaque;
+                        ASSERT_EQ(p[0] + p[1] + p[2], 3 * 255) << "at " << x << "," << y;
+                    }
+            EXPECT_GT(opaque, 0);
+        }
+    }
+}
+
+TEST_F(SceneAsset, PartsSitWhereTheGameMovesThem) {
+    const auto& eye = element(baked(), "doc.testa.occhio");
+    EXPECT_EQ(eye["x"], 35);
+    EXPECT_EQ(eye["y"], -98);
+    // Registration at the eye's centre, so that scaleY 0 shuts it.
+    for (const auto& s : sprites(eye)) {
+        const auto b = rectOf(s["bounds"]);
+        EXPECT_NEAR(b[1] + b[3] / 2, 0, 0.5);
+    }
+
+    const auto& lamp = element(baked(), "luce");
+    EXPECT_EQ(lamp["x"], 320);
+    EXPECT_EQ(lamp["y"], -20);
+    EXPECT_EQ(rectOf(sprites(lamp)[0]["bounds"])[1], 0) << "hangs down from its pivot";
+
+    // The hands rest at 90 degrees.
+    EXPECT_EQ(element(baked(), "manoDX")["rotation"], 90);
+    EXPECT_EQ(element(baked(), "manoSX")["rotation"], 90);
+
+    // Placed at the table's y, the new-game button stands where the glass does.
+    const auto button = rectOf(sprites(element(baked(), "cmdNuovo"))[0]["bounds"]);
+    EXPECT_EQ(element(baked(), "tavolo")["y"].get<double>() + button[1] + button[3],
+              element(baked(), "pozione")["y"].get<double>());
+    EXPECT_EQ(button[1], 0) << "origin at the button's top";
+    EXPECT_EQ(element(baked(), "_tutorial")["visible"], true);
+}
+
+}  // namespace
+}  // namespace qwel::bake
