@@ -150,7 +150,15 @@ TEST_F(SceneAsset, PartsSitWhereTheGameMovesThem) {
     EXPECT_EQ(element(baked(), "tavolo")["y"].get<double>() + button[1] + button[3],
               element(baked(), "pozione")["y"].get<double>());
     EXPECT_EQ(button[1], 0) << "origin at the button's top";
-    EXPECT_EQ(element(baked(), "_tutorial")["visible"], true);
+}
+
+TEST_F(SceneAsset, PartsTheGameFadesOrSlidesInStartVisible) {
+    // The game moves these and animates their alpha, never their visibility.
+    for (const char* path : {"_tutorial", "cmdNuovo", "doc.testa.goccia", "_top._gc", "_top.cmdShare"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(element(baked(), path)["visible"], true);
+        EXPECT_EQ(element(baked(), path)["alpha"], 1);
+    }
 }
 
 }  // namespace
