@@ -1,6 +1,6 @@
 # Everyday commands. `make` builds, `make test` runs every test under the
 # sanitizers, `make play` starts the game. Each installs what it needs first.
-.PHONY: all deps build test play clean
+.PHONY: all deps build test play soak clean
 
 all: build
 
@@ -18,6 +18,11 @@ test: deps
 
 play: build
 	build/bin/qwel-sim --help >/dev/null && scripts/play
+
+# 10,000 lost games and 100,000 completed potions with the bots; fails when
+# memory or the number of live tweens grows.
+soak: build
+	build/bin/qwel-soak --games 10000 --potions 100000
 
 clean:
 	rm -rf build

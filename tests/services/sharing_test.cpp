@@ -46,7 +46,7 @@ TEST(Sharing, TheMessageCarriesTheScoreAndThePlatformsLink) {
 
 TEST(Sharing, ALostGameWithoutPotionsAndAClickAfterANewGameBeganBothCarryZero) {
   SimRun run;
-  run.script("miss\nwait 1000\nclick cmdShare\nwin 3\nmiss\nwait 1000\nclick cmdNuovo\nwait 100\nclick cmdShare");
+  run.script("miss\nwait 1000\nclick cmdShare\nagain\nwin 3\nmiss\nwait 1000\nclick cmdNuovo\nwait 100\nclick cmdShare");
   const auto sent = shares(run);
   ASSERT_EQ(sent.size(), 2u) << "the button sliding out is still under the finger";
   EXPECT_NE(sent[0].find("\"OMG! I mixed 0 potions"), std::string::npos);

@@ -33,7 +33,7 @@ BotTally runBot(Session& session, const BotPlan& plan) {
   for (;;) {
     if (plan.potions && tally.potions >= *plan.potions) break;
     if (plan.kind == "lose") {
-      session.missPotion();
+      session.missPotion(kLoseTapMs);
     } else if (plan.kind == "perfect") {
       if (session.completePotion()) ++tally.potions;
     } else {

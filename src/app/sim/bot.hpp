@@ -1,7 +1,9 @@
 // qwel-sim's bots: after the script, play by itself until enough games are
 // lost or enough potions completed. They are also the soak tool.
 //
-//   lose     misses every potion
+//   lose     misses every potion with a quick tap of kLoseTapMs (a real
+//            finger's tap: a zero-length press would freeze, at every
+//            release, the tweens its own press had just started)
 //   perfect  releases every band at its middle
 //   human    aims at the middle with a normally distributed timing error of
 //            kHumanSigmaMs (seeded from the run's seed, apart from the game's
@@ -17,6 +19,7 @@
 namespace qwel::sim {
 
 constexpr double kHumanSigmaMs = 60;
+constexpr double kLoseTapMs = 20;  // short enough to miss every first band
 
 struct BotPlan {
   std::string kind;  // lose, perfect, human

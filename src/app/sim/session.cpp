@@ -149,9 +149,10 @@ bool Session::completePotion(const std::function<double()>& timingErrorMs) {
   }
 }
 
-void Session::missPotion() {
+void Session::missPotion(double holdMs) {
   waitUntil([this] { return rt_.input().listensToStagePress(); }, "miss: a potion ready to pour");
   dispatch(primitive(Command::Kind::Press));
+  advanceBy(holdMs);
   dispatch(primitive(Command::Kind::Release));
 }
 

@@ -65,7 +65,8 @@ class Session {
   // With a timing error, each release comes that many ms after the instant
   // the level reaches the band's middle (rounded to a whole ms) instead.
   bool completePotion(const std::function<double()>& timingErrorMs = {});
-  void missPotion();
+  // Presses as soon as presses are listened to and releases holdMs later.
+  void missPotion(double holdMs = 0);
   void clickNewGame();
   // A stage point where no button lies.
   static constexpr Point kFreePoint{320, 480};
