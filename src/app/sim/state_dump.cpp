@@ -50,6 +50,11 @@ std::string stateJson(const GameScene& g, const Runtime& rt) {
   j["_pausa"] = g._pausa;
   j["level"] = number(g.level());
   j["kind"] = g.pozione.pose();
+  j["tentativi"] = g.tentativi;
+  j["tentativiMax"] = g.tentativiMax;
+  j["_logged"] = g._logged;
+  j["_leadName"] = g._leadName;
+  j["IOS"] = g.IOS;
   json elements = json::object();
   const Element& root = *g._top.parent();
   for (const RequiredElement& r : gameSceneContract())
