@@ -113,20 +113,22 @@ TEST(Doctor, IdleTicksBlinkAndTwitchOnlyWhenTheFaceIsStraight) {
   struct Case {
     const char* name;
     double blink, twitch;
-    bool eyeDismayed, headTilted;
+    bool eyeDismayed, headTilted, eyeTurned;
     bool blinks, twitches;
   };
   const Case cases[] = {
-      {"both", 0.3, 0.25, false, false, true, true},
-      {"neither", 0.31, 0.26, false, false, false, false},
-      {"eye pose 2: no blink, still a twitch", 0.0, 0.0, true, false, false, true},
-      {"head tilted: nothing at all", 0.0, 0.0, false, true, false, false},
+      {"both", 0.3, 0.25, false, false, false, true, true},
+      {"neither", 0.31, 0.26, false, false, false, false, false},
+      {"eye pose 2: no blink, still a twitch", 0.0, 0.0, true, false, false, false, true},
+      {"head tilted: nothing at all", 0.0, 0.0, false, true, false, false, false},
+      {"eye turned: nothing at all", 0.0, 0.0, false, false, true, false, false},
   };
   for (const Case& c : cases) {
     SimRun run(SimRun::withRandom(then(kStart, {c.blink, c.twitch})));
     run.script("wait 1100");  // the new game's head turn is over
     if (c.eyeDismayed) run.el("doc.testa.occhio").showPose(2);
     if (c.headTilted) run.el("doc.testa").setRotationX(15);
+    if (c.eyeTurned) run.el("doc.testa.occhio").setRotation(180);
     const double moustache = run.el("doc.testa.baffi").y();
     const double shadow = run.el("doc.testa.ombraBaffi").y();
     run.script("wait 3100");
