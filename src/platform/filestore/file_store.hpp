@@ -30,7 +30,4 @@ class FileStore final : public MemoryStore {
   Warn warn_;
 };
 
-// Where an unreadable file is moved: "<file>.unreadable", then ".unreadable-2", ...
-std::filesystem::path asideName(const std::filesystem::path& file);
-
 }  // namespace qwel
