@@ -40,6 +40,8 @@ class Input {
   void pointerDown(Point p);
   void pointerUp(Point p);
   bool fingerDown() const { return down_; }
+  // The element that took the finger's press (its topmost listener), while the finger is down.
+  Element* pressTarget() const { return pressTarget_; }
 
   // Whether p lies on e (its natural bounds, through its world transform).
   static bool hits(const Element& e, Point p);

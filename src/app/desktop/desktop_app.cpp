@@ -1,0 +1,554 @@
+#include "app/desktop/desktop_app.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+
+#include "app/desktop/timeline.hpp"
+#include "app/sim/state_dump.hpp"
+#include "game/game_scene.hpp"
+#include "game/scene_contract.hpp"
+#include "platform/filestore/memory_store.hpp"
+#include "platform/gl/renderer.hpp"
+#include "platform/gl/stage_fit.hpp"
+#include "platform/null_services.hpp"
+#include "platform/openal/al_sound.hpp"
+#include "platform/openal/silent_sound.hpp"
+#include "platform/sdl/devices.hpp"
+#include "platform/sdl/finger.hpp"
+#include "platform/sdl/window.hpp"
+#include "platform/sim/sim_output.hpp"
+#include "platform/sim/sound_lengths.hpp"
+#include "runtime/scene_loader.hpp"
+#include "runtime/seeded_random.hpp"
+
+namespace qwel::desktop {
+
+namespace {
+
+constexpr const char* kRecordStore = "qwel.kvd";
+
+// A run cannot start or go on; status is the exit status.
+struct Failure {
+  int status;
+  std::string message;
+};
+
+double cpuMicros(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Failure{2, "cannot read the script " + path};
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The debug console: "<ms> console: <text>" on standard output.
+class StdoutConsole final : public Console {
+ public:
+  StdoutConsole(const Clock& clock, std::ostream& out) : clock_(clock), out_(out) {}
+  void log(std::string_view text) override {
+    out_ << sim::formatMillis(clock_.now()) << " console: " << text << std::endl;
+  }
+
+ private:
+  const Clock& clock_;
+  std::ostream& out_;
+};
+
+// The desktop has no ad network; its ad client only says which platform it
+// stands for (--platform), as the game asks at start-up.
+class PlatformAdClient final : public AdClient {
+ public:
+  explicit PlatformAdClient(bool ios) : ios_(ios) {}
+  bool isIOS() const override { return ios_; }
+  std::string defaultLocation() const override { return "Default"; }
+  void initialise(std::string_view, std::string_view) override {}
+  void cacheInterstitial(std::string_view) override {}
+  void showInterstitial(std::string_view) override {}
+
+ private:
+  bool ios_;
+};
+
+// Stores kept in memory: a scripted run without --data-dir leaves the
+// player's record alone.
+class MemoryStoreOpener final : public StoreOpener {
+ public:
+  KeyValueStore& open(std::string_view name) override {
+    auto it = stores_.find(name);
+    if (it == stores_.end()) it = stores_.emplace(std::string(name), std::make_unique<MemoryStore>()).first;
+    return *it->second;
+  }
+
+ private:
+  std::map<std::string, std::unique_ptr<MemoryStore>, std::less<>> stores_;
+};
+
+class App {
+ public:
+  App(const Options& o, std::ostream& out, std::ostream& err, Observer* observer)
+      : options_(o), out_(out), err_(err), observer_(observer) {}
+  int run();
+
+ private:
+  void setUp();
+  void loop();
+  void frame(Micros t);
+  void handle(const SDL_Event& e);
+  Micros gameNow() const { return static_cast<Micros>(SDL_GetTicks64() - startTicks_) * kMicrosPerMilli; }
+  Micros eventTime(Uint32 stamp) const {
+    const auto sinceStart = static_cast<Sint32>(stamp - static_cast<Uint32>(startTicks_));
+    return std::max<Micros>(rt_.now(), static_cast<Micros>(sinceStart) * kMicrosPerMilli);
+  }
+  void advance(Micros t) { rt_.advanceTo(std::max(t, rt_.now())); }
+  bool scriptRunning() const { return next_ < timeline_.size(); }
+  void feedScript(Micros upTo);
+  void dispatchScripted(const TimedInput& in);
+  void livePress(Micros at, Point drawable, sdl::Finger::Source source, std::int64_t touch = 0);
+  void liveRelease(Micros at, Point drawable, sdl::Finger::Source source, std::int64_t touch = 0);
+  void liveActive(Micros at, bool active);
+  void liveTilt(Micros at, const AccelerometerReading& r);
+  Point toStage(Point drawable) const;
+  void record(Micros at, const sim::Command& c) {
+    if (replay_) replay_->input(at, c);
+  }
+  void pointerSeen(Uint32 stamp) {
+    if (observer_ != nullptr) observer_->pointer(stamp, SDL_GetPerformanceCounter());
+  }
+  void takeScreenshots(Micros t, int w, int h);
+  void writeReplay();
+
+  const Options& options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  Observer* observer_;
+
+  std::optional<sim::Script> script_;
+  std::string scriptName_;
+  std::unique_ptr<sdl::Window> window_;
+  Runtime rt_;
+  std::unique_ptr<StdoutConsole> console_;
+  std::unique_ptr<sdl::SdlDisplay> display_;
+  std::unique_ptr<sdl::SdlAccelerometer> accelerometer_;
+  std::unique_ptr<sdl::FolderPictureLoader> pictures_;
+  std::unique_ptr<StoreOpener> stores_;
+  std::unique_ptr<SoundSystem> sound_;
+  al::AlSoundSystem* alSound_ = nullptr;  // sound_, when it is heard
+  std::unique_ptr<SeededRandom> random_;
+  std::unique_ptr<PlatformAdClient> ads_;
+  NullPlayGames playGames_;
+  NullShareSheet share_;
+  LoadedScene scene_;
+  std::unique_ptr<gl::BakedFont> font_;
+  std::unique_ptr<gl::Renderer> renderer_;
+  std::unique_ptr<GamePlatform> platform_;
+  std::unique_ptr<GameScene> game_;
+
+  std::uint64_t seed_ = 1;
+  std::string platformName_ = "android";
+  std::vector<TimedInput> timeline_;
+  std::size_t next_ = 0;
+  std::optional<Replay> replay_;
+  std::vector<Screenshot> shots_;  // by time
+  std::size_t nextShot_ = 0;
+  Uint64 startTicks_ = 0;
+  sdl::Finger finger_;
+  bool active_ = true;
+  bool quit_ = false;
+};
+
+void App::setUp() {
+  if (options_.script) {
+    scriptName_ = *options_.script;
+    try {
+      script_ = sim::parseScript(readFile(*options_.script), scriptName_);
+    } catch (const sim::ScriptError& e) {
+      throw Failure{2, e.what()};
+    }
+  }
+  const sim::ScriptSettings settings = script_ ? script_->settings : sim::ScriptSettings{};
+  platformName_ = options_.platform.value_or(settings.platform.value_or("android"));
+  seed_ = options_.seed ? *options_.seed : settings.seed ? *settings.seed : std::random_device{}();
+
+  sdl::WindowOptions w;
+  w.size = options_.size ? options_.size : settings.screen;
+  w.fullscreen = options_.fullscreen;
+  try {
+    window_ = std::make_unique<sdl::Window>(w);
+  } catch (const sdl::NoDisplay& e) {
+    throw Failure{1, std::string("there is no display to open the game's window on: ") + e.what()};
+  } catch (const std::runtime_error& e) {
+    throw Failure{1, e.what()};
+  }
+
+  // The store: the player's, or --data-dir's; a scripted run without
+  // --data-dir keeps it in memory.
+  auto warn = [this](const std::string& message) { err_ << "qwel: " << message << '\n'; };
+  if (options_.dataDir) {
+    std::error_code ec;
+    std::filesystem::create_directories(*options_.dataDir, ec);
+    if (ec) throw Failure{1, "cannot use the data folder " + *options_.dataDir + ": " + ec.message()};
+    stores_ = std::make_unique<sdl::FolderStoreOpener>(*options_.dataDir, warn);
+  } else if (script_) {
+    stores_ = std::make_unique<MemoryStoreOpener>();
+  } else if (auto folder = sdl::userDataFolder()) {
+    stores_ = std::make_unique<sdl::FolderStoreOpener>(*folder, warn);
+  } else {
+    warn("there is no user data folder (" + std::string(SDL_GetError()) + "); the record is kept for this run only");
+    stores_ = std::make_unique<MemoryStoreOpener>();
+  }
+  KeyValueStore& records = stores_->open(kRecordStore);
+  if (settings.record) records.write("record", *settings.record);
+  const std::optional<double> initialRecord = records.read("record");
+
+  const ScreenSize screen = window_->drawableSize();
+  if (script_) {
+    sim::SessionConfig c;
+    c.assets = options_.assets;
+    c.platform = platformName_;
+    c.screen = {screen.width, screen.height};
+    c.seed = seed_;
+    c.record = initialRecord;
+    try {
+      timeline_ = timelineOf(*script_, c, scriptName_);
+    } catch (const sim::SimFailure& e) {
+      throw Failure{e.status, e.what()};
+    } catch (const RandomExhausted& e) {
+      throw Failure{3, e.what()};
+    }
+  }
+  if (options_.saveReplay) replay_.emplace(Replay::Settings{seed_, platformName_, {screen.width, screen.height}, initialRecord});
+  shots_ = options_.screenshots;
+  std::stable_sort(shots_.begin(), shots_.end(), [](const Screenshot& a, const Screenshot& b) { return a.ms < b.ms; });
+
+  // The scene, its art and the font.
+  const std::string assets = options_.assets;
+  std::optional<gl::Image> atlas;
+  try {
+    scene_ = loadSceneFile(assets + "/scene.json");
+    checkSceneContract(*scene_.root, gameSceneContract(), assets + "/scene.json");
+    std::string why;
+    atlas = gl::readPng(assets + "/" + scene_.atlasImage, &why);
+    if (!atlas) throw SceneError(assets + "/" + scene_.atlasImage + ": cannot read the atlas (" + why + ")");
+  } catch (const SceneError& e) {
+    throw Failure{1, e.what()};
+  }
+  try {
+    font_ = std::make_unique<gl::BakedFont>(gl::loadBakedFont(assets + "/font.json"));
+  } catch (const std::exception& e) {
+    warn(std::string(e.what()) + "; text fields are not drawn");
+  }
+  try {
+    renderer_ = std::make_unique<gl::Renderer>(std::move(*atlas), font_.get());
+  } catch (const std::exception& e) {
+    throw Failure{1, e.what()};
+  }
+
+  // The sound: heard through OpenAL, else silent on the game clock.
+  const std::filesystem::path sounds = std::filesystem::path(assets) / "sounds";
+  if (!options_.mute) {
+    std::string why;
+    if (auto al = al::AlSoundSystem::open(rt_.clock(), sounds, why)) {
+      alSound_ = al.get();
+      sound_ = std::move(al);
+    } else {
+      warn(why + "; the game runs silently");
+    }
+  }
+  if (!sound_) {
+    try {
+      sound_ = std::make_unique<al::SilentSound>(rt_.clock(), sim::soundLengthsIn(sounds));
+    } catch (const std::exception& e) {
+      throw Failure{1, e.what()};
+    }
+  }
+
+  console_ = std::make_unique<StdoutConsole>(rt_.clock(), out_);
+  display_ = std::make_unique<sdl::SdlDisplay>(*window_);
+  accelerometer_ = std::make_unique<sdl::SdlAccelerometer>();
+  pictures_ = std::make_unique<sdl::FolderPictureLoader>(assets);
+  random_ = std::make_unique<SeededRandom>(seed_);
+  ads_ = std::make_unique<PlatformAdClient>(platformName_ == "ios");
+  rt_.input().setStage(scene_.root.get());
+  platform_ = std::make_unique<GamePlatform>(GamePlatform{rt_, *scene_.root, *sound_, *stores_, *pictures_,
+                                                          *accelerometer_, *display_, *console_, *random_, *ads_,
+                                                          nullptr, playGames_, share_});
+  try {
+    game_ = std::make_unique<GameScene>(*platform_);
+  } catch (const std::exception& e) {
+    throw Failure{1, e.what()};
+  }
+}
+
+Point App::toStage(Point drawable) const {
+  const ScreenSize s = window_->drawableSize();
+  return gl::StageFit::forScreen(s.width, s.height).toStage(drawable);
+}
+
+void App::feedScript(Micros upTo) {
+  while (next_ < timeline_.size() && timeline_[next_].at <= upTo) dispatchScripted(timeline_[next_++]);
+}
+
+void App::dispatchScripted(const TimedInput& in) {
+  using K = sim::Command::Kind;
+  advance(in.at);
+  const sim::Command& c = in.command;
+  Input& input = rt_.input();
+  auto point = [&] {
+    if (c.name.empty()) return sim::Session::kFreePoint;
+    const Element* e = scene_.root->findPath(c.name);
+    return e != nullptr ? Input::centreOf(*e) : sim::Session::kFreePoint;
+  };
+  if (c.kind != K::Dump) record(in.at, c);
+  switch (c.kind) {
+    case K::Press: input.pointerDown(point()); break;
+    case K::Release: input.pointerUp(point()); break;
+    case K::Click: {
+      const Point p = point();
+      input.pointerDown(p);
+      input.pointerUp(p);
+      break;
+    }
+    case K::Tilt: accelerometer_->deliver({c.number, 0, 0}); break;
+    case K::Deactivate: rt_.deactivated(); break;
+    case K::Activate: rt_.activated(); break;
+    case K::Dump: out_ << sim::formatMillis(rt_.now()) << " state: " << sim::stateJson(*game_, rt_) << std::endl; break;
+    default: break;  // service answers never reach the timeline
+  }
+}
+
+void App::livePress(Micros at, Point drawable, sdl::Finger::Source source, std::int64_t touch) {
+  if (scriptRunning() || !finger_.down(source, touch)) return;
+  advance(at);
+  Input& input = rt_.input();
+  input.pointerDown(toStage(drawable));
+  // A press taken by a button is replayed on that button; any other press
+  // on the free point, where no button lies.
+  const Element* target = input.pressTarget();
+  record(at, {sim::Command::Kind::Press, 0, target != nullptr ? target->path() : std::string(), 0, {}});
+}
+
+void App::liveRelease(Micros at, Point drawable, sdl::Finger::Source source, std::int64_t touch) {
+  if (!finger_.up(source, touch)) return;
+  advance(at);
+  Input& input = rt_.input();
+  const Point p = toStage(drawable);
+  // A release over the button that took the press clicks it: replayed on
+  // that button; otherwise on the free point, where it clicks nothing.
+  const Element* target = input.pressTarget();
+  const bool onTarget = target != nullptr && Input::hits(*target, p);
+  record(at, {sim::Command::Kind::Release, 0, onTarget ? target->path() : std::string(), 0, {}});
+  input.pointerUp(p);
+}
+
+void App::liveActive(Micros at, bool active) {
+  if (scriptRunning() || active == active_) return;
+  active_ = active;
+  advance(at);
+  if (!active && finger_.cancel()) {
+    // The window loses the finger with the focus: lift it where no button lies.
+    record(at, {sim::Command::Kind::Release, 0, {}, 0, {}});
+    rt_.input().pointerUp(sim::Session::kFreePoint);
+  }
+  record(at, {active ? sim::Command::Kind::Activate : sim::Command::Kind::Deactivate, 0, {}, 0, {}});
+  if (active)
+    rt_.activated();
+  else
+    rt_.deactivated();
+}
+
+void App::liveTilt(Micros at, const AccelerometerReading& r) {
+  if (scriptRunning()) return;
+  advance(at);
+  record(at, {sim::Command::Kind::Tilt, 0, {}, r.x, {}});
+  accelerometer_->deliver(r);
+}
+
+void App::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT: quit_ = true; break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED: liveActive(eventTime(e.window.timestamp), false); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED: liveActive(eventTime(e.window.timestamp), true); break;
+        default: break;
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      pointerSeen(e.button.timestamp);
+      const Micros at = eventTime(e.button.timestamp);
+      const Point p = window_->toDrawable(e.button.x, e.button.y);
+      if (e.type == SDL_MOUSEBUTTONDOWN)
+        livePress(at, p, sdl::Finger::Source::Mouse);
+      else
+        liveRelease(at, p, sdl::Finger::Source::Mouse);
+      break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP: {
+      const Micros at = eventTime(e.tfinger.timestamp);
+      const Point p = window_->touchToDrawable(e.tfinger.x, e.tfinger.y);
+      if (e.type == SDL_FINGERDOWN)
+        livePress(at, p, sdl::Finger::Source::Touch, e.tfinger.fingerId);
+      else
+        liveRelease(at, p, sdl::Finger::Source::Touch, e.tfinger.fingerId);
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const SDL_Keycode key = e.key.keysym.sym;
+      const bool down = e.type == SDL_KEYDOWN;
+      if (down && (key == SDLK_F11 || (key == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0))) {
+        if (e.key.repeat == 0) window_->toggleFullscreen();
+        break;
+      }
+      if (key == SDLK_SPACE && e.key.repeat == 0) {
+        // Space is a finger on the free point, where no button lies.
+        const gl::StageFit fit = gl::StageFit::forScreen(window_->drawableSize().width, window_->drawableSize().height);
+        const Point p = fit.toScreen(sim::Session::kFreePoint);
+        const Micros at = eventTime(e.key.timestamp);
+        if (down)
+          livePress(at, p, sdl::Finger::Source::Space);
+        else
+          liveRelease(at, p, sdl::Finger::Source::Space);
+        break;
+      }
+      const Micros at = eventTime(e.key.timestamp);
+      if (auto r = accelerometer_->readingFor(e, at)) liveTilt(at, *r);
+      break;
+    }
+    case SDL_SENSORUPDATE: {
+      const Micros at = eventTime(e.sensor.timestamp);
+      if (auto r = accelerometer_->readingFor(e, at)) liveTilt(at, *r);
+      break;
+    }
+    default: break;
+  }
+}
+
+void App::frame(Micros t) {
+  t = std::max(t, rt_.now());
+  bool shot = false;
+  if (nextShot_ < shots_.size() && millisToMicros(shots_[nextShot_].ms) <= t) {
+    t = std::max(rt_.now(), millisToMicros(shots_[nextShot_].ms));
+    shot = true;
+  }
+  if (options_.quitAfterMs && millisToMicros(*options_.quitAfterMs) <= t) {
+    t = std::max(rt_.now(), millisToMicros(*options_.quitAfterMs));
+    quit_ = true;
+  }
+
+  const double updateStart = cpuMicros(CLOCK_THREAD_CPUTIME_ID);
+  feedScript(t);
+  while (auto reading = accelerometer_->dueBy(t)) liveTilt(reading->first, reading->second);
+  advance(t);
+  pictures_->poll();
+  if (alSound_ != nullptr) alSound_->update();
+
+  const double renderStart = cpuMicros(CLOCK_THREAD_CPUTIME_ID);
+  const double renderProcessStart = cpuMicros(CLOCK_PROCESS_CPUTIME_ID);
+  const ScreenSize size = window_->drawableSize();
+  const gl::FrameStats stats = renderer_->draw(*scene_.root, size.width, size.height);
+  if (observer_ != nullptr && observer_->finishFrames()) gl::Renderer::finish();
+  const double renderEnd = cpuMicros(CLOCK_THREAD_CPUTIME_ID);
+  const double renderProcessEnd = cpuMicros(CLOCK_PROCESS_CPUTIME_ID);
+  if (shot) takeScreenshots(t, size.width, size.height);
+  window_->swap();
+  if (observer_ != nullptr)
+    observer_->frame({t, renderStart - updateStart, renderEnd - renderStart, renderProcessEnd - renderProcessStart,
+                      stats.drawCalls, stats.quads});
+}
+
+void App::takeScreenshots(Micros t, int w, int h) {
+  const gl::Image image = renderer_->readPixels(w, h);
+  for (; nextShot_ < shots_.size() && millisToMicros(shots_[nextShot_].ms) <= t; ++nextShot_)
+    if (!gl::writePng(shots_[nextShot_].file, image))
+      err_ << "qwel: cannot write the screenshot " << shots_[nextShot_].file << '\n';
+}
+
+void App::loop() {
+  const Micros period = kMicrosPerSecond / std::max(1, window_->refreshRateHz());
+  Micros nextFrame = 0;
+  SDL_Event e;
+  while (!quit_) {
+    const Micros now = gameNow();
+    if (now < nextFrame) {
+      // Wait for input until the frame (or a scripted input) is due; each
+      // event is stamped as it arrives.
+      Micros due = nextFrame;
+      if (scriptRunning()) due = std::min(due, timeline_[next_].at);
+      const auto waitMs = static_cast<int>((std::max<Micros>(0, due - now) + kMicrosPerMilli - 1) / kMicrosPerMilli);
+      if (SDL_WaitEventTimeout(&e, waitMs)) {
+        handle(e);
+        while (!quit_ && SDL_PollEvent(&e)) handle(e);
+      }
+      feedScript(gameNow());
+      continue;
+    }
+    while (!quit_ && SDL_PollEvent(&e)) handle(e);
+    if (quit_) break;
+    frame(now);
+    nextFrame += period;
+    if (nextFrame <= gameNow()) nextFrame = gameNow() + period;  // fell behind: skip, do not burst
+  }
+}
+
+void App::writeReplay() {
+  if (!replay_) return;
+  const std::string tmp = *options_.saveReplay + ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f << replay_->text(rt_.now());
+    if (!f) {
+      err_ << "qwel: cannot write the replay " << *options_.saveReplay << '\n';
+      return;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, *options_.saveReplay, ec);
+  if (ec) err_ << "qwel: cannot write the replay " << *options_.saveReplay << ": " << ec.message() << '\n';
+}
+
+int App::run() {
+  try {
+    setUp();
+    startTicks_ = SDL_GetTicks64();
+    game_->start();
+    loop();
+  } catch (const Failure& f) {
+    out_.flush();
+    err_ << "qwel: " << f.message << '\n';
+    return f.status;
+  } catch (const std::exception& e) {
+    out_.flush();
+    err_ << "qwel: " << e.what() << '\n';
+    return 1;
+  }
+  writeReplay();
+  return 0;
+}
+
+}  // namespace
+
+int runDesktop(const Options& options, std::ostream& out, std::ostream& err, Observer* observer) {
+  App app(options, out, err, observer);
+  return app.run();
+}
+
+}  // namespace qwel::desktop

@@ -1,0 +1,48 @@
+// The desktop front end: the window, the devices, the sound, the store and
+// the game, and the frame loop that drives them.
+//
+// Exact time: every input is dispatched at its own instant. The loop waits
+// for events until the next frame is due (or the next scripted input), so an
+// event is taken, and stamped by SDL, as soon as it arrives rather than after
+// a blocking buffer swap; then the runtime advances to the event's stamp and
+// the event is dispatched. A frame advances the runtime to its own time,
+// renders and swaps without waiting for the vertical blank.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+#include "app/desktop/options.hpp"
+#include "runtime/time.hpp"
+
+namespace qwel::desktop {
+
+// What one frame cost, for the benchmark.
+struct FrameReport {
+  Micros gameTime = 0;
+  double updateCpuUs = 0;         // the main thread: inputs, timers, tweens, sound, pictures
+  double renderCpuUs = 0;         // the main thread: laying out the scene and issuing GL
+  double renderProcessCpuUs = 0;  // the whole process while rendering, with the GPU's (software) threads
+  int drawCalls = 0;
+  std::size_t quads = 0;
+};
+
+// Watches a run from inside (the benchmark); every call is on the main thread.
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  // Whether a frame should wait for the GPU before its render time is taken.
+  virtual bool finishFrames() const { return false; }
+  virtual void frame(const FrameReport&) {}
+  // A press or release from the mouse: SDL's stamp (SDL ticks, ms) and the
+  // performance counter when it was dispatched.
+  virtual void pointer(std::uint32_t sdlStampMs, std::uint64_t dispatchedCounter) {
+    (void)sdlStampMs;
+    (void)dispatchedCounter;
+  }
+};
+
+// Runs the game until the window closes or --quit-after; returns the exit status.
+int runDesktop(const Options& options, std::ostream& out, std::ostream& err, Observer* observer = nullptr);
+
+}  // namespace qwel::desktop

@@ -1,0 +1,114 @@
+#include "app/desktop/options.hpp"
+
+#include "app/sim/script.hpp"
+
+namespace qwel::desktop {
+
+const char* usageText() {
+  return R"(usage: qwel [OPTIONS]
+
+Plays QWEL in a window. Hold the left mouse button, a finger or Space to pour;
+let go inside the band. Left/Right arrows tilt the lamp when the machine has
+no accelerometer. F11 or Alt+Enter: fullscreen. The game's debug console goes
+to standard output as "<ms> console: <text>" lines.
+
+options:
+  --data-dir DIR        keep the record store (qwel.kvd) in DIR
+                        (default: the user's data folder, ~/.local/share/qwel/qwel)
+  --size WxH            the window's size in pixels (default 540x810, fitted to the display)
+  --fullscreen          start fullscreen
+  --platform ios|android
+                        what the ad client answers to the platform query (android)
+  --seed N              seed of the random source (default: a new one each run)
+  --script FILE         play FILE (qwel-sim's script format) in the window, each
+                        input at its time; pointer input waits until the script's
+                        last input. "dump" prints a state line. A scripted run
+                        keeps its store in memory unless --data-dir is given.
+  --screenshot FILE@MS  write a PNG of the frame shown at MS ms of game time
+                        (repeatable)
+  --quit-after MS       quit at MS ms of game time
+  --mute                play no sound (the game runs as it would, unheard)
+  --save-replay FILE    on exit, write this session's inputs with their times
+                        as a script that qwel-sim replays to the same outcome
+  --assets DIR          the baked assets (scene.json, atlas.png, font.json, sounds/)
+  --help                this text
+
+exit status: 0 success; 1 no display, or the assets cannot be loaded; 2 a bad
+command line or script line; 3 the script's random values ran out; 4 a waiting
+script command gave up.
+)";
+}
+
+Options parseOptions(const std::vector<std::string>& args, const std::string& defaultAssets) {
+  Options o;
+  o.assets = defaultAssets;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::optional<std::string> inlineValue;
+    if (arg.rfind("--", 0) == 0) {
+      if (const auto eq = arg.find('='); eq != std::string::npos) {
+        inlineValue = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+      }
+    }
+    auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+      return args[++i];
+    };
+    auto flag = [&] {
+      if (inlineValue) throw UsageError(arg + " takes no value");
+    };
+    auto milliseconds = [&](const std::string& v, const std::string& what) {
+      const auto ms = sim::parseDecimal(v);
+      if (!ms || *ms < 0) throw UsageError(what + " must be a number of milliseconds (0 or more), not '" + v + "'");
+      return *ms;
+    };
+
+    if (arg == "--help" || arg == "-h") {
+      flag();
+      o.help = true;
+    } else if (arg == "--data-dir") {
+      o.dataDir = value();
+      if (o.dataDir->empty()) throw UsageError("--data-dir needs a folder");
+    } else if (arg == "--size") {
+      const std::string v = value();
+      o.size = sim::parseSize(v);
+      if (!o.size) throw UsageError("--size takes WxH in pixels (for example 540x810), not '" + v + "'");
+    } else if (arg == "--fullscreen") {
+      flag();
+      o.fullscreen = true;
+    } else if (arg == "--platform") {
+      const std::string v = value();
+      if (v != "ios" && v != "android") throw UsageError("--platform takes ios or android, not '" + v + "'");
+      o.platform = v;
+    } else if (arg == "--seed") {
+      const std::string v = value();
+      const auto seed = sim::parseWhole(v);
+      if (!seed) throw UsageError("--seed takes a whole number, not '" + v + "'");
+      o.seed = *seed;
+    } else if (arg == "--script") {
+      o.script = value();
+    } else if (arg == "--screenshot") {
+      const std::string v = value();
+      const auto at = v.rfind('@');
+      if (at == std::string::npos || at == 0)
+        throw UsageError("--screenshot takes FILE@MS (for example shot.png@1500), not '" + v + "'");
+      o.screenshots.push_back({v.substr(0, at), milliseconds(v.substr(at + 1), "the time of --screenshot " + v)});
+    } else if (arg == "--quit-after") {
+      o.quitAfterMs = milliseconds(value(), "--quit-after");
+    } else if (arg == "--mute") {
+      flag();
+      o.mute = true;
+    } else if (arg == "--save-replay") {
+      o.saveReplay = value();
+    } else if (arg == "--assets") {
+      o.assets = value();
+    } else {
+      throw UsageError("unknown argument '" + args[i] + "'");
+    }
+  }
+  return o;
+}
+
+}  // namespace qwel::desktop

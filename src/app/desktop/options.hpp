@@ -1,0 +1,42 @@
+// qwel's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qwel::desktop {
+
+struct Screenshot {
+  std::string file;
+  double ms = 0;  // game time of the frame to capture
+};
+
+struct Options {
+  std::optional<std::string> dataDir;
+  std::optional<std::pair<int, int>> size;
+  bool fullscreen = false;
+  std::optional<std::string> platform;  // ios | android
+  std::optional<std::uint64_t> seed;
+  std::optional<std::string> script;
+  std::vector<Screenshot> screenshots;
+  std::optional<double> quitAfterMs;
+  bool mute = false;
+  std::optional<std::string> saveReplay;
+  std::string assets;
+  bool help = false;
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError with a message naming the offending argument.
+Options parseOptions(const std::vector<std::string>& args, const std::string& defaultAssets);
+const char* usageText();
+
+}  // namespace qwel::desktop

@@ -1,0 +1,108 @@
+#include "platform/gl/draw_list.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qwel::gl {
+
+namespace {
+std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
+double channel(int c) { return c / 255.0; }
+}  // namespace
+
+void DrawList::build(const Element& root, const Affine& stageToScreen, const DrawSource& source) {
+  vertices_.clear();
+  source_ = source;
+  visit(root, stageToScreen, Paint{1, 1, 1, 1}, true);
+}
+
+void DrawList::visit(const Element& e, const Affine& parentToScreen, const Paint& parent, bool isRoot) {
+  if (!e.visible()) return;
+  Paint paint = parent;
+  paint.alpha *= std::clamp(e.alpha(), 0.0, 1.0);
+  if (paint.alpha <= 0) return;
+  if (const auto t = e.tint()) {
+    paint.r *= channel(redOf(*t));
+    paint.g *= channel(greenOf(*t));
+    paint.b *= channel(blueOf(*t));
+  }
+  const Affine m = isRoot ? parentToScreen : e.localTransform().then(parentToScreen);
+  if (e.isTextField()) text(e, m, paint);
+  for (const Element::Item& item : e.items()) {
+    if (item.isChild) {
+      visit(*e.children()[item.index], m, paint, false);
+    } else {
+      const Sprite& s = e.sprites()[item.index];
+      if (s.pose == 0 || s.pose == e.pose()) sprite(s, m, paint);
+    }
+  }
+}
+
+void DrawList::sprite(const Sprite& s, const Affine& m, const Paint& paint) {
+  quad(m, s.rect, s.uv, source_.atlasWidth, source_.atlasHeight, paint, kWhite, 0, 0, 0);
+}
+
+void DrawList::text(const Element& e, const Affine& m, const Paint& paint) {
+  const BakedFont* font = source_.font;
+  const TextStyle& style = *e.textStyle();
+  if (font == nullptr || e.text().empty() || style.fontSize <= 0) return;
+  const FontFace& face = font->faceFor(style.weight);
+  if (face.emPx <= 0) return;
+  const std::string& text = e.text();
+  const double unitsPerPx = style.fontSize / face.emPx;  // element units per baked pixel
+  const double width = face.lineWidth(text, style.fontSize);
+  double startX = style.origin.x;
+  if (style.anchor == TextStyle::Anchor::Middle) startX -= width / 2;
+  if (style.anchor == TextStyle::Anchor::End) startX -= width;
+
+  // Half a screen pixel, in distance-field units, anti-aliases the outline.
+  const double screenPxPerBakedPx = unitsPerPx * std::sqrt(std::abs(m.a * m.d - m.b * m.c));
+  const double smooth = std::max(1.0 / 255.0, 0.6 / std::max(screenPxPerBakedPx, 1e-6) * font->distancePerPixel);
+
+  auto layer = [&](Color colour, double edge) {
+    double penX = startX;
+    char32_t previous = 0;
+    for (std::size_t i = 0; i < text.size();) {
+      const char32_t cp = nextCodePoint(text, i);
+      if (previous != 0) penX += face.kern(previous, cp) * unitsPerPx;
+      previous = cp;
+      const Glyph* g = face.glyph(cp);
+      if (g == nullptr) continue;
+      if (!g->box.empty()) {
+        const Rect where{penX + g->box.x * unitsPerPx, style.origin.y + g->box.y * unitsPerPx, g->box.w * unitsPerPx,
+                         g->box.h * unitsPerPx};
+        quad(m, where, g->uv, font->width, font->height, paint, colour, 1, edge, smooth);
+      }
+      penX += g->advance * unitsPerPx;
+    }
+  };
+  // As SVG paints them: the stroke over the fill, centred on the outline. The
+  // fill shows inside the stroke's inner half; the stroke spans both halves.
+  double halfStroke = 0;
+  if (style.stroke && style.strokeWidth > 0)
+    halfStroke = style.strokeWidth / 2 / unitsPerPx * font->distancePerPixel;
+  if (halfStroke > 0) layer(*style.stroke, font->onEdge - halfStroke);
+  layer(style.fill, font->onEdge + halfStroke);
+}
+
+void DrawList::quad(const Affine& m, const Rect& where, const Rect& uv, double texW, double texH, const Paint& paint,
+                    Color colour, std::uint8_t mode, double edge, double smooth) {
+  const double a = paint.alpha;
+  const std::uint8_t r = toByte(paint.r * channel(redOf(colour)) * a);
+  const std::uint8_t g = toByte(paint.g * channel(greenOf(colour)) * a);
+  const std::uint8_t b = toByte(paint.b * channel(blueOf(colour)) * a);
+  const std::uint8_t al = toByte(a);
+  const std::uint8_t e = toByte(edge), s = toByte(smooth), which = mode == 0 ? 0 : 255;
+  const double u0 = uv.x / texW, v0 = uv.y / texH, u1 = (uv.x + uv.w) / texW, v1 = (uv.y + uv.h) / texH;
+  auto corner = [&](double x, double y, double u, double v) {
+    const Point p = m.apply({x, y});
+    vertices_.push_back(Vertex{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(u),
+                               static_cast<float>(v), r, g, b, al, which, e, s, 0});
+  };
+  corner(where.x, where.y, u0, v0);
+  corner(where.x + where.w, where.y, u1, v0);
+  corner(where.x + where.w, where.y + where.h, u1, v1);
+  corner(where.x, where.y + where.h, u0, v1);
+}
+
+}  // namespace qwel::gl

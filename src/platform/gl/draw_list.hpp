@@ -1,0 +1,67 @@
+// The CPU half of the renderer: walks the scene tree and lays out every
+// visible sprite and text glyph as a textured quad in screen pixels, back to
+// front. It reads the tree and changes nothing; the GL half uploads the quads
+// and draws them in one batch.
+//
+// What is drawn:
+//   - an invisible element is skipped with its children;
+//   - alpha multiplies down the tree (an element at alpha 0 draws nothing);
+//   - tint multiplies down the tree and into the white-drawn art, so a white
+//     raster tinted C shows exactly C; an untinted element changes nothing;
+//   - pose-0 sprites always draw, pose-N sprites only while the element shows N;
+//   - transforms are the world transforms of the runtime (rotationX
+//     foreshortens about the horizontal axis); the root's own transform is
+//     not applied, as in hit testing;
+//   - text fields are set with the baked font, both stroke and fill.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gl/baked_font.hpp"
+#include "runtime/element.hpp"
+#include "runtime/geometry.hpp"
+
+namespace qwel::gl {
+
+// One corner of a quad. Colour is premultiplied (rgb already times a).
+// mode 0 samples the art atlas; mode 255 the font's distance field, drawn where
+// the distance exceeds edge, anti-aliased over +-smooth (both 0..1 as bytes).
+struct Vertex {
+  float x, y;  // screen pixels, y down
+  float u, v;  // texture coordinates, 0..1
+  std::uint8_t r, g, b, a;
+  std::uint8_t mode, edge, smooth, unused;
+};
+static_assert(sizeof(Vertex) == 24);
+
+struct DrawSource {
+  int atlasWidth = 1;
+  int atlasHeight = 1;
+  const BakedFont* font = nullptr;  // none: text fields are not drawn
+};
+
+class DrawList {
+ public:
+  // Replaces the list with the scene as seen through stageToScreen. Keeps its
+  // storage, so a steady scene costs no allocation per frame.
+  void build(const Element& root, const Affine& stageToScreen, const DrawSource& source);
+  const std::vector<Vertex>& vertices() const { return vertices_; }
+  std::size_t quads() const { return vertices_.size() / 4; }
+
+ private:
+  struct Paint {
+    double alpha;
+    double r, g, b;  // the tint down the tree, 0..1 per channel
+  };
+  void visit(const Element& e, const Affine& parentToScreen, const Paint& paint, bool isRoot);
+  void sprite(const Sprite& s, const Affine& m, const Paint& paint);
+  void text(const Element& e, const Affine& m, const Paint& paint);
+  void quad(const Affine& m, const Rect& where, const Rect& uv, double texW, double texH, const Paint& paint,
+            Color colour, std::uint8_t mode, double edge, double smooth);
+
+  std::vector<Vertex> vertices_;
+  DrawSource source_;
+};
+
+}  // namespace qwel::gl

@@ -1,0 +1,234 @@
+#include "platform/gl/renderer.hpp"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/gl/stage_fit.hpp"
+
+namespace qwel::gl {
+
+namespace {
+
+constexpr std::size_t kMaxQuadsPerCall = 65536 / 4;  // 16-bit indices
+
+const char* kVertexShader = R"(#version 100
+attribute vec2 aPos;
+attribute vec2 aUV;
+attribute vec4 aColor;
+attribute vec4 aParams;
+uniform vec2 uViewport;
+varying vec2 vUV;
+varying vec4 vColor;
+varying vec3 vParams;
+void main() {
+  vUV = aUV;
+  vColor = aColor;
+  vParams = aParams.xyz;
+  gl_Position = vec4(aPos.x / uViewport.x * 2.0 - 1.0, 1.0 - aPos.y / uViewport.y * 2.0, 0.0, 1.0);
+}
+)";
+
+// vParams: x selects the texture (0 art, 1 font), y the distance threshold,
+// z the anti-aliasing half-width. Both textures are sampled; mix picks one,
+// so there is no branch and one draw call serves art and text alike.
+const char* kFragmentShader = R"(#version 100
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D uAtlas;
+uniform sampler2D uFont;
+varying vec2 vUV;
+varying vec4 vColor;
+varying vec3 vParams;
+void main() {
+  vec4 art = texture2D(uAtlas, vUV);
+  float d = texture2D(uFont, vUV).a;
+  float cover = smoothstep(vParams.y - vParams.z, vParams.y + vParams.z, d);
+  gl_FragColor = mix(art, vec4(cover), vParams.x) * vColor;
+}
+)";
+
+enum Attribute : GLuint { kPos = 0, kUV = 1, kColor = 2, kParams = 3 };
+
+GLuint compile(GLenum type, const char* source) {
+  const GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    glDeleteShader(s);
+    throw std::runtime_error(std::string("the renderer's shader does not compile: ") + log);
+  }
+  return s;
+}
+
+GLuint makeTexture(GLenum format, int w, int h, const void* pixels, bool mipmaps) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  if (mipmaps) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  }
+  return t;
+}
+
+bool powerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+}  // namespace
+
+Renderer::Renderer(Image atlas, const BakedFont* font)
+    : atlasWidth_(atlas.width), atlasHeight_(atlas.height), font_(font) {
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  if (atlas.width > maxSize || atlas.height > maxSize)
+    throw std::runtime_error("the art atlas (" + std::to_string(atlas.width) + " x " + std::to_string(atlas.height) +
+                             ") exceeds this GPU's largest texture (" + std::to_string(maxSize) + ")");
+
+  const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glBindAttribLocation(program_, kPos, "aPos");
+  glBindAttribLocation(program_, kUV, "aUV");
+  glBindAttribLocation(program_, kColor, "aColor");
+  glBindAttribLocation(program_, kParams, "aParams");
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint linked = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    char log[1024] = {};
+    glGetProgramInfoLog(program_, sizeof log, nullptr, log);
+    throw std::runtime_error(std::string("the renderer's shader does not link: ") + log);
+  }
+  glUseProgram(program_);
+  glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
+  glUniform1i(glGetUniformLocation(program_, "uFont"), 1);
+  uViewport_ = glGetUniformLocation(program_, "uViewport");
+
+  premultiply(atlas);
+  glActiveTexture(GL_TEXTURE0);
+  atlasTex_ = makeTexture(GL_RGBA, atlas.width, atlas.height, atlas.rgba.data(),
+                          powerOfTwo(atlas.width) && powerOfTwo(atlas.height));
+  glActiveTexture(GL_TEXTURE1);
+  const std::uint8_t none = 0;
+  fontTex_ = font != nullptr ? makeTexture(GL_ALPHA, font->width, font->height, font->alpha.data(), false)
+                             : makeTexture(GL_ALPHA, 1, 1, &none, false);
+  glActiveTexture(GL_TEXTURE0);
+
+  // Every quad is two triangles over its four corners: 0 1 2, 0 2 3.
+  std::vector<GLushort> indices(kMaxQuadsPerCall * 6);
+  for (std::size_t q = 0; q < kMaxQuadsPerCall; ++q) {
+    const auto base = static_cast<GLushort>(q * 4);
+    const GLushort quad[6] = {base, static_cast<GLushort>(base + 1), static_cast<GLushort>(base + 2),
+                              base, static_cast<GLushort>(base + 2), static_cast<GLushort>(base + 3)};
+    std::copy(quad, quad + 6, indices.begin() + static_cast<std::ptrdiff_t>(q * 6));
+  }
+  glGenBuffers(1, &ibo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)), indices.data(),
+               GL_STATIC_DRAW);
+  glGenBuffers(1, &vbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  for (GLuint a : {kPos, kUV, kColor, kParams}) glEnableVertexAttribArray(a);
+
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+Renderer::~Renderer() {
+  glDeleteBuffers(1, &vbo_);
+  glDeleteBuffers(1, &ibo_);
+  glDeleteTextures(1, &atlasTex_);
+  glDeleteTextures(1, &fontTex_);
+  glDeleteProgram(program_);
+}
+
+std::string Renderer::describeContext() {
+  auto str = [](GLenum e) {
+    const GLubyte* s = glGetString(e);
+    return s != nullptr ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+  };
+  return str(GL_VERSION) + " | " + str(GL_RENDERER);
+}
+
+void Renderer::finish() { glFinish(); }
+
+void Renderer::upload(const std::vector<Vertex>& vertices) {
+  const auto bytes = static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex));
+  if (vertices.size() > vboCapacity_) {
+    vboCapacity_ = std::max<std::size_t>(vertices.size() * 2, 1024);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_ * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data());
+}
+
+FrameStats Renderer::draw(const Element& root, int widthPx, int heightPx) {
+  const StageFit fit = StageFit::forScreen(widthPx, heightPx);
+  list_.build(root, fit.stageToScreen(), DrawSource{atlasWidth_, atlasHeight_, font_});
+
+  glViewport(0, 0, widthPx, heightPx);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glUseProgram(program_);
+  glUniform2f(uViewport_, static_cast<float>(widthPx), static_cast<float>(heightPx));
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, fontTex_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, atlasTex_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+
+  FrameStats stats;
+  stats.quads = list_.quads();
+  const std::vector<Vertex>& v = list_.vertices();
+  if (v.empty()) return stats;
+  upload(v);
+  for (std::size_t first = 0; first < stats.quads; first += kMaxQuadsPerCall) {
+    const std::size_t count = std::min(kMaxQuadsPerCall, stats.quads - first);
+    const std::size_t offset = first * 4 * sizeof(Vertex);
+    auto at = [&](std::size_t field) { return reinterpret_cast<const void*>(offset + field); };
+    glVertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, x)));
+    glVertexAttribPointer(kUV, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, u)));
+    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), at(offsetof(Vertex, r)));
+    glVertexAttribPointer(kParams, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), at(offsetof(Vertex, mode)));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT, nullptr);
+    ++stats.drawCalls;
+  }
+  return stats;
+}
+
+Image Renderer::readPixels(int widthPx, int heightPx) const {
+  Image image{widthPx, heightPx, std::vector<std::uint8_t>(static_cast<std::size_t>(widthPx) * heightPx * 4)};
+  std::vector<std::uint8_t> rows(image.rgba.size());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, widthPx, heightPx, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  // GL's rows run bottom up; the shown frame is opaque.
+  const std::size_t stride = static_cast<std::size_t>(widthPx) * 4;
+  for (int y = 0; y < heightPx; ++y)
+    std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(heightPx - 1 - y) * stride),
+                stride, image.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride));
+  for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+  return image;
+}
+
+}  // namespace qwel::gl

@@ -1,0 +1,55 @@
+// The GLES2 / WebGL renderer: one shader, one dynamic vertex buffer, the art
+// atlas and the font atlas bound side by side, so a frame of the scene is one
+// draw call (more only past 16384 quads). Art is premultiplied on upload and
+// blended as premultiplied alpha.
+//
+// Needs a current GLES2 context for its whole life.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gl/baked_font.hpp"
+#include "platform/gl/draw_list.hpp"
+#include "platform/gl/image.hpp"
+#include "runtime/element.hpp"
+
+namespace qwel::gl {
+
+struct FrameStats {
+  int drawCalls = 0;
+  std::size_t quads = 0;
+};
+
+class Renderer {
+ public:
+  // atlas: the art atlas (straight alpha). font: may be null (no text).
+  // Throws std::runtime_error when the shader does not build or the atlas
+  // exceeds the GPU's texture size.
+  Renderer(Image atlas, const BakedFont* font);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Clears the drawable (widthPx x heightPx) and draws the scene fitted to it.
+  FrameStats draw(const Element& root, int widthPx, int heightPx);
+  // The pixels of the frame just drawn (before the swap), rows top down, opaque.
+  Image readPixels(int widthPx, int heightPx) const;
+  // "OpenGL ES 3.2 Mesa ... | llvmpipe ..." for diagnostics.
+  static std::string describeContext();
+  // Waits until the GPU has drawn everything submitted (for measurements).
+  static void finish();
+
+ private:
+  void upload(const std::vector<Vertex>& vertices);
+
+  unsigned program_ = 0, vbo_ = 0, ibo_ = 0, atlasTex_ = 0, fontTex_ = 0;
+  int uViewport_ = -1;
+  int atlasWidth_, atlasHeight_;
+  const BakedFont* font_;
+  std::size_t vboCapacity_ = 0;  // in vertices
+  DrawList list_;
+};
+
+}  // namespace qwel::gl

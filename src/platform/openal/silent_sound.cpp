@@ -1,0 +1,59 @@
+#include "platform/openal/silent_sound.hpp"
+
+#include <optional>
+#include <stdexcept>
+
+#include "platform/sim/sim_sound.hpp"
+
+namespace qwel::al {
+
+namespace {
+
+class SilentPlayback final : public Playback {
+ public:
+  SilentPlayback(const Clock& clock, double startMs, double lengthMs, int repeats)
+      : clock_(clock), startMs_(startMs), lengthMs_(lengthMs), repeats_(repeats), startedAt_(clock.now()) {}
+  double positionMs() const override {
+    if (stoppedAt_) return *stoppedAt_;
+    return sim::playbackPosition(startMs_, microsToMillis(clock_.now() - startedAt_), lengthMs_, repeats_);
+  }
+  void stop() override {
+    if (!stoppedAt_) stoppedAt_ = positionMs();
+  }
+
+ private:
+  const Clock& clock_;
+  double startMs_, lengthMs_;
+  int repeats_;
+  Micros startedAt_;
+  std::optional<double> stoppedAt_;
+};
+
+class SilentInstance final : public SoundInstance {
+ public:
+  SilentInstance(const Clock& clock, double lengthMs) : clock_(clock), lengthMs_(lengthMs) {}
+  std::shared_ptr<Playback> play(double startMs, int repeats) override {
+    return silentPlayback(clock_, startMs, lengthMs_, repeats);
+  }
+
+ private:
+  const Clock& clock_;
+  double lengthMs_;
+};
+
+}  // namespace
+
+std::shared_ptr<Playback> silentPlayback(const Clock& clock, double startMs, double lengthMs, int repeats) {
+  return std::make_shared<SilentPlayback>(clock, startMs, lengthMs, repeats);
+}
+
+SilentSound::SilentSound(const Clock& clock, std::map<std::string, double, std::less<>> lengthsMs)
+    : clock_(clock), lengths_(std::move(lengthsMs)) {}
+
+std::unique_ptr<SoundInstance> SilentSound::makeInstance(std::string_view asset) {
+  auto it = lengths_.find(asset);
+  if (it == lengths_.end()) throw std::runtime_error("there is no sound asset '" + std::string(asset) + "'");
+  return std::make_unique<SilentInstance>(clock_, it->second);
+}
+
+}  // namespace qwel::al

@@ -1,0 +1,32 @@
+// The sound seam when nothing is heard (no audio device, or --mute): every
+// playing runs silently on the game clock, so its position goes on as the
+// real one would and the fill sound still resumes where it stopped.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/sound.hpp"
+#include "runtime/clock.hpp"
+
+namespace qwel::al {
+
+class SilentSound final : public SoundSystem {
+ public:
+  // lengthsMs: every asset there is, with its length in ms.
+  SilentSound(const Clock& clock, std::map<std::string, double, std::less<>> lengthsMs);
+  std::unique_ptr<SoundInstance> makeInstance(std::string_view asset) override;
+  void setVolume(double, double) override {}
+  void setAmbientMode() override {}
+
+ private:
+  const Clock& clock_;
+  std::map<std::string, double, std::less<>> lengths_;
+};
+
+// A playing that nothing hears: its position follows the clock through the
+// repeats, and rests at the end once they are over.
+std::shared_ptr<Playback> silentPlayback(const Clock& clock, double startMs, double lengthMs, int repeats);
+
+}  // namespace qwel::al

@@ -1,0 +1,106 @@
+#include "platform/sdl/devices.hpp"
+
+#include <SDL.h>
+
+#include <chrono>
+
+#include "platform/gl/image.hpp"
+#include "platform/sdl/window.hpp"
+
+namespace qwel::sdl {
+
+namespace {
+constexpr Micros kKeyRepeat = 100 * kMicrosPerMilli;
+constexpr Micros kKeyRepeatFor = kMicrosPerSecond;
+constexpr Micros kSensorInterval = 50 * kMicrosPerMilli;  // at most 20 readings a second
+}  // namespace
+
+ScreenSize SdlDisplay::screenSize() const { return window_.drawableSize(); }
+
+SdlAccelerometer::SdlAccelerometer() {
+  if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return;
+  for (int i = 0; i < SDL_NumSensors(); ++i) {
+    if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_ACCEL) continue;
+    sensor_ = SDL_SensorOpen(i);
+    if (sensor_ != nullptr) break;
+  }
+}
+
+SdlAccelerometer::~SdlAccelerometer() {
+  if (sensor_ != nullptr) SDL_SensorClose(sensor_);
+  SDL_QuitSubSystem(SDL_INIT_SENSOR);
+}
+
+std::optional<AccelerometerReading> SdlAccelerometer::readingFor(const SDL_Event& e, Micros at) {
+  if (e.type == SDL_SENSORUPDATE && sensor_ != nullptr && e.sensor.which == SDL_SensorGetInstanceID(sensor_)) {
+    if (lastSensorReading_ >= 0 && at - lastSensorReading_ < kSensorInterval) return std::nullopt;
+    lastSensorReading_ = at;
+    const double g = SDL_STANDARD_GRAVITY;
+    return AccelerometerReading{e.sensor.data[0] / g, e.sensor.data[1] / g, e.sensor.data[2] / g};
+  }
+  if (sensor_ != nullptr || (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) || e.key.repeat != 0) return std::nullopt;
+  const SDL_Keycode key = e.key.keysym.sym;
+  if (key != SDLK_LEFT && key != SDLK_RIGHT) return std::nullopt;
+  (key == SDLK_LEFT ? left_ : right_) = e.type == SDL_KEYDOWN ? 1 : 0;
+  changedAt_ = at;
+  nextRepeat_ = at + kKeyRepeat;
+  return keyReading();
+}
+
+std::optional<std::pair<Micros, AccelerometerReading>> SdlAccelerometer::dueBy(Micros t) {
+  if (nextRepeat_ < 0 || nextRepeat_ > t) return std::nullopt;
+  const Micros at = nextRepeat_;
+  const bool held = left_ != right_;
+  nextRepeat_ = held || at + kKeyRepeat <= changedAt_ + kKeyRepeatFor ? at + kKeyRepeat : -1;
+  return std::pair{at, keyReading()};
+}
+
+KeyValueStore& FolderStoreOpener::open(std::string_view name) {
+  auto it = stores_.find(name);
+  if (it == stores_.end())
+    it = stores_.emplace(std::string(name), std::make_unique<FileStore>(folder_ / std::string(name), warn_)).first;
+  return *it->second;
+}
+
+std::optional<std::filesystem::path> userDataFolder() {
+  char* path = SDL_GetPrefPath("qwel", "qwel");
+  if (path == nullptr) return std::nullopt;
+  std::filesystem::path folder = path;
+  SDL_free(path);
+  return folder;
+}
+
+FolderPictureLoader::~FolderPictureLoader() {
+  for (Load& l : loads_) l.picture.wait();
+}
+
+void FolderPictureLoader::load(std::string_view path, std::function<void(const Picture&)> onComplete) {
+  std::string name(path);
+  const std::filesystem::path file = folder_ / std::filesystem::path(name).relative_path();
+  loads_.push_back({std::async(std::launch::async,
+                               [file, name]() -> std::optional<Picture> {
+                                 auto image = gl::readPng(file.string());
+                                 if (!image) return std::nullopt;
+                                 Picture p;
+                                 p.width = image->width;
+                                 p.height = image->height;
+                                 p.source = name;
+                                 p.rgba = std::make_shared<const std::vector<std::uint8_t>>(std::move(image->rgba));
+                                 return p;
+                               }),
+                    std::move(onComplete)});
+}
+
+void FolderPictureLoader::poll() {
+  for (std::size_t i = 0; i < loads_.size();) {
+    if (loads_[i].picture.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++i;
+      continue;
+    }
+    Load done = std::move(loads_[i]);
+    loads_.erase(loads_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (std::optional<Picture> p = done.picture.get(); p && done.onComplete) done.onComplete(*p);
+  }
+}
+
+}  // namespace qwel::sdl

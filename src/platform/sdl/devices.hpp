@@ -1,0 +1,113 @@
+// The desktop's small seams: the display (the drawable's size), the
+// accelerometer (an SDL sensor, else the arrow keys), the store in the
+// user's data folder, and the picture loader reading the asset folder.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/devices.hpp"
+#include "platform/filestore/file_store.hpp"
+#include "platform/picture.hpp"
+#include "platform/store.hpp"
+#include "runtime/time.hpp"
+
+union SDL_Event;
+struct _SDL_Sensor;
+
+namespace qwel::sdl {
+
+class Window;
+
+class SdlDisplay final : public Display {
+ public:
+  explicit SdlDisplay(const Window& window) : window_(window) {}
+  ScreenSize screenSize() const override;
+  void setRenderQuality(RenderQuality) override {}  // the renderer always filters smoothly
+  void setStageAlignment(StageAlignment a) override { alignment_ = a; }
+  StageAlignment alignment() const { return alignment_; }
+
+ private:
+  const Window& window_;
+  StageAlignment alignment_ = StageAlignment::Bottom;
+};
+
+// Readings come from the machine's accelerometer when SDL finds one, else
+// from the arrow keys: Left tilts by -1 g, Right by +1 g, while held. The key
+// readings come on each change and then every 100 ms for a second, so that a
+// reading dropped while the lamp swings is followed by another.
+class SdlAccelerometer final : public Accelerometer {
+ public:
+  SdlAccelerometer();
+  ~SdlAccelerometer() override;
+  SdlAccelerometer(const SdlAccelerometer&) = delete;
+  SdlAccelerometer& operator=(const SdlAccelerometer&) = delete;
+
+  void start(std::function<void(const AccelerometerReading&)> onReading) override { listener_ = std::move(onReading); }
+  bool hasSensor() const { return sensor_ != nullptr; }
+
+  // A reading this event makes (a sensor update, an arrow key going down or
+  // up), if any; `at` is the event's game time.
+  std::optional<AccelerometerReading> readingFor(const SDL_Event& e, Micros at);
+  // The next steady key reading due at or before t, if any.
+  std::optional<std::pair<Micros, AccelerometerReading>> dueBy(Micros t);
+  // Hands a reading to the game (dropped until the game listens).
+  void deliver(const AccelerometerReading& r) {
+    if (listener_) listener_(r);
+  }
+
+ private:
+  AccelerometerReading keyReading() const { return {static_cast<double>(right_ - left_), 0, 0}; }
+  std::function<void(const AccelerometerReading&)> listener_;
+  _SDL_Sensor* sensor_ = nullptr;
+  Micros lastSensorReading_ = -1;
+  int left_ = 0, right_ = 0;
+  Micros changedAt_ = 0;
+  Micros nextRepeat_ = -1;  // none
+};
+
+// Stores live in one folder, one file per name ("qwel.kvd").
+class FolderStoreOpener final : public StoreOpener {
+ public:
+  FolderStoreOpener(std::filesystem::path folder, FileStore::Warn warn)
+      : folder_(std::move(folder)), warn_(std::move(warn)) {}
+  KeyValueStore& open(std::string_view name) override;
+
+ private:
+  std::filesystem::path folder_;
+  FileStore::Warn warn_;
+  std::map<std::string, std::unique_ptr<FileStore>, std::less<>> stores_;
+};
+
+// The user's data folder for the game (SDL's pref path), created if missing;
+// nothing when there is none.
+std::optional<std::filesystem::path> userDataFolder();
+
+// Loads pictures from the asset folder ("/img.png" is assets/img.png), decoding
+// off the runtime thread; completions run in poll(), on the runtime thread. A
+// file that is missing or not an image completes nothing.
+class FolderPictureLoader final : public PictureLoader {
+ public:
+  explicit FolderPictureLoader(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  ~FolderPictureLoader() override;
+  void load(std::string_view path, std::function<void(const Picture&)> onComplete) override;
+  // Runs the completions of loads that have finished; once a frame.
+  void poll();
+  bool pending() const { return !loads_.empty(); }
+
+ private:
+  struct Load {
+    std::future<std::optional<Picture>> picture;
+    std::function<void(const Picture&)> onComplete;
+  };
+  std::filesystem::path folder_;
+  std::vector<Load> loads_;
+};
+
+}  // namespace qwel::sdl
