@@ -48,7 +48,10 @@ TEST_F(FileStoreTest, AMissingFileIsAnEmptyStoreAndAFlushedValueSurvives) {
   FileStore again = open();
   EXPECT_EQ(again.read("record"), 12.0);
   EXPECT_TRUE(warnings.empty());
-  EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+  // No temporary is left beside the store.
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
+  EXPECT_EQ(files, std::vector<fs::path>{file});
 }
 
 TEST_F(FileStoreTest, UnflushedWritesAreNotPersisted) {

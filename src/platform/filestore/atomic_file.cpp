@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -39,14 +40,22 @@ bool writeAll(int fd, const std::string& data) {
 }  // namespace
 
 std::optional<std::string> writeFileAtomically(const fs::path& path, const std::string& text) {
-  const fs::path tmp = path.string() + ".tmp";
+  // The temporary file is this writer's own (process and call), created
+  // exclusively: two writers of the same file (two windows of the game) never
+  // write into one temporary, which the first rename would turn into the live
+  // file while the second still writes it.
+  static std::atomic<unsigned> serial{0};
+  const fs::path tmp = path.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
   auto failed = [](const std::string& what) { return what + " (" + std::strerror(errno) + ")"; };
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return failed("cannot create " + tmp.string());
   const bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
   ::close(fd);
-  if (!ok) return failed("cannot write " + tmp.string());
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return failed("cannot rename " + tmp.string());
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    const std::string error = failed((ok ? "cannot rename " : "cannot write ") + tmp.string());
+    ::unlink(tmp.c_str());
+    return error;
+  }
   const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
