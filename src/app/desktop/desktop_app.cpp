@@ -40,7 +40,7 @@ struct Failure {
   std::string message;
 };
 
-double cpuMicros(clockid_t clock) {
+double clockMicros(clockid_t clock) {
   timespec ts{};
   clock_gettime(clock, &ts);
   return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
@@ -454,25 +454,27 @@ void App::frame(Micros t) {
     quit_ = true;
   }
 
-  const double updateStart = cpuMicros(CLOCK_THREAD_CPUTIME_ID);
+  const double updateStart = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   feedScript(t);
   while (auto reading = accelerometer_->dueBy(t)) liveTilt(reading->first, reading->second);
   advance(t);
   pictures_->poll();
   if (alSound_ != nullptr) alSound_->update();
 
-  const double renderStart = cpuMicros(CLOCK_THREAD_CPUTIME_ID);
-  const double renderProcessStart = cpuMicros(CLOCK_PROCESS_CPUTIME_ID);
+  const double renderStart = clockMicros(CLOCK_THREAD_CPUTIME_ID);
+  const double renderProcessStart = clockMicros(CLOCK_PROCESS_CPUTIME_ID);
+  const double renderWallStart = clockMicros(CLOCK_MONOTONIC);
   const ScreenSize size = window_->drawableSize();
   const gl::FrameStats stats = renderer_->draw(*scene_.root, size.width, size.height);
   if (observer_ != nullptr && observer_->finishFrames()) gl::Renderer::finish();
-  const double renderEnd = cpuMicros(CLOCK_THREAD_CPUTIME_ID);
-  const double renderProcessEnd = cpuMicros(CLOCK_PROCESS_CPUTIME_ID);
+  const double renderEnd = clockMicros(CLOCK_THREAD_CPUTIME_ID);
+  const double renderProcessEnd = clockMicros(CLOCK_PROCESS_CPUTIME_ID);
+  const double renderWallEnd = clockMicros(CLOCK_MONOTONIC);
   if (shot) takeScreenshots(t, size.width, size.height);
   window_->swap();
   if (observer_ != nullptr)
     observer_->frame({t, renderStart - updateStart, renderEnd - renderStart, renderProcessEnd - renderProcessStart,
-                      stats.drawCalls, stats.quads});
+                      renderWallEnd - renderWallStart, stats.drawCalls, stats.quads});
 }
 
 void App::takeScreenshots(Micros t, int w, int h) {

@@ -23,6 +23,7 @@ struct FrameReport {
   double updateCpuUs = 0;         // the main thread: inputs, timers, tweens, sound, pictures
   double renderCpuUs = 0;         // the main thread: laying out the scene and issuing GL
   double renderProcessCpuUs = 0;  // the whole process while rendering, with the GPU's (software) threads
+  double renderWallUs = 0;        // how long rendering held the main thread
   int drawCalls = 0;
   std::size_t quads = 0;
 };
