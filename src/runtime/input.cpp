@@ -52,7 +52,7 @@ Input::Listener* Input::listenerFor(const Element& e) {
 Input::Listener* Input::topmostAt(Point p) {
   if (root_ == nullptr) return nullptr;
   std::vector<Element*> order;
-  drawOrder(*root_, order);
+  drawOrder(modal_ != nullptr ? *modal_ : *root_, order);
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     Listener* l = listenerFor(**it);
     if (l != nullptr && (l->press || l->click) && shown(**it) && hits(**it, p)) return l;
@@ -71,7 +71,7 @@ void Input::pointerDown(Point p) {
       h();
     }
   }
-  stageHeardPress_ = static_cast<bool>(stagePress_);
+  stageHeardPress_ = modal_ == nullptr && static_cast<bool>(stagePress_);
   if (stageHeardPress_) {
     Handler h = stagePress_;
     h();

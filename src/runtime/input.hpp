@@ -6,6 +6,9 @@
 // then to the stage's release listener, but only when the stage heard this
 // finger's press: a finger that was already down when stage presses were
 // switched on produces no press, and its release is not heard.
+//
+// While a modal element is set (a screen shown over the game), presses reach
+// only the listeners inside it, and the stage hears nothing.
 #pragma once
 
 #include <functional>
@@ -36,6 +39,9 @@ class Input {
   void offClick(Element& e);
   bool listensToClick(const Element& e) const;
 
+  void setModal(Element* e) { modal_ = e; }
+  Element* modal() const { return modal_; }
+
   // Pointer events, in stage coordinates.
   void pointerDown(Point p);
   void pointerUp(Point p);
@@ -64,6 +70,7 @@ class Input {
   bool down_ = false;
   bool stageHeardPress_ = false;
   Element* pressTarget_ = nullptr;
+  Element* modal_ = nullptr;
 };
 
 }  // namespace qwel

@@ -90,5 +90,22 @@ TEST_F(InputTest, HitTestingFollowsTheTransformAndTheCentreIsOnTheElement) {
   EXPECT_NEAR(c.y, 150, 1e-9);
 }
 
+TEST_F(InputTest, AModalElementTakesEveryPressAndTheStageHearsNothing) {
+  in().onStagePress(note("stage press"));
+  in().onStageRelease(note("stage release"));
+  in().onClick(*box, note("box under the screen"));
+  in().onClick(*inner, note("close"));  // inner lies inside box at (100..110, 100..110)
+  in().setModal(inner);
+  in().pointerDown({150, 120});
+  in().pointerUp({150, 120});
+  in().pointerDown({105, 105});
+  in().pointerUp({105, 105});
+  EXPECT_EQ(log, std::vector<std::string>{"0.0 close"});
+  in().setModal(nullptr);
+  in().pointerDown(offBox);
+  in().pointerUp(offBox);
+  EXPECT_EQ(log, (std::vector<std::string>{"0.0 close", "0.0 stage press", "0.0 stage release"}));
+}
+
 }  // namespace
 }  // namespace qwel

@@ -75,9 +75,11 @@ Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& e
   gameCenter_ = std::make_unique<SimGameCenter>(out_, config.gcSupported);
   share_ = std::make_unique<SimShareSheet>(out_, config.shareAvailable);
   rt_.input().setStage(scene_.root.get());
+  ServiceClients clients{ads_.get(), gameCenter_.get(), &playGames_, share_.get()};
+  if (config.services) clients = config.services(rt_, *scene_.root, *sound_);
   platform_ = std::make_unique<GamePlatform>(GamePlatform{rt_, *scene_.root, *sound_, stores_, pictures_,
-                                                          accelerometer_, display_, console_, *random_, *ads_,
-                                                          gameCenter_.get(), playGames_, *share_});
+                                                          accelerometer_, display_, console_, *random_, *clients.ads,
+                                                          clients.gameCenter, *clients.playGames, *clients.share});
   game_ = std::make_unique<GameScene>(*platform_);
 }
 

@@ -26,6 +26,15 @@ class SimFailure : public std::runtime_error {
   int status;
 };
 
+// Service clients a caller provides in place of the sim's own (for example the
+// local stand-ins, to test them in a whole game).
+struct ServiceClients {
+  AdClient* ads;
+  GameCenterClient* gameCenter;
+  PlayGamesClient* playGames;
+  ShareSheet* share;
+};
+
 struct SessionConfig {
   std::string assets;
   std::string platform = "android";
@@ -37,6 +46,8 @@ struct SessionConfig {
   bool gcSupported = true;
   bool shareAvailable = true;
   bool quiet = false;
+  // Called once the runtime, the scene and the sound exist; none: the sim's clients.
+  std::function<ServiceClients(Runtime&, Element& sceneRoot, SoundSystem& sound)> services;
 };
 
 // Command-line options win over the script's settings.

@@ -50,7 +50,7 @@ void LocalPlayGames::showAchievements() {
 }
 
 void LocalPlayGames::showLeaderboard(std::string_view) {
-  screens_.showLeaderboard("Leaderboard (local, this device)", book_.leaderboard(10, kLocalPlayer));
+  screens_.showLeaderboard("Leaderboard (local)", book_.leaderboard(10, kLocalPlayer));
 }
 
 class LocalQuery final : public LeaderboardQuery {
@@ -88,7 +88,7 @@ void LocalGameCenter::reportScore(std::string_view, double score) { book_.addSco
 void LocalGameCenter::reportAchievement(std::string_view id, int percent) { book_.reportPercent(std::string(id), percent); }
 
 void LocalGameCenter::showLeaderboard(std::string_view) {
-  screens_.showLeaderboard("Leaderboard (local, this device)", book_.leaderboard(10, kLocalPlayer));
+  screens_.showLeaderboard("Leaderboard (local)", book_.leaderboard(10, kLocalPlayer));
 }
 
 void LocalAdClient::showInterstitial(std::string_view) {
