@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 namespace qwel::sdl {
 
@@ -15,28 +14,29 @@ class Finger {
 
   // True when this goes down as the finger (dispatch a press).
   bool down(Source s, std::int64_t touchId = 0) {
-    if (owner_) return false;
+    if (down_) return false;
+    down_ = true;
     owner_ = s;
     touchId_ = touchId;
     return true;
   }
   // True when this lifts the finger (dispatch a release).
   bool up(Source s, std::int64_t touchId = 0) {
-    if (!owner_ || *owner_ != s || (s == Source::Touch && touchId != touchId_)) return false;
-    owner_.reset();
+    if (!down_ || owner_ != s || (s == Source::Touch && touchId != touchId_)) return false;
+    down_ = false;
     return true;
   }
   // Lifts the finger whatever holds it (the window lost focus); true if it was down.
   bool cancel() {
-    const bool was = owner_.has_value();
-    owner_.reset();
+    const bool was = down_;
+    down_ = false;
     return was;
   }
-  bool isDown() const { return owner_.has_value(); }
-  std::optional<Source> owner() const { return owner_; }
+  bool isDown() const { return down_; }
 
  private:
-  std::optional<Source> owner_;
+  bool down_ = false;
+  Source owner_ = Source::Mouse;
   std::int64_t touchId_ = 0;
 };
 

@@ -1,0 +1,67 @@
+// The baked font: UTF-8 decoding for text fields, and the font the build bakes.
+#include <gtest/gtest.h>
+
+#include "platform/gl/baked_font.hpp"
+
+namespace qwel::gl {
+namespace {
+
+TEST(FontTest, DecodesUtf8AndReplacesWhatIsMalformed) {
+  struct Case {
+    std::string text;
+    std::u32string expected;
+  };
+  const Case cases[] = {
+      {"12", U"12"},
+      {"caf\xC3\xA9", U"caf\u00E9"},
+      {"\xE2\x82\xAC!", U"\u20AC!"},
+      {"\xF0\x9F\x98\x80", U"\U0001F600"},
+      {"a\x80z", U"a\uFFFDz"},         // a stray continuation byte
+      {"a\xC3", U"a\uFFFD"},           // cut short at the end
+      {"\xE2\x28\xA1", U"\uFFFD(\uFFFD"},  // a broken sequence resumes at the next byte
+  };
+  for (const Case& c : cases) {
+    std::u32string got;
+    for (std::size_t i = 0; i < c.text.size();) got.push_back(nextCodePoint(c.text, i));
+    EXPECT_EQ(got, c.expected) << c.text;
+  }
+}
+
+TEST(FontTest, TheBakedFontHasBothWeightsAndEveryLabelCharacter) {
+  const BakedFont font = loadBakedFont(QWEL_TEST_ASSET_DIR "/font.json");
+  ASSERT_EQ(font.faces.size(), 2u);
+  EXPECT_EQ(font.faceFor(700).weight, 700);
+  EXPECT_EQ(font.faceFor(400).weight, 400);
+  EXPECT_EQ(font.faceFor(900).weight, 700);
+  EXPECT_EQ(font.alpha.size(), static_cast<std::size_t>(font.width) * static_cast<std::size_t>(font.height));
+  for (const FontFace& face : font.faces) {
+    for (char32_t c : std::u32string(U"0123456789?")) {
+      auto it = face.glyphs.find(c);
+      ASSERT_NE(it, face.glyphs.end()) << static_cast<int>(c);
+      const Glyph& g = it->second;
+      EXPECT_GT(g.advance, 0);
+      ASSERT_FALSE(g.box.empty());
+      EXPECT_LE(g.uv.x + g.uv.w, font.width);
+      EXPECT_LE(g.uv.y + g.uv.h, font.height);
+    }
+    // Digits are set on a fixed pitch, so a changing score does not jitter.
+    EXPECT_DOUBLE_EQ(face.lineWidth("10", 44), face.lineWidth("88", 44));
+  }
+  EXPECT_GT(font.faceFor(700).lineWidth("0", 44), font.faceFor(400).lineWidth("0", 44));
+}
+
+TEST(FontTest, AMalformedDescriptionIsNamedInTheError) {
+  EXPECT_THROW(
+      {
+        try {
+          loadBakedFont("/nonexistent/font.json");
+        } catch (const std::runtime_error& e) {
+          EXPECT_NE(std::string(e.what()).find("/nonexistent/font.json"), std::string::npos);
+          throw;
+        }
+      },
+      std::runtime_error);
+}
+
+}  // namespace
+}  // namespace qwel::gl

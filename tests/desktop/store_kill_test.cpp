@@ -1,0 +1,86 @@
+// The record store survives being killed at any instant: a writer that saves
+// ever higher records is killed (SIGKILL) at random moments, again and again;
+// after each kill the file must hold a whole record, at least the last one
+// the writer saw flushed, and at most the one it was writing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "platform/filestore/file_store.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(StoreKillTest, EverySurvivingFileHoldsAWholeRecentRecord) {
+  const fs::path dir = fs::temp_directory_path() / ("qwel-kill-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::mt19937 rng(20261223);
+  std::uniform_int_distribution<int> lifeMicros(0, 30000);
+  long long acknowledged = 0;  // the highest record any writer saw flushed
+  int kills = 0, advanced = 0;
+  for (int round = 0; round < 150; ++round) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string exe = QWEL_STORE_WRITER, arg = dir.string();
+    char* argv[] = {exe.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(lifeMicros(rng)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself";
+    ++kills;
+    std::string printed;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) printed.append(buf, static_cast<std::size_t>(n));
+    close(out[0]);
+    // The last whole line is the last record the writer saw flushed.
+    if (const auto end = printed.rfind('\n'); end != std::string::npos) {
+      const auto previous = end == 0 ? std::string::npos : printed.rfind('\n', end - 1);
+      const std::size_t begin = previous == std::string::npos ? 0 : previous + 1;
+      const long long last = std::stoll(printed.substr(begin, end - begin));
+      if (last > acknowledged) ++advanced;
+      acknowledged = std::max(acknowledged, last);
+    }
+
+    std::vector<std::string> warnings;
+    qwel::FileStore store(dir / "qwel.kvd", [&](const std::string& w) { warnings.push_back(w); });
+    ASSERT_TRUE(warnings.empty()) << "round " << round << ": " << warnings.front();
+    const std::optional<double> record = store.read("record");
+    if (acknowledged == 0 && !record) continue;  // killed before its first flush
+    ASSERT_TRUE(record) << "round " << round << ": the file holds no record";
+    EXPECT_GE(*record, static_cast<double>(acknowledged)) << "round " << round << ": a flushed record was lost";
+    EXPECT_LE(*record, static_cast<double>(acknowledged) + 1) << "round " << round;
+    acknowledged = static_cast<long long>(*record);
+  }
+  EXPECT_EQ(kills, 150);
+  EXPECT_GT(advanced, 50) << "too few rounds got as far as a flush to test anything";
+  // Temporaries of killed writers may stay, but nothing else appears beside the store.
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "qwel.kvd" || name.rfind("qwel.kvd.tmp-", 0) == 0) << name;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,465 @@
+// The real qwel binary in a real window, on a private Xvfb: a scripted game
+// seen in screenshots, the record it keeps, and sessions (scripted, with
+// hand-like timing, and from input through the X server) saved as replays
+// that qwel-sim plays to the same outcome.
+//
+// Skipped, saying why, only when Xvfb cannot start.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "platform/gl/image.hpp"
+#include "platform/gl/stage_fit.hpp"
+#include "platform/sim/sim_output.hpp"
+#include "runtime/scene_loader.hpp"
+#include "support/fake_input.hpp"
+#include "support/xvfb.hpp"
+
+extern char** environ;
+
+namespace qwel {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr int kW = 540, kH = 810;  // the window; exactly 2:3, so the design area fills it
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text, bool withCalls = false) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    if (withCalls || l.find(" call: ") == std::string::npos) out.push_back(l);
+  return out;
+}
+
+// Every "state:" line's JSON, in order.
+std::vector<json> statesOf(const std::string& text) {
+  std::vector<json> out;
+  for (const std::string& l : linesOf(text))
+    if (const auto at = l.find(" state: "); at != std::string::npos) out.push_back(json::parse(l.substr(at + 8)));
+  return out;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { xvfb_ = support::PrivateXvfb::start(whyNoXvfb_).release(); }
+  static void TearDownTestSuite() {
+    delete xvfb_;
+    xvfb_ = nullptr;
+  }
+  void SetUp() override {
+    if (xvfb_ == nullptr) GTEST_SKIP() << "Xvfb cannot start, so there is no window to test: " << whyNoXvfb_;
+    dir = fs::temp_directory_path() /
+          ("qwel-window-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+
+  // Runs a program to its end (at most two minutes), its output in files.
+  Outcome run(const std::string& exe, std::vector<std::string> args, bool withDisplay = true) {
+    static int serial = 0;
+    const fs::path out = dir / ("out-" + std::to_string(serial)), err = dir / ("err-" + std::to_string(serial++));
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string v = *e;
+      if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
+      env.push_back(v);
+    }
+    if (withDisplay) env.push_back("DISPLAY=" + xvfb_->display());
+    std::vector<char*> envp, argv;
+    for (std::string& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    args.insert(args.begin(), exe);
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    Outcome r;
+    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) return r;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+  }
+  Outcome qwel(std::vector<std::string> args) {
+    args.insert(args.end(), {"--size", std::to_string(kW) + "x" + std::to_string(kH), "--mute"});
+    return run(QWEL_BINARY, std::move(args));
+  }
+  Outcome sim(std::vector<std::string> args) { return run(QWEL_SIM_BINARY, std::move(args), false); }
+  fs::path write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return dir / name;
+  }
+  std::optional<double> storedRecord(const fs::path& file) {
+    if (!fs::exists(file)) return std::nullopt;
+    const json doc = json::parse(slurp(file));
+    return doc.contains("record") ? std::optional<double>(doc["record"].get<double>()) : std::nullopt;
+  }
+
+  // The same session in the window and in qwel-sim: the window's replay,
+  // with a dump at its end, played by qwel-sim, prints the window's lines and
+  // leaves the same record.
+  void expectReplayMatches(const Outcome& window, const fs::path& replay, const fs::path& windowStore) {
+    ASSERT_EQ(window.status, 0) << window.err;
+    ASSERT_TRUE(fs::exists(replay)) << window.err;
+    const fs::path withDump = write("replay+dump.txt", slurp(replay) + "dump\n");
+    const fs::path simStore = dir / "sim.kvd";
+    const Outcome replayed = sim({"--store", simStore.string(), withDump.string()});
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    std::vector<std::string> simLines = linesOf(replayed.out);
+    ASSERT_FALSE(simLines.empty());
+    const std::string simFinal = simLines.back();  // the appended dump
+    simLines.pop_back();
+    std::vector<std::string> windowLines = linesOf(window.out);
+    std::string windowFinal;
+    if (!windowLines.empty() && windowLines.back().find(" state: ") != std::string::npos) {
+      windowFinal = windowLines.back();
+      windowLines.pop_back();
+    }
+    EXPECT_EQ(windowLines, simLines);
+    if (!windowFinal.empty()) {
+      EXPECT_EQ(windowFinal, simFinal);
+    }
+    EXPECT_EQ(storedRecord(windowStore), storedRecord(simStore));
+  }
+
+  fs::path dir;
+  static support::PrivateXvfb* xvfb_;
+  static std::string whyNoXvfb_;
+};
+
+support::PrivateXvfb* WindowTest::xvfb_ = nullptr;
+std::string WindowTest::whyNoXvfb_;
+
+// Screen pixels of a stage point in the test's window.
+struct Pixels {
+  gl::Image image;
+  gl::StageFit fit = gl::StageFit::forScreen(kW, kH);
+  std::array<int, 3> at(Point stage) const {
+    const Point p = fit.toScreen(stage);
+    const auto i = (static_cast<std::size_t>(std::lround(p.y)) * static_cast<std::size_t>(image.width) +
+                    static_cast<std::size_t>(std::lround(p.x))) * 4;
+    return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
+  }
+};
+
+Pixels shot(const fs::path& file) {
+  std::string why;
+  auto image = gl::readPng(file.string(), &why);
+  EXPECT_TRUE(image) << file << ": " << why;
+  Pixels p;
+  if (image) p.image = std::move(*image);
+  EXPECT_EQ(p.image.width, kW);
+  EXPECT_EQ(p.image.height, kH);
+  return p;
+}
+
+bool near(const std::array<int, 3>& got, Color want, int tolerance) {
+  return std::abs(got[0] - redOf(want)) <= tolerance && std::abs(got[1] - greenOf(want)) <= tolerance &&
+         std::abs(got[2] - blueOf(want)) <= tolerance;
+}
+
+// The frame against the art itself: over a grid of the sprite's raster,
+// wherever the art is opaque and even (so filtering cannot change it), the
+// frame must show exactly the atlas's colour at the place the sprite's world
+// transform and the stage's fitting put it.
+struct ArtCheck {
+  int even = 0;      // grid points where the art is opaque and even
+  int matching = 0;  // of those, where the frame shows the art's colour
+};
+
+ArtCheck compareArt(const Pixels& frame, const gl::Image& atlas, const Affine& world, const Sprite& s,
+                    const std::function<bool(Point)>& covered = {}) {
+  ArtCheck c;
+  auto texel = [&](int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(atlas.width) + x) * 4;
+    return std::array<int, 4>{atlas.rgba[i], atlas.rgba[i + 1], atlas.rgba[i + 2], atlas.rgba[i + 3]};
+  };
+  for (double ly = s.rect.y + 3; ly < s.rect.y + s.rect.h - 3; ly += 2)
+    for (double lx = s.rect.x + 3; lx < s.rect.x + s.rect.w - 3; lx += 2) {
+      if (covered && covered({lx, ly})) continue;
+      const int u = static_cast<int>(s.uv.x + (lx - s.rect.x) * s.uv.w / s.rect.w);
+      const int v = static_cast<int>(s.uv.y + (ly - s.rect.y) * s.uv.h / s.rect.h);
+      const auto centre = texel(u, v);
+      bool even = true;
+      for (int dy = -4; dy <= 4 && even; ++dy)
+        for (int dx = -4; dx <= 4 && even; ++dx) {
+          const auto t = texel(u + dx, v + dy);
+          even = t[3] == 255 && std::abs(t[0] - centre[0]) <= 6 && std::abs(t[1] - centre[1]) <= 6 &&
+                 std::abs(t[2] - centre[2]) <= 6;
+        }
+      if (!even) continue;
+      ++c.even;
+      const Color art = rgb(centre[0], centre[1], centre[2]);
+      c.matching += near(frame.at(world.apply({lx, ly})), art, 14) ? 1 : 0;
+    }
+  return c;
+}
+
+// The same for translucent art: where the art is even (any opacity), the
+// frame must show it composited over what the frame before it showed there.
+ArtCheck compareArtOver(const Pixels& frame, const Pixels& before, const gl::Image& atlas, const Affine& world,
+                        const Sprite& s, const std::function<bool(Point)>& covered) {
+  ArtCheck c;
+  auto texel = [&](int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(atlas.width) + x) * 4;
+    return std::array<int, 4>{atlas.rgba[i], atlas.rgba[i + 1], atlas.rgba[i + 2], atlas.rgba[i + 3]};
+  };
+  for (double ly = s.rect.y + 3; ly < s.rect.y + s.rect.h - 3; ly += 2)
+    for (double lx = s.rect.x + 3; lx < s.rect.x + s.rect.w - 3; lx += 2) {
+      if (covered({lx, ly})) continue;
+      const int u = static_cast<int>(s.uv.x + (lx - s.rect.x) * s.uv.w / s.rect.w);
+      const int v = static_cast<int>(s.uv.y + (ly - s.rect.y) * s.uv.h / s.rect.h);
+      const auto centre = texel(u, v);
+      bool even = centre[3] > 20;
+      for (int dy = -4; dy <= 4 && even; ++dy)
+        for (int dx = -4; dx <= 4 && even; ++dx) {
+          const auto t = texel(u + dx, v + dy);
+          for (int k = 0; k < 4; ++k) even = even && std::abs(t[k] - centre[k]) <= 4;
+        }
+      if (!even) continue;
+      ++c.even;
+      const Point p = world.apply({lx, ly});
+      const auto under = before.at(p);
+      const double a = centre[3] / 255.0;
+      const Color expected = rgb(static_cast<int>(std::lround(centre[0] * a + under[0] * (1 - a))),
+                                 static_cast<int>(std::lround(centre[1] * a + under[1] * (1 - a))),
+                                 static_cast<int>(std::lround(centre[2] * a + under[2] * (1 - a))));
+      c.matching += near(frame.at(p), expected, 6) ? 1 : 0;
+    }
+  return c;
+}
+
+// An element's world transform from a state line (top-level elements: the
+// stage is their parent), with the design's horizontal scale.
+Affine worldOf(const json& e, const Element& design) {
+  return Affine::compose(e["x"].get<double>(), e["y"].get<double>(), e["rotation"].get<double>(), design.scaleX(),
+                         e["scaleY"].get<double>());
+}
+
+TEST_F(WindowTest, AScriptedGameShowsTheGlassTheLiquidAndTheNewGameButtonAndKeepsTheRecord) {
+  const fs::path script = write("game.txt",
+                                "seed 5\n"
+                                "win 1\nwait 600\ndump\n"  // the glass between potions, off the screen
+                                "wait 601\ndump\n"          // the next glass just in place
+                                "press\nwait 1000\ndump\n"  // pouring it
+                                "wait 2000\nrelease\nwait 1500\ndump\n");  // far past the band: game over
+  // qwel-sim says what must be on screen at each dump.
+  const Outcome expected = sim({"--screen", "540x810", script.string()});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  const std::vector<json> states = statesOf(expected.out);
+  ASSERT_EQ(states.size(), 4u);
+  ASSERT_EQ(states[0]["state"], "arriving");
+  ASSERT_EQ(states[1]["state"], "ready");
+  ASSERT_EQ(states[2]["state"], "pouring");
+  ASSERT_EQ(states[3]["state"], "gameover") << "the script should lose the game";
+
+  std::vector<std::string> args = {"--script", script.string(), "--data-dir", dir.string()};
+  for (std::size_t i = 0; i < states.size(); ++i)
+    args.insert(args.end(), {"--screenshot", (dir / ("shot" + std::to_string(i) + ".png")).string() + "@" +
+                                                 sim::formatNumber(states[i]["t"].get<double>())});
+  args.insert(args.end(), {"--quit-after", sim::formatNumber(states[3]["t"].get<double>() + 100)});
+  const Outcome window = qwel(args);
+  ASSERT_EQ(window.status, 0) << window.err;
+  EXPECT_EQ(linesOf(window.out), linesOf(expected.out));  // console and state lines, in the window too
+
+  const LoadedScene scene = loadSceneFile(QWEL_TEST_ASSET_DIR "/scene.json");
+  std::string why;
+  const std::optional<gl::Image> atlas = gl::readPng(QWEL_TEST_ASSET_DIR "/" + scene.atlasImage, &why);
+  ASSERT_TRUE(atlas) << why;
+
+  // The glass, waiting: its art composited where the scene and the state
+  // put it over what was there while it was away. Its children's art (the
+  // surface block at its bottom, the visible band, the shine) and the hands at
+  // its brim are left out; the glass's local y is the height above its bottom.
+  const json& ready = states[1]["elements"];
+  const Element& pozione = *scene.root->findPath("pozione");
+  const Affine glassWorld = worldOf(ready["pozione"], pozione);
+  const double bandY = ready["pozione.livello1"]["y"].get<double>();
+  const double bandTop = bandY + ready["pozione.livello1"]["height"].get<double>();
+  const Pixels away = shot(dir / "shot0.png"), waiting = shot(dir / "shot1.png");
+  auto covered = [&](Point p) {
+    return p.y < 170 || p.y > 430 || (p.y > bandY - 8 && p.y < bandTop + 8) || (p.x > 40 && p.x < 72);
+  };
+  for (const Sprite& s : pozione.sprites()) {
+    if (s.pose != ready["pozione"]["pose"].get<int>()) continue;
+    const ArtCheck glass = compareArtOver(waiting, away, *atlas, glassWorld, s, covered);
+    EXPECT_GT(glass.even, 100) << "too little even glass art to see";
+    EXPECT_GE(glass.matching, glass.even * 9 / 10) << "the glass is not where the scene puts it";
+    // Beside the glass nothing changed.
+    int same = 0, beside = 0;
+    for (double y = 180; y < 430; y += 5)
+      for (const double x : {s.rect.x - 14, s.rect.x + s.rect.w + 14}) {
+        const Point p = glassWorld.apply({x, y});
+        const auto was = away.at(p);
+        same += near(waiting.at(p), rgb(was[0], was[1], was[2]), 6) ? 1 : 0;
+        ++beside;
+      }
+    EXPECT_GE(same, beside * 9 / 10);
+  }
+  // Its band: the band's own transform inside the glass.
+  const Element& band = *scene.root->findPath("pozione.livello1");
+  const Affine bandWorld =
+      Affine::compose(0, bandY, 0, 1, ready["pozione.livello1"]["height"].get<double>() / band.naturalBounds().h)
+          .then(glassWorld);
+  const ArtCheck bandCheck = compareArt(waiting, *atlas, bandWorld, band.sprites().front());
+  EXPECT_GT(bandCheck.even, 5);
+  EXPECT_GE(bandCheck.matching, bandCheck.even * 9 / 10) << "the band is not where the state puts it";
+  const double gx = ready["pozione"]["x"].get<double>(), gy = ready["pozione"]["y"].get<double>();
+
+  // The liquid, while pouring: exactly its tint (white art times the tint)
+  // up the column inside the glass, and nowhere beside it.
+  const json& pour = states[2]["elements"];
+  ASSERT_TRUE(pour["pozione.liquido"]["tint"].is_number());
+  const auto liquid = pour["pozione.liquido"]["tint"].get<Color>();
+  const double level = pour["pozione.liquido"]["height"].get<double>();
+  ASSERT_GT(level, 60);
+  const Pixels pouring = shot(dir / "shot2.png");
+  int rows = 0, inside = 0, beside = 0;
+  for (double h = 8; h < level - 8; h += 4, ++rows) {
+    inside += near(pouring.at({gx - 40, gy - h}), liquid, 4) ? 1 : 0;
+    beside += near(pouring.at({gx - 160, gy - h}), liquid, 4) || near(pouring.at({gx + 160, gy - h}), liquid, 4) ? 1 : 0;
+  }
+  EXPECT_GE(inside, rows * 3 / 4) << "the liquid's colour " << std::hex << liquid << " is missing";
+  EXPECT_LE(beside, rows / 10);
+
+  // Game over: the new-game button's art stands on the table, where the
+  // state puts it.
+  const json& over = states[3]["elements"]["cmdNuovo"];
+  EXPECT_EQ(over["y"], states[3]["elements"]["tavolo"]["y"]);
+  const Element& button = *scene.root->findPath("cmdNuovo");
+  const Pixels end = shot(dir / "shot3.png");
+  for (const Sprite& s : button.sprites()) {
+    const ArtCheck c = compareArt(end, *atlas, worldOf(over, button), s);
+    EXPECT_GT(c.even, 50);
+    EXPECT_GE(c.matching, c.even * 9 / 10) << "the new-game button is not on the table";
+  }
+
+  // The record won by the first potion is on disk.
+  EXPECT_EQ(storedRecord(dir / "qwel.kvd"), 1.0);
+  EXPECT_EQ(states[3]["record"], 1.0);
+}
+
+TEST_F(WindowTest, AScriptedSessionReplaysInQwelSimToTheSameOutcome) {
+  const std::string text = "seed 21\nwin 2\nmiss\nwait 1500\nagain\nwin 1\nwait 777.125\ndump\n";
+  const fs::path script = write("session.txt", text);
+  const Outcome expected = sim({"--screen", "540x810", script.string()});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  const double end = statesOf(expected.out).back()["t"].get<double>();
+  const fs::path replay = dir / "replay.txt";
+  const Outcome window = qwel({"--script", script.string(), "--data-dir", dir.string(), "--save-replay",
+                           replay.string(), "--quit-after", sim::formatNumber(end)});
+  expectReplayMatches(window, replay, dir / "qwel.kvd");
+}
+
+TEST_F(WindowTest, AHandTimedSessionReplaysInQwelSimToTheSameOutcome) {
+  // Raw presses and releases at odd, fractional instants, as a hand gives them.
+  std::mt19937 rng(4711);
+  std::uniform_real_distribution<double> hold(40, 900), gap(60, 1700);
+  std::ostringstream s;
+  s << "seed 8\nwait 1333.371\n";
+  double t = 1333.371;
+  for (int i = 0; i < 14; ++i) {
+    const double h = std::round(hold(rng) * 1000) / 1000, g = std::round(gap(rng) * 1000) / 1000;
+    s << "press\nwait " << sim::formatNumber(h) << "\nrelease\nwait " << sim::formatNumber(g) << "\n";
+    t += h + g;
+  }
+  s << "dump\n";
+  const fs::path script = write("hand.txt", s.str());
+  const Outcome expected = sim({"--screen", "540x810", script.string()});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  const double end = statesOf(expected.out).back()["t"].get<double>();
+  EXPECT_NEAR(end, t, 1e-6);
+  const fs::path replay = dir / "replay.txt";
+  const Outcome window = qwel({"--script", script.string(), "--data-dir", dir.string(), "--save-replay",
+                           replay.string(), "--quit-after", sim::formatNumber(end)});
+  expectReplayMatches(window, replay, dir / "qwel.kvd");
+}
+
+TEST_F(WindowTest, LiveInputThroughTheXServerReplaysInQwelSimToTheSameOutcome) {
+  support::FakeInput input(xvfb_->display());
+  if (!input.ok()) GTEST_SKIP() << "the X server has no XTest extension";
+  const fs::path replay = dir / "replay.txt";
+  Outcome window;
+  std::thread game([&] {
+    window = qwel({"--seed", "13", "--data-dir", dir.string(), "--save-replay", replay.string(), "--quit-after",
+                   "9000"});
+  });
+  // With no window manager the window sits centred on the 1280 x 1024 screen;
+  // the stage's free point lies over no button.
+  const gl::StageFit fit = gl::StageFit::forScreen(kW, kH);
+  const Point free = fit.toScreen({320, 480});
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  input.moveTo((1280 - kW) / 2 + static_cast<int>(free.x), (1024 - kH) / 2 + static_cast<int>(free.y));
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> hold(50, 700), gap(150, 900);
+  for (int i = 0; i < 6; ++i) {
+    input.button(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(hold(rng)));
+    input.button(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng)));
+  }
+  game.join();
+  ASSERT_EQ(window.status, 0) << window.err;
+  const std::string saved = slurp(replay);
+  EXPECT_GE(std::count(saved.begin(), saved.end(), '\n'), 6 + 4) << "the presses did not reach the game:\n" << saved;
+  expectReplayMatches(window, replay, dir / "qwel.kvd");
+}
+
+TEST_F(WindowTest, WithoutADisplayItSaysSoAndFails) {
+  const Outcome r = run(QWEL_BINARY, {"--mute", "--quit-after", "100"}, false);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+}
+
+TEST_F(WindowTest, ABadArgumentIsNamedWithStatusTwo) {
+  const Outcome r = run(QWEL_BINARY, {"--size", "big"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--size takes WxH"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace qwel
