@@ -1,6 +1,8 @@
 // The stage's fitting to screens of every shape, and the way back for input.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/gl/stage_fit.hpp"
 
 namespace qwel::gl {
@@ -35,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{640, 1136, 1, 0, 176},                       // taller: extra height above
                       FitCase{1080, 2400, 1080.0 / 640, 0, 2400 - 1620.0},  // a tall phone
                       FitCase{768, 1024, 1024.0 / 960, (768 - 640 * 1024.0 / 960) / 2, 0},  // wider: centred
-                      FitCase{1920, 1080, 1.125, (1920 - 720.0) / 2, 0}));
+                      FitCase{1920, 1080, 1.125, (1920 - 720.0) / 2, 0}),
+    [](const ::testing::TestParamInfo<FitCase>& i) { return std::to_string(i.param.w) + "x" + std::to_string(i.param.h); });
 
 }  // namespace
 }  // namespace qwel::gl

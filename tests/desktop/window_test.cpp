@@ -94,6 +94,9 @@ class WindowTest : public ::testing::Test {
       env.push_back(v);
     }
     if (withDisplay) env.push_back("DISPLAY=" + xvfb_->display());
+#ifdef QWEL_CHILD_PRELOAD
+    if (exe == QWEL_BINARY) env.push_back("LD_PRELOAD=" QWEL_CHILD_PRELOAD);
+#endif
     std::vector<char*> envp, argv;
     for (std::string& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
