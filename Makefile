@@ -1,6 +1,6 @@
 # Everyday commands. `make` builds, `make test` runs every test under the
 # sanitizers, `make play` starts the game. Each installs what it needs first.
-.PHONY: all deps build test play soak clean
+.PHONY: all deps build test play bench soak clean
 
 all: build
 
@@ -17,7 +17,13 @@ test: deps
 	ctest --preset test
 
 play: build
-	build/bin/qwel-sim --help >/dev/null && scripts/play
+	scripts/play
+
+# The desktop front end's figures (start-up, CPU per frame, draw calls,
+# allocations, input stamping, memory) from a real window; a private Xvfb
+# when there is no display.
+bench: build
+	build/bin/qwel-bench
 
 # 10,000 lost games and 100,000 completed potions with the bots; fails when
 # memory or the number of live tweens grows.
