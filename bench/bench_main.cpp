@@ -89,8 +89,6 @@ class Bench final : public qwel::desktop::Observer {
     if (sender_.joinable()) sender_.join();
   }
 
-  bool finishFrames() const override { return true; }
-
   void frame(const FrameReport& r) override {
     const unsigned long long allocs = qwel::bench::allocationsOnThisThread();
     if (frames_ == 0) {
@@ -101,7 +99,7 @@ class Bench final : public qwel::desktop::Observer {
       update_.push_back(r.updateCpuUs / 1000);
       render_.push_back(r.renderCpuUs / 1000);
       renderProcess_.push_back(r.renderProcessCpuUs / 1000);
-      renderWall_.push_back(r.renderWallUs / 1000);
+      swapBlocked_.push_back(r.swapBlockedUs / 1000);
       drawCalls_.push_back(r.drawCalls);
       quads_.push_back(static_cast<double>(r.quads));
       allocations_.push_back(static_cast<double>(allocs - lastAllocs_));
@@ -137,8 +135,8 @@ class Bench final : public qwel::desktop::Observer {
     o << "time from process start to the first frame: " << static_cast<double>(firstFrameNs_ - spawnedNs_) / 1e6 << " ms\n";
     o << row("CPU per frame, update (main thread)", statsOf(update_), "ms") << "\n";
     o << row("CPU per frame, render (main thread)", statsOf(render_), "ms") << "\n";
-    o << row("CPU per frame, render (process, GPU threads)", statsOf(renderProcess_), "ms") << "\n";
-    o << row("wall time per frame, render to GPU done", statsOf(renderWall_), "ms") << "\n";
+    o << row("CPU per frame, draw to swap (whole process)", statsOf(renderProcess_), "ms") << "\n";
+    o << row("main thread held by the swap", statsOf(swapBlocked_), "ms") << "\n";
     o << row("draw calls per frame", statsOf(drawCalls_), "") << "\n";
     o << row("quads per frame", statsOf(quads_), "") << "\n";
     o << row("heap allocations per frame (main thread)", statsOf(allocations_), "") << "\n";
@@ -198,7 +196,7 @@ class Bench final : public qwel::desktop::Observer {
   std::uint64_t firstFrameNs_ = 0;
   std::size_t frames_ = 0;
   unsigned long long lastAllocs_ = 0;
-  std::vector<double> update_, render_, renderProcess_, renderWall_, drawCalls_, quads_, allocations_;
+  std::vector<double> update_, render_, renderProcess_, swapBlocked_, drawCalls_, quads_, allocations_;
   Uint64 origin_ = 0;
   std::thread sender_;
   std::atomic<bool> stop_{false};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <random>
@@ -128,6 +129,7 @@ class App {
     if (observer_ != nullptr) observer_->pointer(stamp, SDL_GetPerformanceCounter());
   }
   void takeScreenshots(Micros t, int w, int h);
+  void present();
   void writeReplay();
 
   const Options& options_;
@@ -164,6 +166,17 @@ class App {
   std::vector<Screenshot> shots_;  // by time
   std::size_t nextShot_ = 0;
   Uint64 startTicks_ = 0;
+  // The frame drawn and flushed but not yet shown: swapping at once would
+  // hold the main thread (and so the stamping of input) until the GPU is done.
+  struct PendingSwap {
+    double submittedAt;  // monotonic µs
+    double processCpuAtDraw;
+    FrameReport report;
+  };
+  std::optional<PendingSwap> pendingSwap_;
+  double swapLeadUs_ = 1000;
+  double swapCostUs_ = 1e9;
+  static constexpr double kMaxSwapLeadUs = 12000;
   sdl::Finger finger_;
   bool active_ = true;
   bool quit_ = false;
@@ -181,6 +194,25 @@ void App::setUp() {
   const sim::ScriptSettings settings = script_ ? script_->settings : sim::ScriptSettings{};
   platformName_ = options_.platform.value_or(settings.platform.value_or("android"));
   seed_ = options_.seed ? *options_.seed : settings.seed ? *settings.seed : std::random_device{}();
+
+  // The scene first: its atlas, the slowest thing to load (decoding, then
+  // premultiplying and mipmapping on the CPU), is prepared on a worker
+  // thread while the window, the context and the rest come up.
+  const std::string assets = options_.assets;
+  std::future<gl::TexturePixels> atlas;
+  try {
+    scene_ = loadSceneFile(assets + "/scene.json");
+    checkSceneContract(*scene_.root, gameSceneContract(), assets + "/scene.json");
+  } catch (const SceneError& e) {
+    throw Failure{1, e.what()};
+  }
+  const std::string atlasFile = assets + "/" + scene_.atlasImage;
+  atlas = std::async(std::launch::async, [atlasFile] {
+    std::string why;
+    std::optional<gl::Image> image = gl::readPng(atlasFile, &why);
+    if (!image) throw SceneError(atlasFile + ": cannot read the atlas (" + why + ")");
+    return gl::prepareTexture(std::move(*image));
+  });
 
   sdl::WindowOptions w;
   w.size = options_.size ? options_.size : settings.screen;
@@ -233,25 +265,13 @@ void App::setUp() {
   shots_ = options_.screenshots;
   std::stable_sort(shots_.begin(), shots_.end(), [](const Screenshot& a, const Screenshot& b) { return a.ms < b.ms; });
 
-  // The scene, its art and the font.
-  const std::string assets = options_.assets;
-  std::optional<gl::Image> atlas;
-  try {
-    scene_ = loadSceneFile(assets + "/scene.json");
-    checkSceneContract(*scene_.root, gameSceneContract(), assets + "/scene.json");
-    std::string why;
-    atlas = gl::readPng(assets + "/" + scene_.atlasImage, &why);
-    if (!atlas) throw SceneError(assets + "/" + scene_.atlasImage + ": cannot read the atlas (" + why + ")");
-  } catch (const SceneError& e) {
-    throw Failure{1, e.what()};
-  }
   try {
     font_ = std::make_unique<gl::BakedFont>(gl::loadBakedFont(assets + "/font.json"));
   } catch (const std::exception& e) {
     warn(std::string(e.what()) + "; text fields are not drawn");
   }
   try {
-    renderer_ = std::make_unique<gl::Renderer>(std::move(*atlas), font_.get());
+    renderer_ = std::make_unique<gl::Renderer>(atlas.get(), font_.get());
   } catch (const std::exception& e) {
     throw Failure{1, e.what()};
   }
@@ -462,19 +482,35 @@ void App::frame(Micros t) {
   if (alSound_ != nullptr) alSound_->update();
 
   const double renderStart = clockMicros(CLOCK_THREAD_CPUTIME_ID);
-  const double renderProcessStart = clockMicros(CLOCK_PROCESS_CPUTIME_ID);
-  const double renderWallStart = clockMicros(CLOCK_MONOTONIC);
+  const double processStart = clockMicros(CLOCK_PROCESS_CPUTIME_ID);
   const ScreenSize size = window_->drawableSize();
   const gl::FrameStats stats = renderer_->draw(*scene_.root, size.width, size.height);
-  if (observer_ != nullptr && observer_->finishFrames()) gl::Renderer::finish();
+  gl::Renderer::flush();  // the GPU starts now; the swap comes once it is likely done
   const double renderEnd = clockMicros(CLOCK_THREAD_CPUTIME_ID);
-  const double renderProcessEnd = clockMicros(CLOCK_PROCESS_CPUTIME_ID);
-  const double renderWallEnd = clockMicros(CLOCK_MONOTONIC);
   if (shot) takeScreenshots(t, size.width, size.height);
+  pendingSwap_ = PendingSwap{clockMicros(CLOCK_MONOTONIC), processStart,
+                             FrameReport{t, renderStart - updateStart, renderEnd - renderStart, 0, 0,
+                                         stats.drawCalls, stats.quads}};
+}
+
+void App::present() {
+  if (!pendingSwap_) return;
+  const double start = clockMicros(CLOCK_MONOTONIC);
   window_->swap();
-  if (observer_ != nullptr)
-    observer_->frame({t, renderStart - updateStart, renderEnd - renderStart, renderProcessEnd - renderProcessStart,
-                      renderWallEnd - renderWallStart, stats.drawCalls, stats.quads});
+  const double end = clockMicros(CLOCK_MONOTONIC);
+  // Learn how long the GPU needs: a swap that had to wait means it was given
+  // too little time; one that did not lets the lead shrink again.
+  // The swap's own cost (the copy to the window) is the least it has taken
+  // of late; what it took beyond that was waiting for the GPU.
+  const double blocked = end - start;
+  swapCostUs_ = std::min(swapCostUs_ + 2, blocked);
+  const double waited = blocked - swapCostUs_;
+  swapLeadUs_ = waited > 300 ? std::min(swapLeadUs_ + waited, kMaxSwapLeadUs) : std::max(500.0, swapLeadUs_ * 0.97);
+  FrameReport report = pendingSwap_->report;
+  report.renderProcessCpuUs = clockMicros(CLOCK_PROCESS_CPUTIME_ID) - pendingSwap_->processCpuAtDraw;
+  report.swapBlockedUs = blocked;
+  pendingSwap_.reset();
+  if (observer_ != nullptr) observer_->frame(report);
 }
 
 void App::takeScreenshots(Micros t, int w, int h) {
@@ -489,13 +525,18 @@ void App::loop() {
   Micros nextFrame = 0;
   SDL_Event e;
   while (!quit_) {
+    // A drawn frame is shown once the GPU has had the time it needs.
+    if (pendingSwap_ && clockMicros(CLOCK_MONOTONIC) >= pendingSwap_->submittedAt + swapLeadUs_) present();
     const Micros now = gameNow();
-    if (now < nextFrame) {
-      // Wait for input until the frame (or a scripted input) is due; each
-      // event is stamped as it arrives.
-      Micros due = nextFrame;
-      if (scriptRunning()) due = std::min(due, timeline_[next_].at);
-      const auto waitMs = static_cast<int>((std::max<Micros>(0, due - now) + kMicrosPerMilli - 1) / kMicrosPerMilli);
+    if (now < nextFrame || pendingSwap_) {
+      // Wait for input until the swap, the frame or a scripted input is due;
+      // each event is stamped as it arrives.
+      Micros wait = std::max<Micros>(0, nextFrame - now);
+      if (scriptRunning()) wait = std::min(wait, std::max<Micros>(0, timeline_[next_].at - now));
+      if (pendingSwap_)
+        wait = std::min(wait, static_cast<Micros>(std::max(
+                                  0.0, pendingSwap_->submittedAt + swapLeadUs_ - clockMicros(CLOCK_MONOTONIC))));
+      const auto waitMs = static_cast<int>((wait + kMicrosPerMilli - 1) / kMicrosPerMilli);
       if (SDL_WaitEventTimeout(&e, waitMs)) {
         handle(e);
         while (!quit_ && SDL_PollEvent(&e)) handle(e);
@@ -509,6 +550,7 @@ void App::loop() {
     nextFrame += period;
     if (nextFrame <= gameNow()) nextFrame = gameNow() + period;  // fell behind: skip, do not burst
   }
+  present();
 }
 
 void App::writeReplay() {

@@ -5,8 +5,10 @@
 // for events until the next frame is due (or the next scripted input), so an
 // event is taken, and stamped by SDL, as soon as it arrives rather than after
 // a blocking buffer swap; then the runtime advances to the event's stamp and
-// the event is dispatched. A frame advances the runtime to its own time,
-// renders and swaps without waiting for the vertical blank.
+// the event is dispatched. A frame advances the runtime to its own time and
+// renders; it is swapped (without waiting for the vertical blank) once the
+// GPU has had the time it needed for the last frames, while the loop goes on
+// taking events.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +24,8 @@ struct FrameReport {
   Micros gameTime = 0;
   double updateCpuUs = 0;         // the main thread: inputs, timers, tweens, sound, pictures
   double renderCpuUs = 0;         // the main thread: laying out the scene and issuing GL
-  double renderProcessCpuUs = 0;  // the whole process while rendering, with the GPU's (software) threads
-  double renderWallUs = 0;        // how long rendering held the main thread
+  double renderProcessCpuUs = 0;  // the whole process from the draw to the swap (a software GPU's threads too)
+  double swapBlockedUs = 0;       // how long the swap held the main thread
   int drawCalls = 0;
   std::size_t quads = 0;
 };
@@ -32,8 +34,6 @@ struct FrameReport {
 class Observer {
  public:
   virtual ~Observer() = default;
-  // Whether a frame should wait for the GPU before its render time is taken.
-  virtual bool finishFrames() const { return false; }
   virtual void frame(const FrameReport&) {}
   // A press or release from the mouse: SDL's stamp (SDL ticks, ms) and the
   // performance counter when it was dispatched.

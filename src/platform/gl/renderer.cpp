@@ -69,34 +69,30 @@ GLuint compile(GLenum type, const char* source) {
   return s;
 }
 
-GLuint makeTexture(GLenum format, int w, int h, const void* pixels, bool mipmaps) {
+// A texture of the given levels (one: no mipmaps).
+GLuint makeTexture(GLenum format, const std::vector<std::pair<std::pair<int, int>, const void*>>& levels) {
   GLuint t = 0;
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+  for (std::size_t i = 0; i < levels.size(); ++i)
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(format), levels[i].first.first,
+                 levels[i].first.second, 0, format, GL_UNSIGNED_BYTE, levels[i].second);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  if (mipmaps) {
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  } else {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels.size() > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
   return t;
 }
 
-bool powerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
-
 }  // namespace
 
-Renderer::Renderer(Image atlas, const BakedFont* font)
-    : atlasWidth_(atlas.width), atlasHeight_(atlas.height), font_(font) {
+Renderer::Renderer(const TexturePixels& atlas, const BakedFont* font)
+    : atlasWidth_(atlas.levels.at(0).width), atlasHeight_(atlas.levels.at(0).height), font_(font) {
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-  if (atlas.width > maxSize || atlas.height > maxSize)
-    throw std::runtime_error("the art atlas (" + std::to_string(atlas.width) + " x " + std::to_string(atlas.height) +
+  if (atlasWidth_ > maxSize || atlasHeight_ > maxSize)
+    throw std::runtime_error("the art atlas (" + std::to_string(atlasWidth_) + " x " + std::to_string(atlasHeight_) +
                              ") exceeds this GPU's largest texture (" + std::to_string(maxSize) + ")");
 
   const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
@@ -123,14 +119,14 @@ Renderer::Renderer(Image atlas, const BakedFont* font)
   glUniform1i(glGetUniformLocation(program_, "uFont"), 1);
   uViewport_ = glGetUniformLocation(program_, "uViewport");
 
-  premultiply(atlas);
   glActiveTexture(GL_TEXTURE0);
-  atlasTex_ = makeTexture(GL_RGBA, atlas.width, atlas.height, atlas.rgba.data(),
-                          powerOfTwo(atlas.width) && powerOfTwo(atlas.height));
+  std::vector<std::pair<std::pair<int, int>, const void*>> levels;
+  for (const Image& level : atlas.levels) levels.push_back({{level.width, level.height}, level.rgba.data()});
+  atlasTex_ = makeTexture(GL_RGBA, levels);
   glActiveTexture(GL_TEXTURE1);
   const std::uint8_t none = 0;
-  fontTex_ = font != nullptr ? makeTexture(GL_ALPHA, font->width, font->height, font->alpha.data(), false)
-                             : makeTexture(GL_ALPHA, 1, 1, &none, false);
+  fontTex_ = font != nullptr ? makeTexture(GL_ALPHA, {{{font->width, font->height}, font->alpha.data()}})
+                             : makeTexture(GL_ALPHA, {{{1, 1}, &none}});
   glActiveTexture(GL_TEXTURE0);
 
   // Every quad is two triangles over its four corners: 0 1 2, 0 2 3.
@@ -171,7 +167,7 @@ std::string Renderer::describeContext() {
   return str(GL_VERSION) + " | " + str(GL_RENDERER);
 }
 
-void Renderer::finish() { glFinish(); }
+void Renderer::flush() { glFlush(); }
 
 void Renderer::upload(const std::vector<Vertex>& vertices) {
   const auto bytes = static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex));

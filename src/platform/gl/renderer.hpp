@@ -24,10 +24,10 @@ struct FrameStats {
 
 class Renderer {
  public:
-  // atlas: the art atlas (straight alpha). font: may be null (no text).
-  // Throws std::runtime_error when the shader does not build or the atlas
-  // exceeds the GPU's texture size.
-  Renderer(Image atlas, const BakedFont* font);
+  // atlas: the art atlas, prepared (prepareTexture). font: may be null (no
+  // text). Throws std::runtime_error when the shader does not build or the
+  // atlas exceeds the GPU's texture size.
+  Renderer(const TexturePixels& atlas, const BakedFont* font);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -38,8 +38,8 @@ class Renderer {
   Image readPixels(int widthPx, int heightPx) const;
   // "OpenGL ES 3.2 Mesa ... | llvmpipe ..." for diagnostics.
   static std::string describeContext();
-  // Waits until the GPU has drawn everything submitted (for measurements).
-  static void finish();
+  // Hands everything submitted to the GPU without waiting for it.
+  static void flush();
 
  private:
   void upload(const std::vector<Vertex>& vertices);
