@@ -139,6 +139,7 @@ class App {
 
   std::optional<sim::Script> script_;
   std::string scriptName_;
+  std::unique_ptr<sdl::Video> video_;
   std::unique_ptr<sdl::Window> window_;
   Runtime rt_;
   std::unique_ptr<StdoutConsole> console_;
@@ -195,7 +196,13 @@ void App::setUp() {
   platformName_ = options_.platform.value_or(settings.platform.value_or("android"));
   seed_ = options_.seed ? *options_.seed : settings.seed ? *settings.seed : std::random_device{}();
 
-  // The scene first: its atlas, the slowest thing to load (decoding, then
+  try {
+    video_ = std::make_unique<sdl::Video>();
+  } catch (const sdl::NoDisplay& e) {
+    throw Failure{1, std::string("there is no display to open the game's window on: ") + e.what()};
+  }
+
+  // The scene next: its atlas, the slowest thing to load (decoding, then
   // premultiplying and mipmapping on the CPU), is prepared on a worker
   // thread while the window, the context and the rest come up.
   const std::string assets = options_.assets;
@@ -218,9 +225,7 @@ void App::setUp() {
   w.size = options_.size ? options_.size : settings.screen;
   w.fullscreen = options_.fullscreen;
   try {
-    window_ = std::make_unique<sdl::Window>(w);
-  } catch (const sdl::NoDisplay& e) {
-    throw Failure{1, std::string("there is no display to open the game's window on: ") + e.what()};
+    window_ = std::make_unique<sdl::Window>(*video_, w);
   } catch (const std::runtime_error& e) {
     throw Failure{1, e.what()};
   }

@@ -17,7 +17,7 @@ std::pair<int, int> defaultWindowSize(int usableW, int usableH) {
   return {h * 2 / 3, h};
 }
 
-Window::Window(const WindowOptions& options) {
+Video::Video() {
   // Touches are the finger; SDL's mouse events made from touches (and
   // touches made from the mouse) would be the same finger twice.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -33,6 +33,11 @@ Window::Window(const WindowOptions& options) {
     throw NoDisplay("no display is available (no X11 or Wayland session: DISPLAY and WAYLAND_DISPLAY are unset "
                     "or unreachable)");
   }
+}
+
+Video::~Video() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+Window::Window(const Video& /*video*/, const WindowOptions& options) {
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -56,16 +61,11 @@ Window::Window(const WindowOptions& options) {
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.first,
                              size.second, flags);
-  if (window_ == nullptr) {
-    const std::string why = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw std::runtime_error("cannot open the window: " + why);
-  }
+  if (window_ == nullptr) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
   context_ = SDL_GL_CreateContext(window_);
   if (context_ == nullptr) {
     const std::string why = SDL_GetError();
     SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error("cannot create an OpenGL ES 2 context: " + why);
   }
   // The frame loop paces itself to the display and waits for input in the
@@ -77,7 +77,6 @@ Window::Window(const WindowOptions& options) {
 Window::~Window() {
   SDL_GL_DeleteContext(context_);
   SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 ScreenSize Window::drawableSize() const {

@@ -27,11 +27,20 @@ struct WindowOptions {
   std::string title = "QWEL";
 };
 
+// SDL's video, for as long as this lives. Throws NoDisplay when there is no
+// display; cheap, so a front end checks it before slower start-up work.
+class Video {
+ public:
+  Video();
+  ~Video();
+  Video(const Video&) = delete;
+  Video& operator=(const Video&) = delete;
+};
+
 class Window {
  public:
-  // Initialises SDL's video. Throws NoDisplay when there is no display, and
-  // std::runtime_error when no GLES2 context can be had.
-  explicit Window(const WindowOptions& options);
+  // Throws std::runtime_error when no GLES2 context can be had.
+  Window(const Video& video, const WindowOptions& options);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
