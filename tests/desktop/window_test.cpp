@@ -206,16 +206,17 @@ bool near(const std::array<int, 3>& got, Color want, int tolerance) {
 }
 
 // The frame against the art itself: over a grid of the sprite's raster,
-// wherever the art is opaque and even (so filtering cannot change it), the
-// frame must show exactly the atlas's colour at the place the sprite's world
-// transform and the stage's fitting put it.
+// wherever the art is even (so that filtering cannot change it), the frame
+// must show the atlas's colour at the place the sprite's world transform and
+// the stage's fitting put it: as it is where the art is opaque, or, given the
+// frame from before the art was there, composited over that.
 struct ArtCheck {
-  int even = 0;      // grid points where the art is opaque and even
-  int matching = 0;  // of those, where the frame shows the art's colour
+  int even = 0;      // grid points where the art is even (and, with no frame before, opaque)
+  int matching = 0;  // of those, where the frame shows the art
 };
 
 ArtCheck compareArt(const Pixels& frame, const gl::Image& atlas, const Affine& world, const Sprite& s,
-                    const std::function<bool(Point)>& covered = {}) {
+                    const Pixels* before = nullptr, const std::function<bool(Point)>& covered = {}) {
   ArtCheck c;
   auto texel = [&](int x, int y) {
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(atlas.width) + x) * 4;
@@ -227,37 +228,7 @@ ArtCheck compareArt(const Pixels& frame, const gl::Image& atlas, const Affine& w
       const int u = static_cast<int>(s.uv.x + (lx - s.rect.x) * s.uv.w / s.rect.w);
       const int v = static_cast<int>(s.uv.y + (ly - s.rect.y) * s.uv.h / s.rect.h);
       const auto centre = texel(u, v);
-      bool even = true;
-      for (int dy = -4; dy <= 4 && even; ++dy)
-        for (int dx = -4; dx <= 4 && even; ++dx) {
-          const auto t = texel(u + dx, v + dy);
-          even = t[3] == 255 && std::abs(t[0] - centre[0]) <= 6 && std::abs(t[1] - centre[1]) <= 6 &&
-                 std::abs(t[2] - centre[2]) <= 6;
-        }
-      if (!even) continue;
-      ++c.even;
-      const Color art = rgb(centre[0], centre[1], centre[2]);
-      c.matching += near(frame.at(world.apply({lx, ly})), art, 14) ? 1 : 0;
-    }
-  return c;
-}
-
-// The same for translucent art: where the art is even (any opacity), the
-// frame must show it composited over what the frame before it showed there.
-ArtCheck compareArtOver(const Pixels& frame, const Pixels& before, const gl::Image& atlas, const Affine& world,
-                        const Sprite& s, const std::function<bool(Point)>& covered) {
-  ArtCheck c;
-  auto texel = [&](int x, int y) {
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(atlas.width) + x) * 4;
-    return std::array<int, 4>{atlas.rgba[i], atlas.rgba[i + 1], atlas.rgba[i + 2], atlas.rgba[i + 3]};
-  };
-  for (double ly = s.rect.y + 3; ly < s.rect.y + s.rect.h - 3; ly += 2)
-    for (double lx = s.rect.x + 3; lx < s.rect.x + s.rect.w - 3; lx += 2) {
-      if (covered({lx, ly})) continue;
-      const int u = static_cast<int>(s.uv.x + (lx - s.rect.x) * s.uv.w / s.rect.w);
-      const int v = static_cast<int>(s.uv.y + (ly - s.rect.y) * s.uv.h / s.rect.h);
-      const auto centre = texel(u, v);
-      bool even = centre[3] > 20;
+      bool even = before != nullptr ? centre[3] > 20 : centre[3] == 255;
       for (int dy = -4; dy <= 4 && even; ++dy)
         for (int dx = -4; dx <= 4 && even; ++dx) {
           const auto t = texel(u + dx, v + dy);
@@ -266,12 +237,10 @@ ArtCheck compareArtOver(const Pixels& frame, const Pixels& before, const gl::Ima
       if (!even) continue;
       ++c.even;
       const Point p = world.apply({lx, ly});
-      const auto under = before.at(p);
+      const auto under = before != nullptr ? before->at(p) : std::array<int, 3>{0, 0, 0};
       const double a = centre[3] / 255.0;
-      const Color expected = rgb(static_cast<int>(std::lround(centre[0] * a + under[0] * (1 - a))),
-                                 static_cast<int>(std::lround(centre[1] * a + under[1] * (1 - a))),
-                                 static_cast<int>(std::lround(centre[2] * a + under[2] * (1 - a))));
-      c.matching += near(frame.at(p), expected, 6) ? 1 : 0;
+      auto over = [&](int k) { return static_cast<int>(std::lround(centre[k] * a + under[k] * (1 - a))); };
+      c.matching += near(frame.at(p), rgb(over(0), over(1), over(2)), before != nullptr ? 6 : 14) ? 1 : 0;
     }
   return c;
 }
@@ -329,7 +298,7 @@ TEST_F(WindowTest, AScriptedGameShowsTheGlassTheLiquidAndTheNewGameButtonAndKeep
   };
   for (const Sprite& s : pozione.sprites()) {
     if (s.pose != ready["pozione"]["pose"].get<int>()) continue;
-    const ArtCheck glass = compareArtOver(waiting, away, *atlas, glassWorld, s, covered);
+    const ArtCheck glass = compareArt(waiting, *atlas, glassWorld, s, &away, covered);
     EXPECT_GT(glass.even, 100) << "too little even glass art to see";
     EXPECT_GE(glass.matching, glass.even * 9 / 10) << "the glass is not where the scene puts it";
     // Beside the glass nothing changed.
