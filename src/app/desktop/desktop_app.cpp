@@ -178,6 +178,8 @@ class App {
   double swapLeadUs_ = 1000;
   double swapCostUs_ = 1e9;
   static constexpr double kMaxSwapLeadUs = 12000;
+  // While minimised the game still advances (timers, the music's queue), ten times a second.
+  static constexpr Micros kHiddenPeriod = 100 * kMicrosPerMilli;
   sdl::Finger finger_;
   bool active_ = true;
   bool quit_ = false;
@@ -486,6 +488,8 @@ void App::frame(Micros t) {
   pictures_->poll();
   if (alSound_ != nullptr) alSound_->update();
 
+  // A minimised window shows nothing: the game goes on, the drawing waits.
+  if (window_->hidden() && !shot) return;
   const double renderStart = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   const double processStart = clockMicros(CLOCK_PROCESS_CPUTIME_ID);
   const ScreenSize size = window_->drawableSize();
@@ -552,7 +556,7 @@ void App::loop() {
     while (!quit_ && SDL_PollEvent(&e)) handle(e);
     if (quit_) break;
     frame(now);
-    nextFrame += period;
+    nextFrame += window_->hidden() ? kHiddenPeriod : period;
     if (nextFrame <= gameNow()) nextFrame = gameNow() + period;  // fell behind: skip, do not burst
   }
   present();

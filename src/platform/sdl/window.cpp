@@ -102,6 +102,10 @@ void Window::toggleFullscreen() {
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+bool Window::hidden() const {
+  return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
 void Window::swap() { SDL_GL_SwapWindow(window_); }
 
 int Window::refreshRateHz() const {

@@ -51,6 +51,8 @@ class Window {
   // Normalised touch coordinates (0..1 across the window) to drawable pixels.
   Point touchToDrawable(double nx, double ny) const;
   void toggleFullscreen();
+  // Minimised or hidden: nothing drawn would be seen.
+  bool hidden() const;
   void swap();
   // The display's refresh rate; 60 when the display does not say.
   int refreshRateHz() const;
