@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -84,9 +85,11 @@ class WindowTest : public ::testing::Test {
   }
 
   // Runs a program to its end (at most two minutes), its output in files.
-  Outcome run(const std::string& exe, std::vector<std::string> args, bool withDisplay = true) {
-    static int serial = 0;
-    const fs::path out = dir / ("out-" + std::to_string(serial)), err = dir / ("err-" + std::to_string(serial++));
+  // Standard output goes to dir/NAME.out (NAME: a serial number unless given).
+  Outcome run(const std::string& exe, std::vector<std::string> args, bool withDisplay = true, std::string name = {}) {
+    static std::atomic<int> serial{0};
+    if (name.empty()) name = std::to_string(serial++);
+    const fs::path out = dir / (name + ".out"), err = dir / (name + ".err");
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string v = *e;
@@ -127,9 +130,9 @@ class WindowTest : public ::testing::Test {
     r.err = slurp(err);
     return r;
   }
-  Outcome qwel(std::vector<std::string> args) {
+  Outcome qwel(std::vector<std::string> args, std::string name = {}) {
     args.insert(args.end(), {"--size", std::to_string(kW) + "x" + std::to_string(kH), "--mute"});
-    return run(QWEL_BINARY, std::move(args));
+    return run(QWEL_BINARY, std::move(args), true, std::move(name));
   }
   Outcome sim(std::vector<std::string> args) { return run(QWEL_SIM_BINARY, std::move(args), false); }
   fs::path write(const std::string& name, const std::string& text) {
@@ -398,26 +401,55 @@ TEST_F(WindowTest, LiveInputThroughTheXServerReplaysInQwelSimToTheSameOutcome) {
   Outcome window;
   std::thread game([&] {
     window = qwel({"--seed", "13", "--data-dir", dir.string(), "--save-replay", replay.string(), "--quit-after",
-                   "9000"});
+                   "14000"},
+                  "live");
   });
-  // With no window manager the window sits centred on the 1280 x 1024 screen;
-  // the stage's free point lies over no button.
+  // With no window manager the window sits centred on the 1280 x 1024 screen.
   const gl::StageFit fit = gl::StageFit::forScreen(kW, kH);
-  const Point free = fit.toScreen({320, 480});
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  input.moveTo((1280 - kW) / 2 + static_cast<int>(free.x), (1024 - kH) / 2 + static_cast<int>(free.y));
-  std::mt19937 rng(99);
-  std::uniform_int_distribution<int> hold(50, 700), gap(150, 900);
-  for (int i = 0; i < 6; ++i) {
+  auto moveTo = [&](Point stage) {
+    const Point p = fit.toScreen(stage);
+    input.moveTo((1280 - kW) / 2 + static_cast<int>(std::lround(p.x)), (1024 - kH) / 2 + static_cast<int>(std::lround(p.y)));
+  };
+  auto hold = [&](int ms) {
     input.button(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(hold(rng)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     input.button(false);
+  };
+  auto printed = [&](const std::string& line) { return slurp(dir / "live.out").find(line) != std::string::npos; };
+  auto waitFor = [&](const std::string& line) {
+    for (int i = 0; i < 400 && !printed(line); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return printed(line);
+  };
+
+  // Pour once far past the band: the game is lost.
+  moveTo({320, 480});  // the free point, over no button
+  ASSERT_TRUE(waitFor(" console: nuovo"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  hold(2600);
+  ASSERT_TRUE(waitFor(" console: perso")) << slurp(dir / "live.out");
+  // Click the new-game button once it stands on the table.
+  const LoadedScene scene = loadSceneFile(QWEL_TEST_ASSET_DIR "/scene.json");
+  const Element& button = *scene.root->findPath("cmdNuovo");
+  const Point centre = button.naturalBounds().centre();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  moveTo({button.x() + centre.x, scene.root->findPath("tavolo")->y() + centre.y});
+  hold(90);
+  // Then pour by hand, unevenly, on the next glass.
+  moveTo({320, 480});
+  std::this_thread::sleep_for(std::chrono::milliseconds(1400));
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> pour(60, 600), gap(150, 700);
+  for (int i = 0; i < 5; ++i) {
+    hold(pour(rng));
     std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng)));
   }
   game.join();
   ASSERT_EQ(window.status, 0) << window.err;
   const std::string saved = slurp(replay);
-  EXPECT_GE(std::count(saved.begin(), saved.end(), '\n'), 6 + 4) << "the presses did not reach the game:\n" << saved;
+  EXPECT_NE(saved.find("\npress cmdNuovo\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\nrelease cmdNuovo\n"), std::string::npos) << saved;
+  const std::string out = slurp(dir / "live.out");
+  EXPECT_NE(out.find(" console: nuovo", out.find(" console: perso")), std::string::npos) << "no new game:\n" << out;
   expectReplayMatches(window, replay, dir / "qwel.kvd");
 }
 
