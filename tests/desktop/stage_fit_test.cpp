@@ -40,5 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{1920, 1080, 1.125, (1920 - 720.0) / 2, 0}),
     [](const ::testing::TestParamInfo<FitCase>& i) { return std::to_string(i.param.w) + "x" + std::to_string(i.param.h); });
 
+TEST(StageFitAlignmentTest, CentredTheExtraHeightIsSharedAboveAndBelow) {
+  const StageFit f = StageFit::forScreen(640, 1136, StageAlignment::Centre);
+  EXPECT_DOUBLE_EQ(f.offsetY, 88);
+  // A wider screen is centred across whatever the alignment.
+  EXPECT_DOUBLE_EQ(StageFit::forScreen(1920, 1080, StageAlignment::Centre).offsetX, 600);
+}
+
 }  // namespace
 }  // namespace qwel::gl

@@ -121,7 +121,9 @@ class App {
   void liveRelease(Micros at, Point drawable, sdl::Finger::Source source, std::int64_t touch = 0);
   void liveActive(Micros at, bool active);
   void liveTilt(Micros at, const AccelerometerReading& r);
-  Point toStage(Point drawable) const;
+  // How the stage sits in the window now (it may have been resized).
+  gl::StageFit fit() const;
+  Point toStage(Point drawable) const { return fit().toStage(drawable); }
   void record(Micros at, const sim::Command& c) {
     if (replay_) replay_->input(at, c);
   }
@@ -319,9 +321,9 @@ void App::setUp() {
   }
 }
 
-Point App::toStage(Point drawable) const {
+gl::StageFit App::fit() const {
   const ScreenSize s = window_->drawableSize();
-  return gl::StageFit::forScreen(s.width, s.height).toStage(drawable);
+  return gl::StageFit::forScreen(s.width, s.height, display_->alignment());
 }
 
 void App::feedScript(Micros upTo) {
@@ -447,8 +449,7 @@ void App::handle(const SDL_Event& e) {
       }
       if (key == SDLK_SPACE && e.key.repeat == 0) {
         // Space is a finger on the free point, where no button lies.
-        const gl::StageFit fit = gl::StageFit::forScreen(window_->drawableSize().width, window_->drawableSize().height);
-        const Point p = fit.toScreen(sim::Session::kFreePoint);
+        const Point p = fit().toScreen(sim::Session::kFreePoint);
         const Micros at = eventTime(e.key.timestamp);
         if (down)
           livePress(at, p, sdl::Finger::Source::Space);
@@ -493,7 +494,7 @@ void App::frame(Micros t) {
   const double renderStart = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   const double processStart = clockMicros(CLOCK_PROCESS_CPUTIME_ID);
   const ScreenSize size = window_->drawableSize();
-  const gl::FrameStats stats = renderer_->draw(*scene_.root, size.width, size.height);
+  const gl::FrameStats stats = renderer_->draw(*scene_.root, size.width, size.height, fit());
   gl::Renderer::flush();  // the GPU starts now; the swap comes once it is likely done
   const double renderEnd = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   if (shot) takeScreenshots(t, size.width, size.height);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/gl/stage_fit.hpp"
 
 namespace qwel::gl {
 
@@ -178,8 +177,7 @@ void Renderer::upload(const std::vector<Vertex>& vertices) {
   glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data());
 }
 
-FrameStats Renderer::draw(const Element& root, int widthPx, int heightPx) {
-  const StageFit fit = StageFit::forScreen(widthPx, heightPx);
+FrameStats Renderer::draw(const Element& root, int widthPx, int heightPx, const StageFit& fit) {
   list_.build(root, fit.stageToScreen(), DrawSource{atlasWidth_, atlasHeight_, font_});
 
   glViewport(0, 0, widthPx, heightPx);

@@ -13,6 +13,7 @@
 #include "platform/gl/baked_font.hpp"
 #include "platform/gl/draw_list.hpp"
 #include "platform/gl/image.hpp"
+#include "platform/gl/stage_fit.hpp"
 #include "runtime/element.hpp"
 
 namespace qwel::gl {
@@ -32,8 +33,8 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Clears the drawable (widthPx x heightPx) and draws the scene fitted to it.
-  FrameStats draw(const Element& root, int widthPx, int heightPx);
+  // Clears the drawable (widthPx x heightPx) and draws the scene through fit.
+  FrameStats draw(const Element& root, int widthPx, int heightPx, const StageFit& fit);
   // The pixels of the frame just drawn (before the swap), rows top down, opaque.
   Image readPixels(int widthPx, int heightPx) const;
   // "OpenGL ES 3.2 Mesa ... | llvmpipe ..." for diagnostics.
