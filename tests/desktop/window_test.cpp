@@ -453,6 +453,21 @@ TEST_F(WindowTest, LiveInputThroughTheXServerReplaysInQwelSimToTheSameOutcome) {
   expectReplayMatches(window, replay, dir / "qwel.kvd");
 }
 
+TEST_F(WindowTest, WithSoundOnAnAudioDeviceTheGameRunsTheSame) {
+  // OpenAL Soft's null output plays in real time to nowhere: the music, the
+  // fill sound and the voices run on a device, and only the sound positions
+  // (the game's _pausa) are the device's own.
+  setenv("ALSOFT_DRIVERS", "null", 1);
+  const fs::path script = write("sound.txt", "seed 2\nwin 2\nmiss\nwait 1500\nagain\nwin 1\n");
+  const Outcome window = run(QWEL_BINARY, {"--size", "540x810", "--script", script.string(), "--quit-after", "16000"});
+  unsetenv("ALSOFT_DRIVERS");
+  ASSERT_EQ(window.status, 0) << window.err;
+  EXPECT_EQ(window.err.find("runs silently"), std::string::npos) << window.err;
+  const Outcome expected = sim({"--screen", "540x810", script.string()});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  EXPECT_EQ(linesOf(window.out), linesOf(expected.out));
+}
+
 TEST_F(WindowTest, WithoutADisplayItSaysSoAndFails) {
   const Outcome r = run(QWEL_BINARY, {"--mute", "--quit-after", "100"}, false);
   EXPECT_EQ(r.status, 1);
