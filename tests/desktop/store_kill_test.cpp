@@ -1,7 +1,8 @@
 // The record store survives being killed at any instant: a writer that saves
-// ever higher records is killed (SIGKILL) at random moments, again and again;
-// after each kill the file must hold a whole record, at least the last one
-// the writer saw flushed, and at most the one it was writing.
+// ever higher records is killed (SIGKILL) at a random moment of its writing,
+// again and again; after each kill the file must hold a whole record, at
+// least the last one the writer saw flushed, and at most the one it was
+// writing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -28,7 +29,7 @@ TEST(StoreKillTest, EverySurvivingFileHoldsAWholeRecentRecord) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::mt19937 rng(20261223);
-  std::uniform_int_distribution<int> lifeMicros(0, 30000);
+  std::uniform_int_distribution<int> lifeMicros(0, 5000);
   long long acknowledged = 0;  // the highest record any writer saw flushed
   int kills = 0, advanced = 0;
   for (int round = 0; round < 150; ++round) {
@@ -44,14 +45,23 @@ TEST(StoreKillTest, EverySurvivingFileHoldsAWholeRecentRecord) {
     ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
+    // Once it is under way (its first record saved), kill it at a random
+    // instant of its writing.
+    std::string printed;
+    char buf[4096];
+    pollfd ready{out[0], POLLIN, 0};
+    while (printed.find('\n') == std::string::npos && poll(&ready, 1, 20000) > 0) {
+      const ssize_t n = read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      printed.append(buf, static_cast<std::size_t>(n));
+    }
+    ASSERT_NE(printed.find('\n'), std::string::npos) << "the writer saved nothing within 20 s";
     std::this_thread::sleep_for(std::chrono::microseconds(lifeMicros(rng)));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself";
     ++kills;
-    std::string printed;
-    char buf[4096];
     for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) printed.append(buf, static_cast<std::size_t>(n));
     close(out[0]);
     // The last whole line is the last record the writer saw flushed.
@@ -67,14 +77,13 @@ TEST(StoreKillTest, EverySurvivingFileHoldsAWholeRecentRecord) {
     qwel::FileStore store(dir / "qwel.kvd", [&](const std::string& w) { warnings.push_back(w); });
     ASSERT_TRUE(warnings.empty()) << "round " << round << ": " << warnings.front();
     const std::optional<double> record = store.read("record");
-    if (acknowledged == 0 && !record) continue;  // killed before its first flush
     ASSERT_TRUE(record) << "round " << round << ": the file holds no record";
     EXPECT_GE(*record, static_cast<double>(acknowledged)) << "round " << round << ": a flushed record was lost";
     EXPECT_LE(*record, static_cast<double>(acknowledged) + 1) << "round " << round;
     acknowledged = static_cast<long long>(*record);
   }
   EXPECT_EQ(kills, 150);
-  EXPECT_GT(advanced, 50) << "too few rounds got as far as a flush to test anything";
+  EXPECT_GT(advanced, 140) << "the writers hardly wrote between their kills";
   // Temporaries of killed writers may stay, but nothing else appears beside the store.
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
