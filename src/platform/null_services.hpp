@@ -9,11 +9,16 @@ namespace qwel {
 
 class NullAdClient final : public AdClient {
  public:
-  bool isIOS() const override { return false; }
+  // ios: what the platform query answers.
+  explicit NullAdClient(bool ios = false) : ios_(ios) {}
+  bool isIOS() const override { return ios_; }
   std::string defaultLocation() const override { return "Default"; }
   void initialise(std::string_view, std::string_view) override {}
   void cacheInterstitial(std::string_view) override {}
   void showInterstitial(std::string_view) override {}
+
+ private:
+  bool ios_;
 };
 
 class NullPlayGames final : public PlayGamesClient {

@@ -1,4 +1,5 @@
 #include "app/desktop/desktop_app.hpp"
+#include "app/desktop/local_setup.hpp"
 
 #include <SDL.h>
 
@@ -68,21 +69,6 @@ class StdoutConsole final : public Console {
   std::ostream& out_;
 };
 
-// The desktop has no ad network; its ad client only says which platform it
-// stands for (--platform), as the game asks at start-up.
-class PlatformAdClient final : public AdClient {
- public:
-  explicit PlatformAdClient(bool ios) : ios_(ios) {}
-  bool isIOS() const override { return ios_; }
-  std::string defaultLocation() const override { return "Default"; }
-  void initialise(std::string_view, std::string_view) override {}
-  void cacheInterstitial(std::string_view) override {}
-  void showInterstitial(std::string_view) override {}
-
- private:
-  bool ios_;
-};
-
 // Stores kept in memory: a scripted run without --data-dir leaves the
 // player's record alone.
 class MemoryStoreOpener final : public StoreOpener {
@@ -127,6 +113,12 @@ class App {
   void record(Micros at, const sim::Command& c) {
     if (replay_) replay_->input(at, c);
   }
+  // A local stand-in's answer goes into the replay as the script command that
+  // makes qwel-sim's service give the same answer at the same instant.
+  void recordAnswer(const std::string& line) {
+    if (!replay_) return;
+    for (const sim::Command& c : sim::parseScript(line, "answer").commands) record(rt_.now(), c);
+  }
   void pointerSeen(Uint32 stamp) {
     if (observer_ != nullptr) observer_->pointer(stamp, SDL_GetPerformanceCounter());
   }
@@ -152,9 +144,12 @@ class App {
   std::unique_ptr<SoundSystem> sound_;
   al::AlSoundSystem* alSound_ = nullptr;  // sound_, when it is heard
   std::unique_ptr<SeededRandom> random_;
-  std::unique_ptr<PlatformAdClient> ads_;
-  NullPlayGames playGames_;
-  NullShareSheet share_;
+  // The platform services: the local stand-ins (a live run, or --local-services),
+  // else services that do nothing, as a script without answers leaves them.
+  LocalServiceSet local_;
+  NullAdClient nullAds_;
+  NullPlayGames nullPlayGames_;
+  NullShareSheet nullShare_;
   LoadedScene scene_;
   std::unique_ptr<gl::BakedFont> font_;
   std::unique_ptr<gl::Renderer> renderer_;
@@ -262,6 +257,17 @@ void App::setUp() {
     c.screen = {screen.width, screen.height};
     c.seed = seed_;
     c.record = initialRecord;
+    // The script's timing comes from a headless run; with the local stand-ins
+    // it has them too (their screens take presses as they will in the window),
+    // kept in memory and saving nothing.
+    LocalServiceSet preRun;
+    if (options_.localServices) {
+      c.services = [&](Runtime& rt, Element& root, SoundSystem& sound) {
+        preRun = makeLocalServices(rt, root, sound, platformName_ == "ios", std::nullopt, {}, false,
+                                   [](const std::string&) {}, {});
+        return sim::ServiceClients{preRun.ads.get(), preRun.gameCenter.get(), preRun.playGames.get(), preRun.share.get()};
+      };
+    }
     try {
       timeline_ = timelineOf(*script_, c, scriptName_);
     } catch (const sim::SimFailure& e) {
@@ -309,11 +315,35 @@ void App::setUp() {
   accelerometer_ = std::make_unique<sdl::SdlAccelerometer>();
   pictures_ = std::make_unique<sdl::FolderPictureLoader>(assets);
   random_ = std::make_unique<SeededRandom>(seed_);
-  ads_ = std::make_unique<PlatformAdClient>(platformName_ == "ios");
   rt_.input().setStage(scene_.root.get());
+  AdClient* ads = &nullAds_;
+  GameCenterClient* gameCenter = nullptr;
+  PlayGamesClient* playGames = &nullPlayGames_;
+  ShareSheet* share = &nullShare_;
+  if (!script_ || options_.localServices) {
+    std::optional<std::filesystem::path> folder;
+    if (options_.dataDir)
+      folder = *options_.dataDir;
+    else if (!script_)
+      folder = sdl::userDataFolder();
+    const std::filesystem::path pictures =
+        options_.dataDir ? std::filesystem::path(*options_.dataDir) : picturesFolder(folder.value_or(std::filesystem::temp_directory_path()));
+    try {
+      local_ = makeLocalServices(rt_, *scene_.root, *sound_, platformName_ == "ios", folder, pictures, true, warn,
+                                 [this](const std::string& line) { recordAnswer(line); });
+    } catch (const std::exception& e) {
+      throw Failure{1, std::string("the scene lacks the local services' screens: ") + e.what()};
+    }
+    ads = local_.ads.get();
+    gameCenter = local_.gameCenter.get();
+    playGames = local_.playGames.get();
+    share = local_.share.get();
+  } else {
+    nullAds_ = NullAdClient(platformName_ == "ios");
+  }
   platform_ = std::make_unique<GamePlatform>(GamePlatform{rt_, *scene_.root, *sound_, *stores_, *pictures_,
-                                                          *accelerometer_, *display_, *console_, *random_, *ads_,
-                                                          nullptr, playGames_, share_});
+                                                          *accelerometer_, *display_, *console_, *random_, *ads,
+                                                          gameCenter, *playGames, *share});
   try {
     game_ = std::make_unique<GameScene>(*platform_);
   } catch (const std::exception& e) {
@@ -366,6 +396,9 @@ void App::livePress(Micros at, Point drawable, sdl::Finger::Source source, std::
   // A press taken by a button is replayed on that button; any other press
   // on the free point, where no button lies.
   const Element* target = input.pressTarget();
+  // Under a local service's screen only its buttons hear a press, and none of
+  // them is the game's: nothing goes into the replay unless a button took it.
+  if (input.modal() != nullptr && target == nullptr) return;
   record(at, {sim::Command::Kind::Press, 0, target != nullptr ? target->path() : std::string(), 0, {}});
 }
 
@@ -378,7 +411,8 @@ void App::liveRelease(Micros at, Point drawable, sdl::Finger::Source source, std
   // that button; otherwise on the free point, where it clicks nothing.
   const Element* target = input.pressTarget();
   const bool onTarget = target != nullptr && Input::hits(*target, p);
-  record(at, {sim::Command::Kind::Release, 0, onTarget ? target->path() : std::string(), 0, {}});
+  if (input.modal() == nullptr || onTarget)
+    record(at, {sim::Command::Kind::Release, 0, onTarget ? target->path() : std::string(), 0, {}});
   input.pointerUp(p);
 }
 
@@ -443,6 +477,12 @@ void App::handle(const SDL_Event& e) {
     case SDL_KEYUP: {
       const SDL_Keycode key = e.key.keysym.sym;
       const bool down = e.type == SDL_KEYDOWN;
+      if (down && key == SDLK_ESCAPE && local_.screens && e.key.repeat == 0) {
+        // Escape closes the local service's screen on top; the game never sees it.
+        advance(eventTime(e.key.timestamp));
+        local_.screens->closeTop();
+        break;
+      }
       if (down && (key == SDLK_F11 || (key == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0))) {
         if (e.key.repeat == 0) window_->toggleFullscreen();
         break;

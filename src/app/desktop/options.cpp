@@ -28,6 +28,10 @@ options:
                         (repeatable)
   --quit-after MS       quit at MS ms of game time
   --mute                play no sound (the game runs as it would, unheard)
+  --local-services      with --script: the local stand-ins for the game service,
+                        the ads and sharing, as a live run has them (without it a
+                        scripted run's services do nothing, as qwel-sim's are
+                        answered only by its script)
   --save-replay FILE    on exit, write this session's inputs with their times
                         as a script that qwel-sim replays to the same outcome
   --assets DIR          the baked assets (scene.json, atlas.png, font.json, sounds/)
@@ -100,6 +104,9 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
     } else if (arg == "--mute") {
       flag();
       o.mute = true;
+    } else if (arg == "--local-services") {
+      flag();
+      o.localServices = true;
     } else if (arg == "--save-replay") {
       o.saveReplay = value();
     } else if (arg == "--assets") {

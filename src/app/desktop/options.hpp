@@ -25,6 +25,9 @@ struct Options {
   std::vector<Screenshot> screenshots;
   std::optional<double> quitAfterMs;
   bool mute = false;
+  // The local stand-ins for the platform services in a scripted run (a live
+  // run always has them).
+  bool localServices = false;
   std::optional<std::string> saveReplay;
   std::string assets;
   bool help = false;

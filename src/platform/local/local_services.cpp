@@ -23,6 +23,7 @@ LocalPlayGames::LocalPlayGames(Timers& timers, LocalBook& book, LocalScreens& sc
 
 void LocalPlayGames::signIn() {
   timers_.after(kLocalSignInMs, [this] {
+    if (answered) answered("pg signin");
     if (signedIn_) signedIn_();
   });
 }
@@ -33,6 +34,11 @@ void LocalPlayGames::loadScores(std::string_view board, std::string_view, bool) 
   if (const auto best = book_.bestScore())
     notice.entries.push_back({scoreText(*best), *best, "1", 1, kLocalPlayer, "local", book_.leaderboard(1, "")[0].date});
   timers_.after(0, [this, notice] {
+    if (answered) {
+      std::string line = "pg scores " + notice.board + " ";
+      line += notice.entries.empty() ? "-" : notice.entries[0].displayScore;
+      answered(line);
+    }
     if (loaded_) loaded_(notice);
   });
 }
@@ -55,11 +61,13 @@ void LocalPlayGames::showLeaderboard(std::string_view) {
 
 class LocalQuery final : public LeaderboardQuery {
  public:
-  LocalQuery(Timers& timers, LocalBook& book) : timers_(timers), book_(book) {}
+  LocalQuery(Timers& timers, LocalBook& book, const AnswerLog& answered)
+      : timers_(timers), book_(book), answered_(answered) {}
   void setLeaderboard(std::string_view) override {}
   void loadScores(std::function<void()> onLoaded) override {
     timers_.after(0, [this, onLoaded = std::move(onLoaded)] {
       score_ = book_.bestScore();
+      if (answered_) answered_(score_ ? "gc score " + scoreText(*score_) : std::string("gc noscore"));
       if (onLoaded) onLoaded();
     });
   }
@@ -68,6 +76,7 @@ class LocalQuery final : public LeaderboardQuery {
  private:
   Timers& timers_;
   LocalBook& book_;
+  const AnswerLog& answered_;
   std::optional<double> score_;
 };
 
@@ -76,12 +85,13 @@ LocalGameCenter::LocalGameCenter(Timers& timers, LocalBook& book, LocalScreens& 
 
 void LocalGameCenter::authenticateLocalPlayer() {
   timers_.after(kLocalSignInMs, [this] {
+    if (answered) answered("gc auth");
     if (authenticated_) authenticated_();
   });
 }
 
 std::unique_ptr<LeaderboardQuery> LocalGameCenter::makeLeaderboardQuery() {
-  return std::make_unique<LocalQuery>(timers_, book_);
+  return std::make_unique<LocalQuery>(timers_, book_, answered);
 }
 
 void LocalGameCenter::reportScore(std::string_view, double score) { book_.addScore(score); }
@@ -116,20 +126,22 @@ std::shared_ptr<ShareRequest> LocalShareSheet::shareGeneric(std::string_view sub
                                                             const Picture& picture, double, double) {
   const bool copied = clipboard_.setText(std::string(subject) + ": " + std::string(message));
   const auto saved = savePicture(picture, pictures_);
-  if (!saved) warn_("could not save the share picture in " + pictures_.string());
+  if (!saved && !pictures_.empty()) warn_("could not save the share picture in " + pictures_.string());
   std::string toast = "Local share: ";
   toast += copied ? "message copied to the clipboard" : "the clipboard is not available";
   toast += saved ? ", picture saved to " + saved->string() : ", the picture could not be saved";
   screens_.toast(toast);
   auto request = std::make_shared<Request>();
-  last_ = request;
   // The "dialog" reports back once the player has seen the toast.
-  timers_.after(1500, [request] { request->post(); });
+  timers_.after(1500, [this, request] {
+    if (answered) answered("share done");
+    request->post();
+  });
   return request;
 }
 
 std::optional<std::filesystem::path> savePicture(const Picture& picture, const std::filesystem::path& folder) {
-  if (!picture.rgba || picture.width <= 0 || picture.height <= 0) return std::nullopt;
+  if (folder.empty() || !picture.rgba || picture.width <= 0 || picture.height <= 0) return std::nullopt;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::filesystem::path target = folder / "qwel-share.png";
