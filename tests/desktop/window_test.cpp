@@ -480,5 +480,94 @@ TEST_F(WindowTest, ABadArgumentIsNamedWithStatusTwo) {
   EXPECT_NE(r.err.find("--size takes WxH"), std::string::npos) << r.err;
 }
 
+// The local stand-ins for the platform services, as a desktop player meets
+// them: the leaderboard over the game over, the ad card after the fifth lost
+// game, and a share that reaches the clipboard and the data folder.
+
+// Whether any pixel of a stage row (x from x0 to x1 at height y) is dark text.
+bool darkTextIn(const Pixels& p, double x0, double x1, double y) {
+  for (double x = x0; x <= x1; x += 1)
+    for (double dy = -14; dy <= 0; dy += 2)
+      if (near(p.at({x, y + dy}), 0x1c1530, 40)) return true;
+  return false;
+}
+
+TEST_F(WindowTest, TheLocalLeaderboardShowsTheSubmittedScoresOverTheGameOver) {
+  const fs::path script = write("board.txt",
+                                "seed 3\nwait 1000\nwin 3\nmiss\nwait 1200\npress _gc\nrelease _gc\nwait 800\ndump\n"
+                                // the leaderboard, then the achievements asked for before it
+                                "wait 300\nclick localScreen.close\nwait 300\nclick localScreen.close\nwait 300\ndump\n");
+  // The services do not change when anything happens, so qwel-sim tells the
+  // instants of the dumps.
+  const Outcome timing = sim({"--screen", "540x810", script.string()});
+  ASSERT_EQ(timing.status, 0) << timing.err;
+  const std::vector<json> at = statesOf(timing.out);
+  ASSERT_EQ(at.size(), 2u);
+  const std::string boardAt = sim::formatNumber(at[0]["t"].get<double>());
+  const std::string closedAt = sim::formatNumber(at[1]["t"].get<double>());
+  const Outcome window = qwel({"--script", script.string(), "--local-services", "--data-dir", dir.string(),
+                               "--screenshot", (dir / "board.png").string() + "@" + boardAt,
+                               "--screenshot", (dir / "closed.png").string() + "@" + closedAt, "--quit-after",
+                               sim::formatNumber(at[1]["t"].get<double>() + 100)});
+  ASSERT_EQ(window.status, 0) << window.err;
+  const json book = json::parse(slurp(dir / "local-services.json"));
+  ASSERT_EQ(book["scores"].size(), 3u) << "each new record of the signed-in player was submitted";
+  EXPECT_FALSE(fs::exists(dir / "qwel.kvd") && slurp(dir / "qwel.kvd").find("scores") != std::string::npos);
+  const Pixels board = shot(dir / "board.png");
+  EXPECT_TRUE(near(board.at({320, 650}), 0xf6ebd4, 30)) << "the card";
+  for (double y : {300.0, 344.0, 388.0}) EXPECT_TRUE(darkTextIn(board, 100, 480, y)) << "a row of scores at y " << y;
+  EXPECT_FALSE(darkTextIn(board, 100, 480, 432)) << "three scores, three rows";
+  const Pixels closed = shot(dir / "closed.png");
+  EXPECT_FALSE(near(closed.at({320, 650}), 0xf6ebd4, 30)) << "the close button took the card away";
+}
+
+TEST_F(WindowTest, TheAdCardComesAfterTheFifthLostGameAndOnlyItsCloseButtonTakesItAway) {
+  std::string text = "seed 4\n";
+  for (int i = 0; i < 4; ++i) text += "miss\nagain\n";
+  text += "miss\nwait 500\nclick cmdNuovo\nwait 500\nclick adCard.close\nwait 300\nagain\nwait 200\n";
+  const fs::path script = write("ads.txt", text);
+  // The fifth game ends 1.2 s after each of the four new games: at 6 s.
+  const Outcome window = qwel({"--script", script.string(), "--local-services", "--screenshot",
+                               (dir / "card.png").string() + "@6900", "--screenshot", (dir / "after.png").string() + "@7600",
+                               "--quit-after", "9000"});
+  ASSERT_EQ(window.status, 0) << window.err;
+  EXPECT_NE(window.out.find("console: chartboost!"), std::string::npos);
+  const Pixels card = shot(dir / "card.png");
+  EXPECT_TRUE(near(card.at({320, 700}), 0x26204a, 25)) << "the stand-in card, with the click on PLAY AGAIN ignored";
+  const Pixels after = shot(dir / "after.png");
+  EXPECT_FALSE(near(after.at({320, 700}), 0x26204a, 25));
+  EXPECT_NE(window.out.rfind("console: nuovo"), window.out.find("console: nuovo")) << "play goes on";
+}
+
+TEST_F(WindowTest, AShareCopiesTheMessageToTheClipboardAndSavesThePicture) {
+  const fs::path script = write("share.txt", "seed 2\nwin 2\nmiss\nwait 1000\nclick cmdShare\nwait 6000\ndump\n");
+  const Outcome timing = sim({"--screen", "540x810", script.string()});
+  ASSERT_EQ(timing.status, 0) << timing.err;
+  const std::string end = sim::formatNumber(statesOf(timing.out).at(0)["t"].get<double>() + 100);
+  // The clipboard lives as long as the window that owns it: read it meanwhile.
+  std::thread reader;
+  Outcome clip;
+  const fs::path picture = dir / "qwel-share.png";
+  reader = std::thread([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!fs::exists(picture) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    clip = run("/usr/bin/xclip", {"-o", "-selection", "clipboard"}, true, "clip");
+  });
+  const Outcome window = qwel({"--script", script.string(), "--local-services", "--data-dir", dir.string(),
+                               "--quit-after", end});
+  reader.join();
+  ASSERT_EQ(window.status, 0) << window.err;
+  ASSERT_TRUE(fs::exists(picture));
+  const Pixels saved{*gl::readPng(picture.string(), nullptr)};
+  EXPECT_EQ(saved.image.width, 512);
+  EXPECT_EQ(saved.image.height, 512);
+  EXPECT_EQ(clip.status, 0) << clip.err;
+  EXPECT_EQ(clip.out.rfind("QWEL: OMG! I mixed 2 potions in the #QWEL, #Brewfiend game on Android https://", 0), 0u)
+      << clip.out;
+  EXPECT_NE(window.out.find("console: Generic share completed."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qwel
