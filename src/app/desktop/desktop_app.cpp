@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <optional>
 #include <random>
@@ -201,11 +200,10 @@ void App::setUp() {
     throw Failure{1, std::string("there is no display to open the game's window on: ") + e.what()};
   }
 
-  // The scene next: its atlas, the slowest thing to load (decoding, then
-  // premultiplying and mipmapping on the CPU), is prepared on a worker
-  // thread while the window, the context and the rest come up.
+  // The scene next; its atlas, the slowest thing to load (decoding, then
+  // premultiplying and mipmapping on the CPU), is prepared when the renderer
+  // is made. Everything runs on this one thread.
   const std::string assets = options_.assets;
-  std::future<gl::TexturePixels> atlas;
   try {
     scene_ = loadSceneFile(assets + "/scene.json");
     checkSceneContract(*scene_.root, gameSceneContract(), assets + "/scene.json");
@@ -213,12 +211,12 @@ void App::setUp() {
     throw Failure{1, e.what()};
   }
   const std::string atlasFile = assets + "/" + scene_.atlasImage;
-  atlas = std::async(std::launch::async, [atlasFile] {
+  auto atlas = [atlasFile] {
     std::string why;
     std::optional<gl::Image> image = gl::readPng(atlasFile, &why);
     if (!image) throw SceneError(atlasFile + ": cannot read the atlas (" + why + ")");
     return gl::prepareTexture(std::move(*image));
-  });
+  };
 
   sdl::WindowOptions w;
   w.size = options_.size ? options_.size : settings.screen;
@@ -286,7 +284,7 @@ void App::setUp() {
     warn(std::string(e.what()) + "; text fields are not drawn");
   }
   try {
-    renderer_ = std::make_unique<gl::Renderer>(atlas.get(), font_.get());
+    renderer_ = std::make_unique<gl::Renderer>(atlas(), font_.get());
   } catch (const std::exception& e) {
     throw Failure{1, e.what()};
   }

@@ -70,36 +70,24 @@ std::optional<std::filesystem::path> userDataFolder() {
   return folder;
 }
 
-FolderPictureLoader::~FolderPictureLoader() {
-  for (Load& l : loads_) l.picture.wait();
-}
-
 void FolderPictureLoader::load(std::string_view path, std::function<void(const Picture&)> onComplete) {
   std::string name(path);
   const std::filesystem::path file = folder_ / std::filesystem::path(name).relative_path();
-  loads_.push_back({std::async(std::launch::async,
-                               [file, name]() -> std::optional<Picture> {
-                                 auto image = gl::readPng(file.string());
-                                 if (!image) return std::nullopt;
-                                 Picture p;
-                                 p.width = image->width;
-                                 p.height = image->height;
-                                 p.source = name;
-                                 p.rgba = std::make_shared<const std::vector<std::uint8_t>>(std::move(image->rgba));
-                                 return p;
-                               }),
-                    std::move(onComplete)});
+  loads_.push_back({file, std::move(name), std::move(onComplete)});
 }
 
 void FolderPictureLoader::poll() {
-  for (std::size_t i = 0; i < loads_.size();) {
-    if (loads_[i].picture.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-      ++i;
-      continue;
-    }
-    Load done = std::move(loads_[i]);
-    loads_.erase(loads_.begin() + static_cast<std::ptrdiff_t>(i));
-    if (std::optional<Picture> p = done.picture.get(); p && done.onComplete) done.onComplete(*p);
+  std::vector<Load> due = std::move(loads_);
+  loads_.clear();
+  for (Load& l : due) {
+    auto image = gl::readPng(l.file.string());
+    if (!image || !l.onComplete) continue;  // a missing or broken picture completes nothing
+    Picture p;
+    p.width = image->width;
+    p.height = image->height;
+    p.source = l.name;
+    p.rgba = std::make_shared<const std::vector<std::uint8_t>>(std::move(image->rgba));
+    l.onComplete(p);
   }
 }
 

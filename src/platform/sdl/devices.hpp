@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,21 +88,22 @@ class FolderStoreOpener final : public StoreOpener {
 // nothing when there is none.
 std::optional<std::filesystem::path> userDataFolder();
 
-// Loads pictures from the asset folder ("/img.png" is assets/img.png), decoding
-// off the runtime thread; completions run in poll(), on the runtime thread. A
+// Loads pictures from the asset folder ("/img.png" is assets/img.png). A load
+// is decoded and completed at the next poll(), on the runtime's one thread; a
 // file that is missing or not an image completes nothing.
 class FolderPictureLoader final : public PictureLoader {
  public:
   explicit FolderPictureLoader(std::filesystem::path folder) : folder_(std::move(folder)) {}
-  ~FolderPictureLoader() override;
   void load(std::string_view path, std::function<void(const Picture&)> onComplete) override;
-  // Runs the completions of loads that have finished; once a frame.
+  // Decodes the pictures asked for since the last call and runs their
+  // completions; once a frame, so a load never completes inside its request.
   void poll();
   bool pending() const { return !loads_.empty(); }
 
  private:
   struct Load {
-    std::future<std::optional<Picture>> picture;
+    std::filesystem::path file;
+    std::string name;
     std::function<void(const Picture&)> onComplete;
   };
   std::filesystem::path folder_;
