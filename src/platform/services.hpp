@@ -85,6 +85,18 @@ class ShareRequest {
   virtual void onNotice(std::function<void()> handler) = 0;
 };
 
+// A share request whose dialog reports back when its owner says so.
+class PostableShareRequest final : public ShareRequest {
+ public:
+  void onNotice(std::function<void()> handler) override { handler_ = std::move(handler); }
+  void post() {
+    if (handler_) handler_();
+  }
+
+ private:
+  std::function<void()> handler_;
+};
+
 class ShareSheet {
  public:
   virtual ~ShareSheet() = default;

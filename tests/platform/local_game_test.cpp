@@ -3,9 +3,7 @@
 #include <filesystem>
 
 #include "../game/sim_run.hpp"
-#include "platform/local/local_services.hpp"
-#include "platform/local/overlay_screens.hpp"
-#include "services/game_config.hpp"
+#include "platform/local/local_service_set.hpp"
 
 namespace qwel {
 namespace {
@@ -44,15 +42,11 @@ class LocalGame : public ::testing::Test {
     sim::SessionConfig c;
     c.platform = platform;
     c.services = [this, platform](Runtime& rt, Element& root, SoundSystem& sound) {
-      auto warn = [this](const std::string& w) { warnings.push_back(w); };
-      book = std::make_unique<LocalBook>(dir / "local-services.json", warn, [] { return std::string("2026-12-23"); });
-      screens = std::make_unique<OverlayScreens>(rt, root, sound);
-      ads = std::make_unique<LocalAdClient>(std::string(platform) == "ios", *screens);
-      const auto& cfg = gameConfig();
-      playGames = std::make_unique<LocalPlayGames>(rt.timers(), *book, *screens, LocalAchievements{cfg.playGamesAchievements});
-      gameCenter = std::make_unique<LocalGameCenter>(rt.timers(), *book, *screens);
-      share = std::make_unique<LocalShareSheet>(rt.timers(), clipboard, *screens, dir / "Pictures", warn);
-      return sim::ServiceClients{ads.get(), gameCenter.get(), playGames.get(), share.get()};
+      local = makeLocalServices(rt, root, sound, std::string(platform) == "ios", dir, dir / "Pictures", clipboard,
+                                [this](const std::string& w) { warnings.push_back(w); },
+                                [] { return std::string("2026-12-23"); }, {});
+      screens = local.screens.get();
+      return sim::ServiceClients{local.ads.get(), local.gameCenter.get(), local.playGames.get(), local.share.get()};
     };
     run = std::make_unique<SimRun>(c);
   }
@@ -60,12 +54,8 @@ class LocalGame : public ::testing::Test {
   fs::path dir;
   std::vector<std::string> warnings;
   MemoryClipboard clipboard;
-  std::unique_ptr<LocalBook> book;
-  std::unique_ptr<OverlayScreens> screens;
-  std::unique_ptr<LocalAdClient> ads;
-  std::unique_ptr<LocalPlayGames> playGames;
-  std::unique_ptr<LocalGameCenter> gameCenter;
-  std::unique_ptr<LocalShareSheet> share;
+  LocalServiceSet local;
+  OverlayScreens* screens = nullptr;
   std::unique_ptr<SimRun> run;
 };
 

@@ -1,5 +1,6 @@
 #include "app/desktop/desktop_app.hpp"
 #include "app/desktop/local_setup.hpp"
+#include "platform/local/local_service_set.hpp"
 
 #include <SDL.h>
 
@@ -145,6 +146,7 @@ class App {
   std::unique_ptr<SeededRandom> random_;
   // The platform services: the local stand-ins (a live run, or --local-services),
   // else services that do nothing, as a script without answers leaves them.
+  SdlClipboard clipboard_;
   LocalServiceSet local_;
   NullAdClient nullAds_;
   NullPlayGames nullPlayGames_;
@@ -259,10 +261,11 @@ void App::setUp() {
     // it has them too (their screens take presses as they will in the window),
     // kept in memory and saving nothing.
     LocalServiceSet preRun;
+    NoClipboard noClipboard;
     if (options_.localServices) {
       c.services = [&](Runtime& rt, Element& root, SoundSystem& sound) {
-        preRun = makeLocalServices(rt, root, sound, platformName_ == "ios", std::nullopt, {}, false,
-                                   [](const std::string&) {}, {});
+        preRun = makeLocalServices(rt, root, sound, platformName_ == "ios", std::nullopt, {}, noClipboard,
+                                   [](const std::string&) {}, today, {});
         return sim::ServiceClients{preRun.ads.get(), preRun.gameCenter.get(), preRun.playGames.get(), preRun.share.get()};
       };
     }
@@ -327,8 +330,8 @@ void App::setUp() {
     const std::filesystem::path pictures =
         options_.dataDir ? std::filesystem::path(*options_.dataDir) : picturesFolder(folder.value_or(std::filesystem::temp_directory_path()));
     try {
-      local_ = makeLocalServices(rt_, *scene_.root, *sound_, platformName_ == "ios", folder, pictures, true, warn,
-                                 [this](const std::string& line) { recordAnswer(line); });
+      local_ = makeLocalServices(rt_, *scene_.root, *sound_, platformName_ == "ios", folder, pictures, clipboard_, warn,
+                                 today, [this](const std::string& line) { recordAnswer(line); });
     } catch (const std::exception& e) {
       throw Failure{1, std::string("the scene lacks the local services' screens: ") + e.what()};
     }

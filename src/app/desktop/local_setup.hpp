@@ -1,39 +1,30 @@
-// The desktop's platform services: the local stand-ins, their screens drawn
-// over the game, the system clipboard and a folder for shared pictures.
+// What the desktop adds to the local stand-ins: the system clipboard, a
+// folder for shared pictures and today's date.
 #pragma once
 
 #include <filesystem>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 
-#include "platform/local/local_services.hpp"
-#include "platform/local/overlay_screens.hpp"
+#include "platform/local/local_screens.hpp"
 
 namespace qwel::desktop {
 
-struct LocalServiceSet {
-  std::unique_ptr<LocalBook> book;
-  std::unique_ptr<OverlayScreens> screens;
-  std::unique_ptr<Clipboard> clipboard;
-  std::unique_ptr<LocalAdClient> ads;
-  std::unique_ptr<LocalPlayGames> playGames;
-  std::unique_ptr<LocalGameCenter> gameCenter;
-  std::unique_ptr<LocalShareSheet> share;
+class SdlClipboard final : public Clipboard {
+ public:
+  bool setText(std::string_view text) override;
 };
 
-// dataFolder: where the local game service keeps its file (none: this run
-// only). picturesFolder: where shared pictures are saved (empty: nowhere).
-// useClipboard: whether shares reach the system clipboard. answered: told of
-// every answer the stand-ins give (for replays).
-LocalServiceSet makeLocalServices(Runtime& rt, Element& sceneRoot, SoundSystem& sound, bool ios,
-                                  const std::optional<std::filesystem::path>& dataFolder,
-                                  const std::filesystem::path& picturesFolder, bool useClipboard,
-                                  std::function<void(const std::string&)> warn, AnswerLog answered);
+// A share that goes nowhere (a run that only computes a script's timing).
+class NoClipboard final : public Clipboard {
+ public:
+  bool setText(std::string_view) override { return true; }
+};
 
 // The user's pictures folder ($XDG_PICTURES_DIR, else ~/Pictures when it
 // exists), else the fallback.
 std::filesystem::path picturesFolder(const std::filesystem::path& fallback);
+
+// "2026-12-23", in local time.
+std::string today();
 
 }  // namespace qwel::desktop

@@ -107,17 +107,6 @@ void LocalAdClient::showInterstitial(std::string_view) {
   screens_.showInterstitial();
 }
 
-class LocalShareSheet::Request final : public ShareRequest {
- public:
-  void onNotice(std::function<void()> handler) override { handler_ = std::move(handler); }
-  void post() {
-    if (handler_) handler_();
-  }
-
- private:
-  std::function<void()> handler_;
-};
-
 LocalShareSheet::LocalShareSheet(Timers& timers, Clipboard& clipboard, LocalScreens& screens,
                                  std::filesystem::path pictures, Warn warn)
     : timers_(timers), clipboard_(clipboard), screens_(screens), pictures_(std::move(pictures)), warn_(std::move(warn)) {}
@@ -131,7 +120,7 @@ std::shared_ptr<ShareRequest> LocalShareSheet::shareGeneric(std::string_view sub
   toast += copied ? "message copied to the clipboard" : "the clipboard is not available";
   toast += saved ? ", picture saved to " + saved->string() : ", the picture could not be saved";
   screens_.toast(toast);
-  auto request = std::make_shared<Request>();
+  auto request = std::make_shared<PostableShareRequest>();
   // The "dialog" reports back once the player has seen the toast.
   timers_.after(1500, [this, request] {
     if (answered) answered("share done");

@@ -104,7 +104,6 @@ class LocalShareSheet final : public ShareSheet {
                                              const Picture& picture, double anchorX, double anchorY) override;
 
  private:
-  class Request;
   Timers& timers_;
   Clipboard& clipboard_;
   LocalScreens& screens_;

@@ -94,24 +94,13 @@ void SimPlayGames::postScores(const std::string& board, const std::vector<std::s
   scoresLoaded_(notice);
 }
 
-class SimShareSheet::Request final : public ShareRequest {
- public:
-  void onNotice(std::function<void()> handler) override { handler_ = std::move(handler); }
-  void post() {
-    if (handler_) handler_();
-  }
-
- private:
-  std::function<void()> handler_;
-};
-
 std::shared_ptr<ShareRequest> SimShareSheet::shareGeneric(std::string_view subject, std::string_view message,
                                                           bool option, const Picture& picture, double anchorX,
                                                           double anchorY) {
   out_.call("share.share", jsonText(subject) + " " + jsonText(message) + " " + (option ? "true" : "false") + " " +
                                (picture.isBlank() ? std::string("blank") : picture.source) + " " +
                                formatNumber(anchorX) + " " + formatNumber(anchorY));
-  auto request = std::make_shared<Request>();
+  auto request = std::make_shared<PostableShareRequest>();
   last_ = request;
   return request;
 }

@@ -84,10 +84,9 @@ class SimShareSheet final : public ShareSheet {
   void postDone();
 
  private:
-  class Request;
   SimOutput& out_;
   bool available_;
-  std::shared_ptr<Request> last_;  // kept alive by the sheet, as a dialog on screen is
+  std::shared_ptr<PostableShareRequest> last_;  // kept alive by the sheet, as a dialog on screen is
 };
 
 }  // namespace qwel::sim
