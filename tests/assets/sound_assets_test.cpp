@@ -30,7 +30,7 @@ struct SoundSpec {
 };
 
 // Names the case in failure messages instead of dumping its bytes.
-[[maybe_unused]] void PrintTo(const SoundSpec& spec, std::ostream* os) { *os << spec.name; }
+[[maybe_unused]] void PrintTo(const SoundSpec& sound, std::ostream* os) { *os << sound.name; }
 
 // Lengths by use: the music loops for the whole game; the pour is resumed
 // from where it stopped at each press, so it must outlast a long hold; the
@@ -152,14 +152,14 @@ TEST(SoundLoop, MusicSeamIsSmooth) {
   }
 }
 
-std::string nameOf(const testing::TestParamInfo<SoundSpec>& spec) {
-  return std::string(spec.param.name);
+std::string nameOf(const testing::TestParamInfo<SoundSpec>& sound) {
+  return std::string(sound.param.name);
 }
 
 std::vector<SoundSpec> effects() {
   std::vector<SoundSpec> list;
-  for (const SoundSpec& spec : kSounds) {
-    if (!spec.loop) list.push_back(spec);
+  for (const SoundSpec& sound : kSounds) {
+    if (!sound.loop) list.push_back(sound);
   }
   return list;
 }
@@ -176,7 +176,7 @@ double lufsOf(const std::string& name) {
 // lost (the music sits a little under the effects by design).
 TEST(SoundSet, LoudnessIsConsistent) {
   std::vector<double> levels;
-  for (const SoundSpec& spec : kSounds) levels.push_back(lufsOf(spec.name));
+  for (const SoundSpec& sound : kSounds) levels.push_back(lufsOf(sound.name));
   std::vector<double> sorted = levels;
   std::sort(sorted.begin(), sorted.end());
   const double median = sorted[sorted.size() / 2];
@@ -213,7 +213,7 @@ TEST(SoundSet, VariantsAreDistinct) {
 // hide beside a missing one.
 TEST(SoundSet, FolderHoldsOnlyTheNamedSounds) {
   std::set<std::string> expected;
-  for (const SoundSpec& spec : kSounds) expected.insert(std::string(spec.name) + ".ogg");
+  for (const SoundSpec& sound : kSounds) expected.insert(std::string(sound.name) + ".ogg");
   std::set<std::string> found;
   for (const auto& entry : std::filesystem::directory_iterator(kSoundsDir)) {
     if (entry.path().extension() == ".ogg") found.insert(entry.path().filename().string());
