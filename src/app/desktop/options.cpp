@@ -46,23 +46,11 @@ script command gave up.
 Options parseOptions(const std::vector<std::string>& args, const std::string& defaultAssets) {
   Options o;
   o.assets = defaultAssets;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::optional<std::string> inlineValue;
-    if (arg.rfind("--", 0) == 0) {
-      if (const auto eq = arg.find('='); eq != std::string::npos) {
-        inlineValue = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-      }
-    }
-    auto value = [&]() -> std::string {
-      if (inlineValue) return *inlineValue;
-      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-      return args[++i];
-    };
-    auto flag = [&] {
-      if (inlineValue) throw UsageError(arg + " takes no value");
-    };
+  ArgReader in(args);
+  while (in.next()) {
+    const std::string& arg = in.name();
+    auto value = [&] { return in.value(); };
+    auto flag = [&] { in.flag(); };
     auto milliseconds = [&](const std::string& v, const std::string& what) {
       const auto ms = sim::parseDecimal(v);
       if (!ms || *ms < 0) throw UsageError(what + " must be a number of milliseconds (0 or more), not '" + v + "'");
@@ -112,7 +100,7 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
     } else if (arg == "--assets") {
       o.assets = value();
     } else {
-      throw UsageError("unknown argument '" + args[i] + "'");
+      throw UsageError("unknown argument '" + arg + "'");
     }
   }
   return o;

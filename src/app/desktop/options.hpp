@@ -1,6 +1,8 @@
 // qwel's command line.
 #pragma once
 
+#include "app/args.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -33,10 +35,7 @@ struct Options {
   bool help = false;
 };
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using qwel::UsageError;
 
 // Throws UsageError with a message naming the offending argument.
 Options parseOptions(const std::vector<std::string>& args, const std::string& defaultAssets);

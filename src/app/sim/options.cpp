@@ -44,27 +44,15 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
   Options o;
   o.assets = defaultAssets;
   bool scriptGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::optional<std::string> inlineValue;
-    if (arg.rfind("--", 0) == 0) {
-      if (const auto eq = arg.find('='); eq != std::string::npos) {
-        inlineValue = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-      }
-    }
-    auto value = [&]() -> std::string {
-      if (inlineValue) return *inlineValue;
-      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-      return args[++i];
-    };
+  ArgReader in(args);
+  while (in.next()) {
+    const std::string& arg = in.name();
+    auto value = [&] { return in.value(); };
+    auto flag = [&] { in.flag(); };
     auto whole = [&](const std::string& v) {
       const auto n = parseWhole(v);
       if (!n) throw UsageError(arg + " takes a whole number, not '" + v + "'");
       return *n;
-    };
-    auto flag = [&] {
-      if (inlineValue) throw UsageError(arg + " takes no value");
     };
     if (arg == "--help" || arg == "-h") {
       flag();

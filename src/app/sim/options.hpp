@@ -1,6 +1,8 @@
 // qwel-sim's command line.
 #pragma once
 
+#include "app/args.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -27,10 +29,7 @@ struct Options {
   std::string assets;  // the folder with scene.json and sounds/
 };
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using qwel::UsageError;
 
 Options parseOptions(const std::vector<std::string>& args, const std::string& defaultAssets);
 const char* usageText();
