@@ -23,19 +23,16 @@ class SimConsole final : public Console {
   SimOutput& out_;
 };
 
+// No picture is drawn, so the render settings have nothing to change.
 class SimDisplay final : public Display {
  public:
   explicit SimDisplay(ScreenSize size) : size_(size) {}
   ScreenSize screenSize() const override { return size_; }
-  void setRenderQuality(RenderQuality q) override { quality_ = q; }
-  void setStageAlignment(StageAlignment a) override { alignment_ = a; }
-  std::optional<RenderQuality> quality() const { return quality_; }
-  std::optional<StageAlignment> alignment() const { return alignment_; }
+  void setRenderQuality(RenderQuality) override {}
+  void setStageAlignment(StageAlignment) override {}
 
  private:
   ScreenSize size_;
-  std::optional<RenderQuality> quality_;
-  std::optional<StageAlignment> alignment_;
 };
 
 class SimAccelerometer final : public Accelerometer {

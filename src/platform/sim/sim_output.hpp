@@ -25,8 +25,6 @@ class SimOutput {
   // A request of a platform service: "call: <client.op> <args>".
   void call(std::string_view clientOp, std::string_view args = {});
   void state(std::string_view json);
-  // Out-of-band lines: warnings of the sim itself (standard error), never mixed with the events.
-  std::ostream& stream() { return out_; }
 
  private:
   void line(std::string_view kind, std::string_view text);
