@@ -13,18 +13,7 @@ namespace {
 
 using namespace qwel::bake::testing;
 
-class SceneArt : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { result_ = new BakeResult(bakeFile(QWEL_SCENE_SVG)); }
-    static void TearDownTestSuite() {
-        delete result_;
-        result_ = nullptr;
-    }
-    static const BakeResult& baked() { return *result_; }
-
-private:
-    static inline BakeResult* result_ = nullptr;
-};
+class SceneArt : public BakedOnce<GameSceneSvg> {};
 
 // Stage area a wide or tall screen can show (the design area is 640 x 960).
 struct Area {

@@ -18,18 +18,10 @@ using ::testing::HasSubstr;
 
 const std::filesystem::path kFixture = std::filesystem::path(QWEL_TOOLS_TEST_DATA) / "fixture.svg";
 
-class BakeFixture : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { result_ = new BakeResult(bakeFile(kFixture)); }
-    static void TearDownTestSuite() {
-        delete result_;
-        result_ = nullptr;
-    }
-    static const BakeResult& baked() { return *result_; }
-
-private:
-    static inline BakeResult* result_ = nullptr;
+struct FixtureSvg {
+    static std::filesystem::path path() { return kFixture; }
 };
+class BakeFixture : public BakedOnce<FixtureSvg> {};
 
 TEST_F(BakeFixture, DescribesTheSceneAndItsAtlas) {
     const auto& s = baked().scene;

@@ -15,18 +15,7 @@ namespace {
 using namespace qwel::bake::testing;
 using ::testing::ElementsAre;
 
-class SceneAsset : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { result_ = new BakeResult(bakeFile(QWEL_SCENE_SVG)); }
-    static void TearDownTestSuite() {
-        delete result_;
-        result_ = nullptr;
-    }
-    static const BakeResult& baked() { return *result_; }
-
-private:
-    static inline BakeResult* result_ = nullptr;
-};
+class SceneAsset : public BakedOnce<GameSceneSvg> {};
 
 TEST_F(SceneAsset, HoldsEveryElementTheGameDrivesWithItsPoses) {
     // The game's own list of what it reaches by name; 0 poses: none drawn.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,27 @@
 namespace qwel::bake::testing {
 
 using Json = nlohmann::ordered_json;
+
+// A suite that bakes one document once and shares the result among its tests.
+// Source::path() names the document.
+template <typename Source>
+class BakedOnce : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { result_ = new BakeResult(bakeFile(Source::path())); }
+    static void TearDownTestSuite() {
+        delete result_;
+        result_ = nullptr;
+    }
+    static const BakeResult& baked() { return *result_; }
+
+private:
+    static inline BakeResult* result_ = nullptr;
+};
+
+// The game's scene, assets/scene.svg.
+struct GameSceneSvg {
+    static std::filesystem::path path() { return QWEL_SCENE_SVG; }
+};
 
 // The element at a dotted path below root ("pozione.effetto._mask"), or
 // nullptr.
