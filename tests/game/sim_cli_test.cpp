@@ -1,6 +1,7 @@
 // qwel-sim as its users run it: exit statuses, messages for bad input, the
 // store file, and output that does not depend on how waits are cut up.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,30 @@ TEST_F(SimCli, AnUnreadableStoreFileIsMovedAsideAndTheRunStartsEmpty) {
   EXPECT_NE(r.out.find("\"record\":0"), std::string::npos);
   EXPECT_EQ(r.out.find("unreadable"), std::string::npos) << "the console carries only the game's own lines";
   EXPECT_EQ(slurp(store), "{\"record\":0}\n");
+}
+
+TEST_F(SimCli, AStorePathThatIsNoFileIsABadCommandLineAndStaysAsItWas) {
+  const fs::path folder = dir / "saves", fifo = dir / "fifo";
+  fs::create_directories(folder / "inside");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const fs::path& store : {folder, fifo}) {
+    const Result r = sim("--store " + store.string(), "dump\n");
+    EXPECT_EQ(r.status, 2) << store;
+    EXPECT_NE(r.err.find(store.string()), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_FALSE(fs::exists(folder.string() + ".unreadable"));
+}
+
+TEST_F(SimCli, ARecordGivenWithANewStoreFileIsSavedInIt) {
+  const fs::path store = dir / "qwel.kvd";
+  const Result r = sim("--store " + store.string() + " --record 12", "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(store), "{\"record\":12}\n");
+  const Result next = sim("--store " + store.string(), "dump\n");
+  EXPECT_NE(next.out.find("\"record\":12"), std::string::npos) << next.out;
 }
 
 TEST_F(SimCli, OneLongWaitAndManySmallWaitsGiveTheSameOutput) {

@@ -232,6 +232,7 @@ void App::setUp() {
   // The store: the player's, or --data-dir's; a scripted run without
   // --data-dir keeps it in memory.
   auto warn = [this](const std::string& message) { err_ << "qwel: " << message << '\n'; };
+  std::string noDataFolder;
   if (options_.dataDir) {
     std::error_code ec;
     std::filesystem::create_directories(*options_.dataDir, ec);
@@ -239,13 +240,16 @@ void App::setUp() {
     stores_ = std::make_unique<sdl::FolderStoreOpener>(*options_.dataDir, warn);
   } else if (script_) {
     stores_ = std::make_unique<MemoryStoreOpener>();
-  } else if (auto folder = sdl::userDataFolder()) {
+  } else if (auto folder = sdl::userDataFolder(&noDataFolder)) {
     stores_ = std::make_unique<sdl::FolderStoreOpener>(*folder, warn);
   } else {
-    warn("there is no user data folder (" + std::string(SDL_GetError()) + "); the record is kept for this run only");
+    warn("there is no user data folder (" + noDataFolder + "); the record is kept for this run only");
     stores_ = std::make_unique<MemoryStoreOpener>();
   }
   KeyValueStore& records = stores_->open(kRecordStore);
+  // The store warned on standard error; the window says it too, for as long as it is open.
+  if (auto* folderStores = dynamic_cast<sdl::FolderStoreOpener*>(stores_.get()); folderStores && folderStores->inMemoryOnly())
+    SDL_SetWindowTitle(window_->handle(), "QWEL (this window's record is not saved)");
   if (settings.record) records.write("record", *settings.record);
   const std::optional<double> initialRecord = records.read("record");
 
@@ -326,7 +330,7 @@ void App::setUp() {
     if (options_.dataDir)
       folder = *options_.dataDir;
     else if (!script_)
-      folder = sdl::userDataFolder();
+      folder = sdl::userDataFolder(&noDataFolder);
     const std::filesystem::path pictures =
         options_.dataDir ? std::filesystem::path(*options_.dataDir) : picturesFolder(folder.value_or(std::filesystem::temp_directory_path()));
     try {

@@ -5,6 +5,7 @@
 #include "app/sim/state_dump.hpp"
 #include "game/fill_curves.hpp"
 #include "game/scene_contract.hpp"
+#include "platform/filestore/atomic_file.hpp"
 #include "platform/sim/sound_lengths.hpp"
 #include "runtime/seeded_random.hpp"
 
@@ -13,6 +14,7 @@ namespace qwel::sim {
 namespace {
 
 constexpr Micros kGiveUpAfter = 60 * kMicrosPerSecond;
+constexpr const char* kRecordStore = "qwel.kvd";
 
 // The smallest pressing time at which the kind's curve reaches level L (a
 // little past its end when it never does).
@@ -70,7 +72,14 @@ Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& e
     random_ = std::make_unique<ScriptedRandom>(*config.random);
   else
     random_ = std::make_unique<SeededRandom>(config.seed);
-  if (config.record) stores_.preset("qwel.kvd", "record", *config.record);
+  // The store file is checked before anything runs: a path that names no
+  // regular file is a bad command line, and nothing there is touched.
+  try {
+    stores_.open(kRecordStore);
+  } catch (const KeptFileError& e) {
+    throw SimFailure(2, std::string(e.what()) + " (--store takes a file)");
+  }
+  if (config.record) stores_.preset(kRecordStore, "record", *config.record);
   ads_ = std::make_unique<SimAdClient>(out_, config.platform == "ios");
   gameCenter_ = std::make_unique<SimGameCenter>(out_, config.gcSupported);
   share_ = std::make_unique<SimShareSheet>(out_, config.shareAvailable);
