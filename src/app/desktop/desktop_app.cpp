@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "app/desktop/timeline.hpp"
+#include "app/messages.hpp"
 #include "app/sim/state_dump.hpp"
 #include "game/game_scene.hpp"
 #include "game/scene_contract.hpp"
@@ -46,14 +47,6 @@ double clockMicros(clockid_t clock) {
   timespec ts{};
   clock_gettime(clock, &ts);
   return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failure{2, "cannot read the script " + path};
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // The debug console: "<ms> console: <text>" on standard output.
@@ -187,7 +180,7 @@ void App::setUp() {
   if (options_.script) {
     scriptName_ = *options_.script;
     try {
-      script_ = sim::parseScript(readFile(*options_.script), scriptName_);
+      script_ = sim::parseScript(sim::readScriptText(*options_.script), scriptName_);
     } catch (const sim::ScriptError& e) {
       throw Failure{2, e.what()};
     }
@@ -231,7 +224,7 @@ void App::setUp() {
 
   // The store: the player's, or --data-dir's; a scripted run without
   // --data-dir keeps it in memory.
-  auto warn = [this](const std::string& message) { err_ << "qwel: " << message << '\n'; };
+  auto warn = [this](const std::string& message) { err_ << "qwel: " << escapeControl(message) << '\n'; };
   std::string noDataFolder;
   if (options_.dataDir) {
     std::error_code ec;
@@ -572,7 +565,7 @@ void App::takeScreenshots(Micros t, int w, int h) {
   const gl::Image image = renderer_->readPixels(w, h);
   for (; nextShot_ < shots_.size() && millisToMicros(shots_[nextShot_].ms) <= t; ++nextShot_)
     if (!gl::writePng(shots_[nextShot_].file, image))
-      err_ << "qwel: cannot write the screenshot " << shots_[nextShot_].file << '\n';
+      err_ << "qwel: cannot write the screenshot " << escapeControl(shots_[nextShot_].file) << '\n';
 }
 
 void App::loop() {
@@ -615,13 +608,13 @@ void App::writeReplay() {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     f << replay_->text(rt_.now());
     if (!f) {
-      err_ << "qwel: cannot write the replay " << *options_.saveReplay << '\n';
+      err_ << "qwel: cannot write the replay " << escapeControl(*options_.saveReplay) << '\n';
       return;
     }
   }
   std::error_code ec;
   std::filesystem::rename(tmp, *options_.saveReplay, ec);
-  if (ec) err_ << "qwel: cannot write the replay " << *options_.saveReplay << ": " << ec.message() << '\n';
+  if (ec) err_ << "qwel: cannot write the replay " << escapeControl(*options_.saveReplay) << ": " << ec.message() << '\n';
 }
 
 int App::run() {
@@ -632,11 +625,11 @@ int App::run() {
     loop();
   } catch (const Failure& f) {
     out_.flush();
-    err_ << "qwel: " << f.message << '\n';
+    err_ << "qwel: " << escapeControl(f.message) << '\n';
     return f.status;
   } catch (const std::exception& e) {
     out_.flush();
-    err_ << "qwel: " << e.what() << '\n';
+    err_ << "qwel: " << escapeControl(e.what()) << '\n';
     return 1;
   }
   writeReplay();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/messages.hpp"
 #include "app/sim/state_dump.hpp"
 #include "game/fill_curves.hpp"
 #include "game/scene_contract.hpp"
@@ -60,7 +61,7 @@ Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& e
       console_(out_),
       display_({config.screen.first, config.screen.second}),
       stores_(out_, config.storeFile ? std::optional<std::filesystem::path>(*config.storeFile) : std::nullopt,
-              [this](const std::string& w) { err_ << "qwel-sim: " << w << '\n'; }) {
+              [this](const std::string& w) { err_ << "qwel-sim: " << escapeControl(w) << '\n'; }) {
   try {
     scene_ = loadSceneFile(config.assets + "/scene.json");
     checkSceneContract(*scene_.root, gameSceneContract(), config.assets + "/scene.json");
@@ -111,6 +112,18 @@ Element& Session::named(const std::string& name) {
 }
 
 void Session::advanceBy(double ms) { rt_.advanceTo(rt_.now() + millisToMicros(ms)); }
+
+void Session::waitExactly(std::int64_t picos) {
+  // Waits add up exactly; only the instant they reach is rounded to the
+  // clock's microsecond. After the clock has moved otherwise (win, miss,
+  // again), the sum goes on from where it stands.
+  if (rt_.now() != waitedTo_) waitCarryPicos_ = 0;
+  const std::int64_t total = waitCarryPicos_ + picos;
+  const std::int64_t micros = (total + kPicosPerMicro / 2) / kPicosPerMicro;
+  waitCarryPicos_ = total - micros * kPicosPerMicro;
+  waitedTo_ = rt_.now() + micros;
+  rt_.advanceTo(waitedTo_);
+}
 
 namespace {
 Command primitive(Command::Kind kind, std::string name = {}) { return Command{kind, 0, std::move(name), 0, {}}; }
@@ -209,7 +222,7 @@ void Session::dispatch(const Command& c) {
 void Session::run(const Command& c) {
   using K = Command::Kind;
   switch (c.kind) {
-    case K::Wait: advanceBy(c.number); break;
+    case K::Wait: waitExactly(c.picos); break;
     case K::Win:
       for (int i = 0; i < static_cast<int>(c.number); ++i)
         if (!completePotion())
