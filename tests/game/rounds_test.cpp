@@ -95,5 +95,24 @@ TEST(Rounds, AClickWhileTheButtonStillSlidesInTakesOverItsMove) {
   EXPECT_DOUBLE_EQ(run.el("cmdNuovo").y(), 1040);
 }
 
+TEST(Rounds, APressOffTheScreenReachesNeitherAnElementNorTheStage) {
+  // During play the new-game and share buttons wait off the screen; a press
+  // at their centres touches nothing, so the potion is neither poured nor lost.
+  for (const char* input : {"click cmdNuovo", "click _top.cmdShare", "press cmdNuovo\nrelease cmdNuovo"}) {
+    SimRun run;
+    run.script(std::string("wait 1200\n") + input + "\nwait 500");
+    EXPECT_EQ(run.state()["state"], "ready") << input;
+    EXPECT_EQ(count(run.texts("console"), "DOWN"), 0) << input;
+    EXPECT_EQ(run.output().find("share.share"), std::string::npos) << input;
+    run.script("miss");
+    EXPECT_EQ(count(run.texts("console"), "perso"), 1) << input << ": the potion was still there to lose";
+  }
+  // At game over the same buttons stand on the screen and act.
+  SimRun over;
+  over.script("miss\nwait 1000\nclick _top.cmdShare\nclick cmdNuovo");
+  EXPECT_NE(over.output().find("share.share"), std::string::npos);
+  EXPECT_EQ(over.state()["state"], "arriving");
+}
+
 }  // namespace
 }  // namespace qwel

@@ -13,7 +13,7 @@
 #include "platform/gl/baked_font.hpp"
 #include "platform/gl/draw_list.hpp"
 #include "platform/gl/image.hpp"
-#include "platform/gl/stage_fit.hpp"
+#include "runtime/stage_fit.hpp"
 #include "runtime/element.hpp"
 
 namespace qwel::gl {
