@@ -202,9 +202,8 @@ void App::setUp() {
     throw Failure{1, std::string("there is no display to open the game's window on: ") + e.what()};
   }
 
-  // The scene next; its atlas, the slowest thing to load (decoding, then
-  // premultiplying and mipmapping on the CPU), is prepared when the renderer
-  // is made. Everything runs on this one thread.
+  // The scene next; its atlas texture, baked ready for the GPU, is read
+  // once the window tells which size class the screen needs.
   const std::string assets = options_.assets;
   try {
     scene_ = loadSceneFile(assets + "/scene.json");
@@ -212,13 +211,6 @@ void App::setUp() {
   } catch (const SceneError& e) {
     throw Failure{1, e.what()};
   }
-  const std::string atlasFile = assets + "/" + scene_.atlasImage;
-  auto atlas = [atlasFile] {
-    std::string why;
-    std::optional<gl::Image> image = gl::readPng(atlasFile, &why);
-    if (!image) throw SceneError(atlasFile + ": cannot read the atlas (" + why + ")");
-    return gl::prepareTexture(std::move(*image));
-  };
 
   sdl::WindowOptions w;
   w.size = options_.size ? options_.size : settings.screen;
@@ -287,7 +279,11 @@ void App::setUp() {
     warn(std::string(e.what()) + "; text fields are not drawn");
   }
   try {
-    renderer_ = std::make_unique<gl::Renderer>(atlas(), font_.get());
+    const ScreenSize drawable = window_->drawableSize();
+    const AtlasTextureClass& size = gl::atlasClassFor(
+        scene_, options_.atlasScale.value_or(gl::StageFit::forScreen(drawable.width, drawable.height).scale));
+    renderer_ = std::make_unique<gl::Renderer>(
+        gl::readAtlasTexture(assets + "/" + size.file, scene_.pixelScale / size.scale), font_.get());
   } catch (const std::exception& e) {
     throw Failure{1, e.what()};
   }

@@ -19,15 +19,4 @@ std::optional<Image> readPng(const std::string& path, std::string* why = nullptr
 // Writes rows top down; false when the file cannot be written.
 bool writePng(const std::string& path, const Image& image);
 
-// Straight to premultiplied alpha, in place.
-void premultiply(Image& image);
-
-// An image ready for a texture: premultiplied, with its mipmap chain (each
-// level half the one before, by a 2 x 2 box filter, down to 1 x 1) when both
-// sides are powers of two. Plain CPU work, so it can run off the GL thread.
-struct TexturePixels {
-  std::vector<Image> levels;  // levels[0] is the image itself
-};
-TexturePixels prepareTexture(Image straight);
-
 }  // namespace qwel::gl
