@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/gl/baked_font.hpp"
-#include "platform/gl/image.hpp"
+#include "platform/png/png_file.hpp"
 #include "runtime/scene_loader.hpp"
 
 namespace qwel::gl {
@@ -40,7 +40,7 @@ TEST(FontTest, TheBakedFontHasBothWeightsAndEveryLabelCharacter) {
   // The glyphs lie in the art atlas: each digit's distance field there
   // reaches inside its outline.
   const LoadedScene scene = loadSceneFile(QWEL_TEST_ASSET_DIR "/scene.json");
-  const std::optional<Image> atlas = readPng(QWEL_TEST_ASSET_DIR "/" + scene.atlasImage);
+  const std::optional<png::Image> atlas = png::readPng(QWEL_TEST_ASSET_DIR "/" + scene.atlasImage);
   ASSERT_TRUE(atlas);
   auto deepest = [&](const Rect& uv) {
     int most = 0;

@@ -21,8 +21,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/gl/image.hpp"
 #include "platform/gl/stage_fit.hpp"
+#include "platform/png/png_file.hpp"
 #include "platform/sim/sim_output.hpp"
 #include "runtime/scene_loader.hpp"
 #include "support/fake_input.hpp"
@@ -182,7 +182,7 @@ std::string WindowTest::whyNoXvfb_;
 
 // Screen pixels of a stage point in the test's window.
 struct Pixels {
-  gl::Image image;
+  png::Image image;
   gl::StageFit fit = gl::StageFit::forScreen(kW, kH);
   std::array<int, 3> at(Point stage) const {
     const Point p = fit.toScreen(stage);
@@ -194,7 +194,7 @@ struct Pixels {
 
 Pixels shot(const fs::path& file) {
   std::string why;
-  auto image = gl::readPng(file.string(), &why);
+  auto image = png::readPng(file.string(), &why);
   EXPECT_TRUE(image) << file << ": " << why;
   Pixels p;
   if (image) p.image = std::move(*image);
@@ -218,7 +218,7 @@ struct ArtCheck {
   int matching = 0;  // of those, where the frame shows the art
 };
 
-ArtCheck compareArt(const Pixels& frame, const gl::Image& atlas, const Affine& world, const Sprite& s,
+ArtCheck compareArt(const Pixels& frame, const png::Image& atlas, const Affine& world, const Sprite& s,
                     const Pixels* before = nullptr, const std::function<bool(Point)>& covered = {}) {
   ArtCheck c;
   auto texel = [&](int x, int y) {
@@ -283,7 +283,7 @@ TEST_F(WindowTest, AScriptedGameShowsTheGlassTheLiquidAndTheNewGameButtonAndKeep
 
   const LoadedScene scene = loadSceneFile(QWEL_TEST_ASSET_DIR "/scene.json");
   std::string why;
-  const std::optional<gl::Image> atlas = gl::readPng(QWEL_TEST_ASSET_DIR "/" + scene.atlasImage, &why);
+  const std::optional<png::Image> atlas = png::readPng(QWEL_TEST_ASSET_DIR "/" + scene.atlasImage, &why);
   ASSERT_TRUE(atlas) << why;
 
   // The glass, waiting: its art composited where the scene and the state
@@ -359,7 +359,7 @@ TEST_F(WindowTest, AScriptedGameShowsTheGlassTheLiquidAndTheNewGameButtonAndKeep
 }
 
 // Mean absolute difference of two frames' colour channels, in 1/255.
-double meanDifference(const gl::Image& a, const gl::Image& b) {
+double meanDifference(const png::Image& a, const png::Image& b) {
   EXPECT_EQ(a.rgba.size(), b.rgba.size());
   if (a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 255;
   double sum = 0;
@@ -384,17 +384,17 @@ TEST_F(WindowTest, EachWindowGetsAnAtlasClassAsSharpAsTheFullResolutionOne) {
     const Outcome o = run(QWEL_BINARY, args, true, name);
     EXPECT_EQ(o.status, 0) << o.err;
     std::string why;
-    auto image = gl::readPng(file.string(), &why);
+    auto image = png::readPng(file.string(), &why);
     EXPECT_TRUE(image) << why;
-    return image.value_or(gl::Image{});
+    return image.value_or(png::Image{});
   };
-  const gl::Image small = frame("540x810", "small", {});
-  const gl::Image smallFromFull = frame("540x810", "small-from-full", {"--atlas-scale", "2"});
+  const png::Image small = frame("540x810", "small", {});
+  const png::Image smallFromFull = frame("540x810", "small-from-full", {"--atlas-scale", "2"});
   EXPECT_LE(meanDifference(small, smallFromFull), 2.0);
 
-  const gl::Image large = frame("1080x1620", "large", {});
-  const gl::Image largeFromFull = frame("1080x1620", "large-from-full", {"--atlas-scale", "2"});
-  const gl::Image largeFromSmall = frame("1080x1620", "large-from-small", {"--atlas-scale", "1"});
+  const png::Image large = frame("1080x1620", "large", {});
+  const png::Image largeFromFull = frame("1080x1620", "large-from-full", {"--atlas-scale", "2"});
+  const png::Image largeFromSmall = frame("1080x1620", "large-from-small", {"--atlas-scale", "1"});
   EXPECT_EQ(meanDifference(large, largeFromFull), 0.0);
   // The check has teeth: the small class magnified is visibly softer than
   // the full one, many times further from it than at the size it is for.
@@ -605,7 +605,7 @@ TEST_F(WindowTest, AShareCopiesTheMessageToTheClipboardAndSavesThePicture) {
   reader.join();
   ASSERT_EQ(window.status, 0) << window.err;
   ASSERT_TRUE(fs::exists(picture));
-  const Pixels saved{*gl::readPng(picture.string(), nullptr)};
+  const Pixels saved{*png::readPng(picture.string(), nullptr)};
   EXPECT_EQ(saved.image.width, 512);
   EXPECT_EQ(saved.image.height, 512);
   EXPECT_EQ(clip.status, 0) << clip.err;

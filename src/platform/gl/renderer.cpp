@@ -237,8 +237,8 @@ FrameStats Renderer::draw(const Element& root, int widthPx, int heightPx, const 
   return stats;
 }
 
-Image Renderer::readPixels(int widthPx, int heightPx) const {
-  Image image{widthPx, heightPx, std::vector<std::uint8_t>(static_cast<std::size_t>(widthPx) * heightPx * 4)};
+png::Image Renderer::readPixels(int widthPx, int heightPx) const {
+  png::Image image{widthPx, heightPx, std::vector<std::uint8_t>(static_cast<std::size_t>(widthPx) * heightPx * 4)};
   std::vector<std::uint8_t> rows(image.rgba.size());
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, widthPx, heightPx, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());

@@ -13,7 +13,7 @@
 #include "platform/gl/atlas_texture.hpp"
 #include "platform/gl/baked_font.hpp"
 #include "platform/gl/draw_list.hpp"
-#include "platform/gl/image.hpp"
+#include "platform/png/png_file.hpp"
 #include "platform/gl/stage_fit.hpp"
 #include "runtime/element.hpp"
 
@@ -38,7 +38,7 @@ class Renderer {
   // Clears the drawable (widthPx x heightPx) and draws the scene through fit.
   FrameStats draw(const Element& root, int widthPx, int heightPx, const StageFit& fit);
   // The pixels of the frame just drawn (before the swap), rows top down, opaque.
-  Image readPixels(int widthPx, int heightPx) const;
+  png::Image readPixels(int widthPx, int heightPx) const;
   // "OpenGL ES 3.2 Mesa ... | llvmpipe ..." for diagnostics.
   static std::string describeContext();
   // Hands everything submitted to the GPU without waiting for it.

@@ -1,4 +1,6 @@
 // RGBA images read from and written to PNG files (stb_image, stb_image_write).
+// A codec shared by the backends that meet PNG files: the renderer's atlas,
+// the picture loader, screenshots.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qwel::gl {
+namespace qwel::png {
 
 struct Image {
   int width = 0;
@@ -19,4 +21,4 @@ std::optional<Image> readPng(const std::string& path, std::string* why = nullptr
 // Writes rows top down; false when the file cannot be written.
 bool writePng(const std::string& path, const Image& image);
 
-}  // namespace qwel::gl
+}  // namespace qwel::png

@@ -1,12 +1,11 @@
-#include "platform/gl/image.hpp"
+#include "platform/png/png_file.hpp"
 
 #include <stb_image.h>
 #include <stb_image_write.h>
 
-#include <algorithm>
 #include <memory>
 
-namespace qwel::gl {
+namespace qwel::png {
 
 std::optional<Image> readPng(const std::string& path, std::string* why) {
   int w = 0, h = 0, channels = 0;
@@ -24,4 +23,4 @@ bool writePng(const std::string& path, const Image& image) {
   return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
 }
 
-}  // namespace qwel::gl
+}  // namespace qwel::png
