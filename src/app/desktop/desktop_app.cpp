@@ -519,6 +519,7 @@ void App::frame(Micros t) {
     quit_ = true;
   }
 
+  if (observer_ != nullptr) observer_->gameCode(true);
   const double updateStart = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   feedScript(t);
   while (auto reading = accelerometer_->dueBy(t)) liveTilt(reading->first, reading->second);
@@ -532,6 +533,7 @@ void App::frame(Micros t) {
   const double processStart = clockMicros(CLOCK_PROCESS_CPUTIME_ID);
   const ScreenSize size = window_->drawableSize();
   const gl::FrameStats stats = renderer_->draw(*scene_.root, size.width, size.height, fit());
+  if (observer_ != nullptr) observer_->gameCode(false);
   gl::Renderer::flush();  // the GPU starts now; the swap comes once it is likely done
   const double renderEnd = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   if (shot) takeScreenshots(t, size.width, size.height);
