@@ -54,6 +54,11 @@ struct BakedFont {
 // naming the file when either cannot be read or is malformed.
 BakedFont loadBakedFont(const std::string& jsonPath);
 
+// Reads the text of font.json: everything but the atlas's pixels. image
+// receives the atlas's file name. Throws std::runtime_error naming
+// nameForErrors, the key and the value when the text is malformed.
+BakedFont parseFontDescription(std::string_view json, const std::string& nameForErrors, std::string& image);
+
 // Decodes the next code point of UTF-8 text at i and moves i past it; a
 // malformed sequence yields U+FFFD and skips one byte.
 char32_t nextCodePoint(std::string_view utf8, std::size_t& i);

@@ -1,27 +1,26 @@
 #include "platform/gl/image.hpp"
 
-#include <stb_image.h>
-#include <stb_image_write.h>
-
 #include <algorithm>
-#include <memory>
+
+#include "platform/png/png_codec.hpp"
 
 namespace qwel::gl {
 
 std::optional<Image> readPng(const std::string& path, std::string* why) {
-  int w = 0, h = 0, channels = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(path.c_str(), &w, &h, &channels, 4), stbi_image_free);
-  if (!pixels) {
-    if (why != nullptr) *why = stbi_failure_reason();
-    return std::nullopt;
-  }
-  Image image{w, h, {}};
-  image.rgba.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-  return image;
+  std::optional<png::Pixels> pixels = png::readFile(path, png::Channels::Rgba, why);
+  if (!pixels) return std::nullopt;
+  return Image{pixels->width, pixels->height, std::move(pixels->bytes)};
+}
+
+std::optional<Image> decodePng(std::string_view bytes, std::string* why) {
+  std::optional<png::Pixels> pixels = png::decode(bytes, png::Channels::Rgba, why);
+  if (!pixels) return std::nullopt;
+  return Image{pixels->width, pixels->height, std::move(pixels->bytes)};
 }
 
 bool writePng(const std::string& path, const Image& image) {
-  return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
+  if (image.rgba.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) return false;
+  return png::writeFile(path, image.width, image.height, png::Channels::Rgba, image.rgba.data());
 }
 
 void premultiply(Image& image) {

@@ -1,9 +1,10 @@
-// RGBA images read from and written to PNG files (stb_image, stb_image_write).
+// RGBA images read from and written to PNG files (libpng, through png/).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qwel::gl {
@@ -16,6 +17,7 @@ struct Image {
 
 // Nothing when the file is missing or not an image; why says which.
 std::optional<Image> readPng(const std::string& path, std::string* why = nullptr);
+std::optional<Image> decodePng(std::string_view bytes, std::string* why = nullptr);
 // Writes rows top down; false when the file cannot be written.
 bool writePng(const std::string& path, const Image& image);
 

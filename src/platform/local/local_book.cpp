@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/filestore/atomic_file.hpp"
+#include "runtime/json_numbers.hpp"
 
 namespace qwel {
 
@@ -26,7 +27,7 @@ LocalBook::LocalBook(std::filesystem::path file, Warn warn, std::function<std::s
           scores.push_back({v, s.at("date").get<std::string>()});
         }
         std::map<std::string, int> percents;
-        for (const auto& [id, p] : achievementMap.items()) percents[id] = p.get<int>();
+        for (const auto& [id, p] : achievementMap.items()) percents[id] = static_cast<int>(wholeNumberIn(p, 0, 100, "achievements." + id));
         std::set<std::string> unlocked;
         for (const auto& id : unlockedList) unlocked.insert(id.get<std::string>());
         scores_ = std::move(scores);
