@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz_support.hpp"
@@ -37,6 +40,29 @@ int runChecker(const std::string& config, const std::string& out, const std::str
   return status;
 }
 
+// The checker runs in another process, out of libFuzzer's sight; each kind
+// of answer it gives (accepted, or which message about which entry) calls a
+// function of its own here, so that libFuzzer keeps the inputs that reach a
+// new one.
+volatile std::size_t lastAnswerKind = 0;
+template <std::size_t Kind>
+[[gnu::noinline]] void answerKind() {
+  lastAnswerKind = Kind;
+}
+template <std::size_t... Kinds>
+constexpr auto answerKinds(std::index_sequence<Kinds...>) {
+  return std::array<void (*)(), sizeof...(Kinds)>{&answerKind<Kinds>...};
+}
+
+void noteAnswerKind(int status, const std::string& message) {
+  static constexpr auto kinds = answerKinds(std::make_index_sequence<64>{});
+  // The message up to the value it quotes: "...: 'ads.ios.appId' must be 24 ...".
+  std::size_t end = message.find(", not '");
+  if (end == std::string::npos) end = std::min<std::size_t>(message.find('\n', message.find("config/qwel.json")), 160);
+  const std::size_t hash = std::hash<std::string>{}(std::to_string(status) + message.substr(0, end));
+  kinds[hash % kinds.size()]();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -51,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int status = runChecker(config.string(), out.string(), log.string());
   check(WIFEXITED(status), "cmake was killed by a signal:\n" + qwel::fuzz::readAll(log));
   const int code = WEXITSTATUS(status);
+  const std::string message = qwel::fuzz::readAll(log);
+  noteAnswerKind(code, message);
   if (code != 0) {
-    const std::string message = qwel::fuzz::readAll(log);
     check(code == 1 && message.find("config/qwel.json") != std::string::npos,
           "the checker stopped without its own message:\n" + message);
     return 0;

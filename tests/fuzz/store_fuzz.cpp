@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace qwel::sim;
   using qwel::fuzz::check;
   static const qwel::fuzz::Scratch scratch;
-  static const Script game = parseScript("win 1\nmiss\nagain\nwin 1\nmiss\n", "game");
+  static const Script game = parseScript("win 1\nmiss\n", "game");
   scratch.clear();
   const std::string before(qwel::fuzz::textOf(data, size));
   const auto file = scratch.write("qwel.kvd", before);

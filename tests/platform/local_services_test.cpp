@@ -172,7 +172,18 @@ TEST_F(LocalServices, ShareCopiesTheMessageSavesThePictureAndThenReports) {
 }
 
 TEST_F(LocalServices, AnUnreadableFileIsSetAsideAndTheServiceStartsEmpty) {
-  for (const char* broken : {"not json", R"({"scores": [{"score": "x"}]})", R"({"scores": []})"}) {
+  struct Case {
+    const char* broken;
+    const char* mentions;
+  };
+  for (const auto& [broken, mentions] : {
+           Case{"not json", "moved it to"},
+           Case{R"({"scores": [{"score": "x"}]})", "moved it to"},
+           Case{R"({"scores": []})", "moved it to"},
+           // A percent no int holds is refused, naming the entry and the value.
+           Case{R"({"scores": [], "achievements": {"a": 1e10}, "unlocked": []})", "'achievements.a' must be a whole number from 0 to 100, not 10000000000.0"},
+           Case{R"({"scores": [], "achievements": {"a": 101}, "unlocked": []})", "'achievements.a'"},
+       }) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     warnings.clear();
@@ -181,6 +192,7 @@ TEST_F(LocalServices, AnUnreadableFileIsSetAsideAndTheServiceStartsEmpty) {
     EXPECT_FALSE(b->bestScore().has_value()) << broken;
     ASSERT_EQ(warnings.size(), 1u) << broken;
     EXPECT_NE(warnings[0].find("moved it to"), std::string::npos);
+    EXPECT_NE(warnings[0].find(mentions), std::string::npos) << warnings[0];
     std::ifstream aside(dir / "local-services.json.unreadable");
     std::stringstream text;
     text << aside.rdbuf();

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "app/desktop/timeline.hpp"
+#include "app/shipped_assets.hpp"
 #include "app/sim/state_dump.hpp"
 #include "game/game_scene.hpp"
 #include "game/scene_contract.hpp"
@@ -206,6 +207,8 @@ void App::setUp() {
   // premultiplying and mipmapping on the CPU), is prepared when the renderer
   // is made. Everything runs on this one thread.
   const std::string assets = options_.assets;
+  // No decoder reads a file the build did not make as it is.
+  if (const auto damaged = damagedAsset(assets)) throw Failure{1, "the game's files are damaged: " + damaged->string()};
   try {
     scene_ = loadSceneFile(assets + "/scene.json");
     checkSceneContract(*scene_.root, gameSceneContract(), assets + "/scene.json");

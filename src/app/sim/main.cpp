@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/shipped_assets.hpp"
 #include "app/sim/bot.hpp"
 #include "app/sim/options.hpp"
 #include "app/sim/script.hpp"
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
     std::cout << usageText();
     return 0;
   }
+
+  if (const auto damaged = qwel::damagedAsset(options.assets))
+    return fail(1, "the game's files are damaged: " + damaged->string());
 
   std::string text;
   const std::string scriptName = options.script == "-" ? "<stdin>" : options.script;
