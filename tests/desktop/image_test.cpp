@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/gl/image.hpp"
-#include "platform/png/png_codec.hpp"
+#include "platform/png/png_file.hpp"
 
 namespace qwel::gl {
 namespace {
@@ -66,17 +66,18 @@ TEST(ImageTest, PngsReadBackAsWrittenAndBrokenOnesGiveAReason) {
       (std::filesystem::temp_directory_path() / ("qwel-image-" + std::to_string(::getpid()) + ".png")).string();
   Image image{3, 2, {}};
   for (std::uint8_t v = 0; v < 24; ++v) image.rgba.push_back(static_cast<std::uint8_t>(v * 10));
-  ASSERT_TRUE(writePng(file, image));
-  const auto back = readPng(file);
+  ASSERT_TRUE(png::writePng(file, image));
+  const auto back = png::readPng(file);
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->width, 3);
   EXPECT_EQ(back->height, 2);
   EXPECT_EQ(back->rgba, image.rgba);
   // As one gray channel (the font atlas): an opaque grey pixel keeps its value.
-  ASSERT_TRUE(writePng(file, Image{1, 1, {90, 90, 90, 255}}));
-  const auto gray = png::readFile(file, png::Channels::Gray);
+  ASSERT_TRUE(png::writePng(file, Image{1, 1, {90, 90, 90, 255}}));
+  const auto gray = png::readGrayPng(file);
   ASSERT_TRUE(gray.has_value());
-  EXPECT_EQ(gray->bytes, (std::vector<std::uint8_t>{90}));
+  EXPECT_EQ(gray->gray, (std::vector<std::uint8_t>{90}));
+  EXPECT_FALSE(png::writePng(file, Image{2, 2, {1, 2, 3}})) << "pixels that do not fill the size";
   std::filesystem::remove(file);
 
   struct Case {
@@ -93,12 +94,12 @@ TEST(ImageTest, PngsReadBackAsWrittenAndBrokenOnesGiveAReason) {
   };
   for (const Case& c : cases) {
     std::string why;
-    EXPECT_FALSE(decodePng(c.bytes, &why).has_value()) << c.bytes.size();
+    EXPECT_FALSE(png::decodePng(c.bytes, &why).has_value()) << c.bytes.size();
     EXPECT_FALSE(why.empty());
     EXPECT_NE(why.find(c.reason), std::string::npos) << why;
   }
   std::string why;
-  EXPECT_FALSE(readPng("/nonexistent.png", &why).has_value());
+  EXPECT_FALSE(png::readPng("/nonexistent.png", &why).has_value());
   EXPECT_EQ(why, "cannot open the file");
 }
 

@@ -21,8 +21,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/gl/image.hpp"
 #include "platform/gl/stage_fit.hpp"
+#include "platform/png/png_file.hpp"
 #include "platform/sim/sim_output.hpp"
 #include "runtime/scene_loader.hpp"
 #include "support/fake_input.hpp"
@@ -182,7 +182,7 @@ std::string WindowTest::whyNoXvfb_;
 
 // Screen pixels of a stage point in the test's window.
 struct Pixels {
-  gl::Image image;
+  png::Image image;
   gl::StageFit fit = gl::StageFit::forScreen(kW, kH);
   std::array<int, 3> at(Point stage) const {
     const Point p = fit.toScreen(stage);
@@ -194,7 +194,7 @@ struct Pixels {
 
 Pixels shot(const fs::path& file) {
   std::string why;
-  auto image = gl::readPng(file.string(), &why);
+  auto image = png::readPng(file.string(), &why);
   EXPECT_TRUE(image) << file << ": " << why;
   Pixels p;
   if (image) p.image = std::move(*image);
@@ -218,7 +218,7 @@ struct ArtCheck {
   int matching = 0;  // of those, where the frame shows the art
 };
 
-ArtCheck compareArt(const Pixels& frame, const gl::Image& atlas, const Affine& world, const Sprite& s,
+ArtCheck compareArt(const Pixels& frame, const png::Image& atlas, const Affine& world, const Sprite& s,
                     const Pixels* before = nullptr, const std::function<bool(Point)>& covered = {}) {
   ArtCheck c;
   auto texel = [&](int x, int y) {
@@ -283,7 +283,7 @@ TEST_F(WindowTest, AScriptedGameShowsTheGlassTheLiquidAndTheNewGameButtonAndKeep
 
   const LoadedScene scene = loadSceneFile(QWEL_TEST_ASSET_DIR "/scene.json");
   std::string why;
-  const std::optional<gl::Image> atlas = gl::readPng(QWEL_TEST_ASSET_DIR "/" + scene.atlasImage, &why);
+  const std::optional<png::Image> atlas = png::readPng(QWEL_TEST_ASSET_DIR "/" + scene.atlasImage, &why);
   ASSERT_TRUE(atlas) << why;
 
   // The glass, waiting: its art composited where the scene and the state
@@ -560,7 +560,7 @@ TEST_F(WindowTest, AShareCopiesTheMessageToTheClipboardAndSavesThePicture) {
   reader.join();
   ASSERT_EQ(window.status, 0) << window.err;
   ASSERT_TRUE(fs::exists(picture));
-  const Pixels saved{*gl::readPng(picture.string(), nullptr)};
+  const Pixels saved{*png::readPng(picture.string(), nullptr)};
   EXPECT_EQ(saved.image.width, 512);
   EXPECT_EQ(saved.image.height, 512);
   EXPECT_EQ(clip.status, 0) << clip.err;

@@ -5,28 +5,38 @@
 
 #include "fuzz_support.hpp"
 #include "platform/gl/image.hpp"
-#include "platform/png/png_codec.hpp"
+#include "platform/png/png_file.hpp"
+
+namespace {
+
+void checkSize(int width, int height, std::size_t bytes, std::size_t channels) {
+  using qwel::fuzz::check;
+  check(width > 0 && height > 0 && width <= qwel::png::kMaxSide && height <= qwel::png::kMaxSide,
+        "a picture outside the cap");
+  check(bytes == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * channels,
+        "a picture whose pixels do not fill its size");
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using qwel::fuzz::check;
   const std::string_view bytes = qwel::fuzz::textOf(data, size);
-  for (const auto channels : {qwel::png::Channels::Rgba, qwel::png::Channels::Gray}) {
-    std::string why;
-    const auto pixels = qwel::png::decode(bytes, channels, &why);
-    if (!pixels) {
-      check(!why.empty(), "a refused picture without a reason");
-      continue;
-    }
-    check(pixels->width > 0 && pixels->height > 0 && pixels->width <= qwel::png::kMaxSide &&
-              pixels->height <= qwel::png::kMaxSide,
-          "a picture outside the cap");
-    check(pixels->bytes.size() == static_cast<std::size_t>(pixels->width) * static_cast<std::size_t>(pixels->height) *
-                                      static_cast<std::size_t>(channels),
-          "a picture whose pixels do not fill its size");
+  std::string why;
+  if (const auto gray = qwel::png::decodeGrayPng(bytes, &why))
+    checkSize(gray->width, gray->height, gray->gray.size(), 1);
+  else
+    check(!why.empty(), "a refused picture without a reason");
+  why.clear();
+  auto image = qwel::png::decodePng(bytes, &why);
+  if (!image) {
+    check(!why.empty(), "a refused picture without a reason");
+    return 0;
   }
+  checkSize(image->width, image->height, image->rgba.size(), 4);
   // What the renderer does next with a picture that decoded: premultiply
   // and mipmap it (small ones only, to keep each run short).
-  if (auto image = qwel::gl::decodePng(bytes); image && image->width * image->height <= 1 << 16) {
+  if (image->width * image->height <= 1 << 16) {
     const qwel::gl::TexturePixels t = qwel::gl::prepareTexture(std::move(*image));
     check(!t.levels.empty() && t.levels.back().rgba.size() >= 4, "a texture without its last level");
   }

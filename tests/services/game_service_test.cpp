@@ -129,10 +129,17 @@ TEST(PlayGames, TheLastEntryIsTheCandidateComparedAsANumber) {
 
 TEST(PlayGames, DisplayTextsThatAreNotPlainNumbersChangeNothing) {
   SimRun run(on("android", 5));
-  for (const char* text : {"1,234", "12 potions", "", "-7", "1e3", "0x10"}) {
+  // Digit runs too long for a double, or long enough to have overflowed a
+  // pattern matcher's stack, are not numbers either.
+  const std::string tooBig(400, '9'), huge(100000, '7'), longFraction = "3." + std::string(100000, '1');
+  for (const std::string& text :
+       {std::string("1,234"), std::string("12 potions"), std::string(""), std::string("-7"), std::string("1e3"),
+        std::string("0x10"), std::string("7."), std::string(".5"), std::string("1.2.3"), tooBig, huge}) {
     run.game().onScoresLoaded({"board", {{text, 1234, "1", 1, "p", "id", "t"}}});
-    EXPECT_EQ(run.state()["record"], 5) << "'" << text << "'";
+    EXPECT_EQ(run.state()["record"], 5) << "'" << text.substr(0, 20) << "'";
   }
+  run.game().onScoresLoaded({"board", {{longFraction, 3, "1", 1, "p", "id", "t"}}});
+  EXPECT_EQ(run.state()["record"], 5) << "3.111... is below the record";
   run.game().onScoresLoaded({"board", {{"6.0", 6, "1", 1, "p", "id", "t"}}});
   EXPECT_EQ(run.state()["record"], 6);
 }

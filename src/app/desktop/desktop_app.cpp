@@ -20,7 +20,6 @@
 #include "platform/filestore/memory_store.hpp"
 #include "platform/gl/renderer.hpp"
 #include "platform/gl/stage_fit.hpp"
-#include "platform/null_services.hpp"
 #include "platform/openal/al_sound.hpp"
 #include "platform/openal/silent_sound.hpp"
 #include "platform/sdl/devices.hpp"
@@ -30,12 +29,16 @@
 #include "platform/sim/sound_lengths.hpp"
 #include "runtime/scene_loader.hpp"
 #include "runtime/seeded_random.hpp"
+#include "seams/null_services.hpp"
+#include "services/game_config.hpp"
 
 namespace qwel::desktop {
 
 namespace {
 
 constexpr const char* kRecordStore = "qwel.kvd";
+
+LocalAchievements localAchievements() { return LocalAchievements{gameConfig().playGamesAchievements}; }
 
 // A run cannot start or go on; status is the exit status.
 struct Failure {
@@ -218,7 +221,7 @@ void App::setUp() {
   const std::string atlasFile = assets + "/" + scene_.atlasImage;
   auto atlas = [atlasFile] {
     std::string why;
-    std::optional<gl::Image> image = gl::readPng(atlasFile, &why);
+    std::optional<gl::Image> image = png::readPng(atlasFile, &why);
     if (!image) throw SceneError(atlasFile + ": cannot read the atlas (" + why + ")");
     return gl::prepareTexture(std::move(*image));
   };
@@ -267,7 +270,7 @@ void App::setUp() {
     NoClipboard noClipboard;
     if (options_.localServices) {
       c.services = [&](Runtime& rt, Element& root, SoundSystem& sound) {
-        preRun = makeLocalServices(rt, root, sound, platformName_ == "ios", std::nullopt, {}, noClipboard,
+        preRun = makeLocalServices(rt, root, sound, platformName_ == "ios", localAchievements(), std::nullopt, {}, noClipboard,
                                    [](const std::string&) {}, today, {});
         return sim::ServiceClients{preRun.ads.get(), preRun.gameCenter.get(), preRun.playGames.get(), preRun.share.get()};
       };
@@ -333,7 +336,7 @@ void App::setUp() {
     const std::filesystem::path pictures =
         options_.dataDir ? std::filesystem::path(*options_.dataDir) : picturesFolder(folder.value_or(std::filesystem::temp_directory_path()));
     try {
-      local_ = makeLocalServices(rt_, *scene_.root, *sound_, platformName_ == "ios", folder, pictures, clipboard_, warn,
+      local_ = makeLocalServices(rt_, *scene_.root, *sound_, platformName_ == "ios", localAchievements(), folder, pictures, clipboard_, warn,
                                  today, [this](const std::string& line) { recordAnswer(line); });
     } catch (const std::exception& e) {
       throw Failure{1, std::string("the scene lacks the local services' screens: ") + e.what()};
@@ -570,7 +573,7 @@ void App::present() {
 void App::takeScreenshots(Micros t, int w, int h) {
   const gl::Image image = renderer_->readPixels(w, h);
   for (; nextShot_ < shots_.size() && millisToMicros(shots_[nextShot_].ms) <= t; ++nextShot_)
-    if (!gl::writePng(shots_[nextShot_].file, image))
+    if (!png::writePng(shots_[nextShot_].file, image))
       err_ << "qwel: cannot write the screenshot " << shots_[nextShot_].file << '\n';
 }
 

@@ -14,16 +14,19 @@ namespace {
 
 constexpr Micros kGiveUpAfter = 60 * kMicrosPerSecond;
 
-// The smallest pressing time at which the kind's curve reaches level L (a
-// little past its end when it never does).
+// The smallest pressing time, to the microsecond, at which the kind's curve
+// reaches level L (a little past its end when it never does). A microsecond is
+// far finer than the whole-millisecond release the caller steps to, so 22
+// halvings of the 4 s range are enough.
 double pressingTimeFor(int kind, double L) {
-  double lo = 0, hi = 4;
-  if (fillLevelAt(kind, hi) < L) return hi;
-  for (int i = 0; i < 80; ++i) {
-    const double mid = (lo + hi) / 2;
-    (fillLevelAt(kind, mid) >= L ? hi : lo) = mid;
+  constexpr Micros kLongest = 4 * kMicrosPerSecond;
+  if (fillLevelAt(kind, microsToSeconds(kLongest)) < L) return microsToSeconds(kLongest);
+  Micros lo = -1, hi = kLongest;  // the level at lo is below L, at hi it is not
+  while (hi - lo > 1) {
+    const Micros mid = lo + (hi - lo) / 2;
+    (fillLevelAt(kind, microsToSeconds(mid)) >= L ? hi : lo) = mid;
   }
-  return hi;
+  return microsToSeconds(hi);
 }
 
 Element* findByName(Element& e, const std::string& name) {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/png/png_codec.hpp"
+#include "platform/png/png_file.hpp"
 #include "runtime/json_numbers.hpp"
 
 namespace qwel::gl {
@@ -131,11 +131,11 @@ BakedFont loadBakedFont(const std::string& jsonPath) {
   BakedFont font = parseFontDescription(text.str(), jsonPath, image);
   const std::string imagePath = (std::filesystem::path(jsonPath).parent_path() / image).string();
   std::string why;
-  std::optional<png::Pixels> pixels = png::readFile(imagePath, png::Channels::Gray, &why);
+  std::optional<png::GrayImage> pixels = png::readGrayPng(imagePath, &why);
   if (!pixels) throw std::runtime_error(imagePath + ": cannot read the font atlas (" + why + ")");
   font.width = pixels->width;
   font.height = pixels->height;
-  font.alpha = std::move(pixels->bytes);
+  font.alpha = std::move(pixels->gray);
   return font;
 }
 

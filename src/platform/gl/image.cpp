@@ -1,27 +1,9 @@
 #include "platform/gl/image.hpp"
 
 #include <algorithm>
-
-#include "platform/png/png_codec.hpp"
+#include <memory>
 
 namespace qwel::gl {
-
-std::optional<Image> readPng(const std::string& path, std::string* why) {
-  std::optional<png::Pixels> pixels = png::readFile(path, png::Channels::Rgba, why);
-  if (!pixels) return std::nullopt;
-  return Image{pixels->width, pixels->height, std::move(pixels->bytes)};
-}
-
-std::optional<Image> decodePng(std::string_view bytes, std::string* why) {
-  std::optional<png::Pixels> pixels = png::decode(bytes, png::Channels::Rgba, why);
-  if (!pixels) return std::nullopt;
-  return Image{pixels->width, pixels->height, std::move(pixels->bytes)};
-}
-
-bool writePng(const std::string& path, const Image& image) {
-  if (image.rgba.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) return false;
-  return png::writeFile(path, image.width, image.height, png::Channels::Rgba, image.rgba.data());
-}
 
 void premultiply(Image& image) {
   for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
@@ -30,10 +12,6 @@ void premultiply(Image& image) {
       image.rgba[i + c] = static_cast<std::uint8_t>((image.rgba[i + c] * a + 127) / 255);
   }
 }
-
-}  // namespace qwel::gl
-
-namespace qwel::gl {
 
 namespace {
 bool powerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }

@@ -1,25 +1,13 @@
-// RGBA images read from and written to PNG files (libpng, through png/).
+// RGBA images made ready for a texture.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
+
+#include "platform/png/png_file.hpp"
 
 namespace qwel::gl {
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;  // straight alpha, rows top down
-};
-
-// Nothing when the file is missing or not an image; why says which.
-std::optional<Image> readPng(const std::string& path, std::string* why = nullptr);
-std::optional<Image> decodePng(std::string_view bytes, std::string* why = nullptr);
-// Writes rows top down; false when the file cannot be written.
-bool writePng(const std::string& path, const Image& image);
+using png::Image;
 
 // Straight to premultiplied alpha, in place.
 void premultiply(Image& image);

@@ -1,6 +1,6 @@
 #include "platform/local/local_services.hpp"
 
-#include "platform/png/png_codec.hpp"
+#include "platform/png/png_file.hpp"
 #include "runtime/time.hpp"
 
 namespace qwel {
@@ -134,9 +134,7 @@ std::optional<std::filesystem::path> savePicture(const Picture& picture, const s
   std::filesystem::create_directories(folder, ec);
   std::filesystem::path target = folder / "qwel-share.png";
   for (int n = 2; std::filesystem::exists(target); ++n) target = folder / ("qwel-share-" + std::to_string(n) + ".png");
-  if (picture.rgba->size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4 ||
-      !png::writeFile(target.string(), picture.width, picture.height, png::Channels::Rgba, picture.rgba->data()))
-    return std::nullopt;
+  if (!png::writePng(target.string(), png::Image{picture.width, picture.height, *picture.rgba})) return std::nullopt;
   return target;
 }
 

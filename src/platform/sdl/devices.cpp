@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "platform/gl/image.hpp"
+#include "platform/png/png_file.hpp"
 #include "platform/sdl/window.hpp"
 
 namespace qwel::sdl {
@@ -80,7 +80,7 @@ void FolderPictureLoader::poll() {
   std::vector<Load> due = std::move(loads_);
   loads_.clear();
   for (Load& l : due) {
-    auto image = gl::readPng(l.file.string());
+    auto image = png::readPng(l.file.string());
     if (!image || !l.onComplete) continue;  // a missing or broken picture completes nothing
     Picture p;
     p.width = image->width;

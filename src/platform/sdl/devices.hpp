@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices.hpp"
 #include "platform/filestore/file_store.hpp"
-#include "platform/picture.hpp"
-#include "platform/store.hpp"
 #include "runtime/time.hpp"
+#include "seams/devices.hpp"
+#include "seams/picture.hpp"
+#include "seams/store.hpp"
 
 union SDL_Event;
 struct _SDL_Sensor;

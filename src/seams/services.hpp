@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/picture.hpp"
+#include "seams/picture.hpp"
 
 namespace qwel {
 

@@ -2,6 +2,8 @@
 // through one global volume.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string_view>
 
@@ -23,6 +25,19 @@ class SoundInstance {
   // The playing stays valid, and goes on, after the instance is gone.
   virtual std::shared_ptr<Playback> play(double startMs, int repeats) = 0;
 };
+
+// Where a playing stands, startMs into a sound of lengthMs played 1 + repeats
+// times, elapsedMs after it began: it wraps at each repeat and rests at the end
+// once the last repeat is over. Every backend that keeps time for a playing
+// itself (the sim, a silent output) follows this rule.
+inline double playbackPosition(double startMs, double elapsedMs, double lengthMs, int repeats) {
+  if (lengthMs <= 0) return 0;
+  const double start = std::fmod(std::max(0.0, startMs), lengthMs);
+  const double played = start + elapsedMs;
+  const double total = lengthMs * (1.0 + std::max(0, repeats));
+  if (played >= total) return lengthMs;
+  return std::fmod(played, lengthMs);
+}
 
 class SoundSystem {
  public:

@@ -3,7 +3,7 @@
 // real client yet, so the game never meets a null pointer.
 #pragma once
 
-#include "platform/services.hpp"
+#include "seams/services.hpp"
 
 namespace qwel {
 

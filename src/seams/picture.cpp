@@ -1,4 +1,4 @@
-#include "platform/picture.hpp"
+#include "seams/picture.hpp"
 
 namespace qwel {
 
