@@ -1,5 +1,7 @@
 #include "runtime/scene_loader.hpp"
 
+#include <algorithm>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -119,6 +121,10 @@ LoadedScene loadSceneText(std::string_view text, const std::string& nameForError
         scene.atlasWidth = static_cast<int>(wholeNumberIn((*size)[0], 0, kMaxAtlasSide, "size"));
         scene.atlasHeight = static_cast<int>(wholeNumberIn((*size)[1], 0, kMaxAtlasSide, "size"));
       }
+      for (const json& t : doc["atlas"].value("textures", json::array()))
+        scene.atlasTextures.push_back({t.at("file").get<std::string>(), t.at("scale").get<double>()});
+      std::sort(scene.atlasTextures.begin(), scene.atlasTextures.end(),
+                [](const AtlasTextureClass& a, const AtlasTextureClass& b) { return a.scale < b.scale; });
     }
     scene.root = elementOf(doc.at("root"), "", true, 0);
     return scene;

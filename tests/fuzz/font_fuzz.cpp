@@ -9,9 +9,8 @@
 #include "platform/gl/baked_font.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string image;
   try {
-    const qwel::gl::BakedFont font = qwel::gl::parseFontDescription(qwel::fuzz::textOf(data, size), "font.json", image);
+    const qwel::gl::BakedFont font = qwel::gl::parseFontDescription(qwel::fuzz::textOf(data, size), "font.json");
     qwel::fuzz::check(!font.faces.empty(), "a font without faces");
     for (const int weight : {400, 700}) {
       const qwel::gl::FontFace& face = font.faceFor(weight);

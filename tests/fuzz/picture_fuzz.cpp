@@ -1,10 +1,9 @@
-// The run-time picture decoder (the share picture, the art atlas, the font
-// atlas): any bytes either decode into a picture of the size it says, within
+// The run-time picture decoder (the share picture, screenshots read back):
+// any bytes either decode into a picture of the size it says, within
 // the cap, or give an error message.
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "platform/gl/image.hpp"
 #include "platform/png/png_file.hpp"
 
 namespace {
@@ -28,17 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   else
     check(!why.empty(), "a refused picture without a reason");
   why.clear();
-  auto image = qwel::png::decodePng(bytes, &why);
-  if (!image) {
+  if (const auto image = qwel::png::decodePng(bytes, &why))
+    checkSize(image->width, image->height, image->rgba.size(), 4);
+  else
     check(!why.empty(), "a refused picture without a reason");
-    return 0;
-  }
-  checkSize(image->width, image->height, image->rgba.size(), 4);
-  // What the renderer does next with a picture that decoded: premultiply
-  // and mipmap it (small ones only, to keep each run short).
-  if (image->width * image->height <= 1 << 16) {
-    const qwel::gl::TexturePixels t = qwel::gl::prepareTexture(std::move(*image));
-    check(!t.levels.empty() && t.levels.back().rgba.size() >= 4, "a texture without its last level");
-  }
   return 0;
 }

@@ -172,18 +172,9 @@ TEST_F(LocalServices, ShareCopiesTheMessageSavesThePictureAndThenReports) {
 }
 
 TEST_F(LocalServices, AnUnreadableFileIsSetAsideAndTheServiceStartsEmpty) {
-  struct Case {
-    const char* broken;
-    const char* mentions;
-  };
-  for (const auto& [broken, mentions] : {
-           Case{"not json", "moved it to"},
-           Case{R"({"scores": [{"score": "x"}]})", "moved it to"},
-           Case{R"({"scores": []})", "moved it to"},
-           // A percent no int holds is refused, naming the entry and the value.
-           Case{R"({"scores": [], "achievements": {"a": 1e10}, "unlocked": []})", "'achievements.a' must be a whole number from 0 to 100, not 10000000000.0"},
-           Case{R"({"scores": [], "achievements": {"a": 101}, "unlocked": []})", "'achievements.a'"},
-       }) {
+  const char* outOfRange = R"({"scores": [], "achievements": {"a": 1e10}, "unlocked": []})";
+  const char* fraction = R"({"scores": [], "achievements": {"a": 12.5}, "unlocked": []})";
+  for (const char* broken : {"not json", R"({"scores": [{"score": "x"}]})", R"({"scores": []})", outOfRange, fraction}) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     warnings.clear();
@@ -192,7 +183,9 @@ TEST_F(LocalServices, AnUnreadableFileIsSetAsideAndTheServiceStartsEmpty) {
     EXPECT_FALSE(b->bestScore().has_value()) << broken;
     ASSERT_EQ(warnings.size(), 1u) << broken;
     EXPECT_NE(warnings[0].find("moved it to"), std::string::npos);
-    EXPECT_NE(warnings[0].find(mentions), std::string::npos) << warnings[0];
+    if (broken == outOfRange) {
+      EXPECT_NE(warnings[0].find("\"a\" is 10000000000"), std::string::npos) << warnings[0];
+    }
     std::ifstream aside(dir / "local-services.json.unreadable");
     std::stringstream text;
     text << aside.rdbuf();

@@ -9,7 +9,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/png/png_file.hpp"
 #include "runtime/json_numbers.hpp"
 
 namespace qwel::gl {
@@ -89,7 +88,7 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-BakedFont parseFontDescription(std::string_view text, const std::string& name, std::string& image) {
+BakedFont parseFontDescription(std::string_view text, const std::string& name) {
   auto fail = [&](const std::string& why) -> std::runtime_error { return std::runtime_error(name + ": " + why); };
   // A code point is one of Unicode's; a weight one of CSS's.
   auto codePoint = [](const nlohmann::json& j, const char* key) {
@@ -99,7 +98,7 @@ BakedFont parseFontDescription(std::string_view text, const std::string& name, s
   try {
     const nlohmann::json doc = nlohmann::json::parse(text);
     if (doc.value("format", "") != "qwel-font/1") throw fail("not a baked font (format is not \"qwel-font/1\")");
-    image = doc.at("image").get<std::string>();
+    if (doc.contains("image")) throw fail("the font is not placed in the art atlas (bake it with qwel-bake-scene --font)");
     font.onEdge = doc.at("onEdge").get<double>();
     font.distancePerPixel = doc.at("distancePerPixel").get<double>();
     for (const auto& f : doc.at("faces")) {
@@ -127,16 +126,7 @@ BakedFont loadBakedFont(const std::string& jsonPath) {
   if (!in) throw std::runtime_error(jsonPath + ": cannot open the font description");
   std::ostringstream text;
   text << in.rdbuf();
-  std::string image;
-  BakedFont font = parseFontDescription(text.str(), jsonPath, image);
-  const std::string imagePath = (std::filesystem::path(jsonPath).parent_path() / image).string();
-  std::string why;
-  std::optional<png::GrayImage> pixels = png::readGrayPng(imagePath, &why);
-  if (!pixels) throw std::runtime_error(imagePath + ": cannot read the font atlas (" + why + ")");
-  font.width = pixels->width;
-  font.height = pixels->height;
-  font.alpha = std::move(pixels->gray);
-  return font;
+  return parseFontDescription(text.str(), jsonPath);
 }
 
 }  // namespace qwel::gl
