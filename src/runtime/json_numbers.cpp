@@ -8,12 +8,8 @@ namespace qwel {
 
 long long wholeNumberIn(const nlohmann::json& value, long long lo, long long hi, std::string_view key) {
   auto fail = [&] {
-    // A list or an object is named by its kind: printing it could recurse as
-    // deep as a hostile file nests.
-    std::string shown = value.is_primitive() ? value.dump() : std::string("a JSON ") + value.type_name();
-    if (shown.size() > 40) shown = shown.substr(0, 40) + "...";
     throw std::invalid_argument("'" + std::string(key) + "' must be a whole number from " + std::to_string(lo) +
-                                " to " + std::to_string(hi) + ", not " + shown);
+                                " to " + std::to_string(hi) + ", not " + jsonValueForMessage(value));
   };
   if (value.is_number_unsigned()) {
     const auto v = value.get<unsigned long long>();
@@ -35,6 +31,13 @@ long long wholeNumberIn(const nlohmann::json& value, long long lo, long long hi,
   }
   fail();
   return 0;
+}
+
+std::string jsonValueForMessage(const nlohmann::json& value) {
+  if (!value.is_primitive()) return std::string("a ") + value.type_name();
+  std::string shown = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (shown.size() > 40) shown = shown.substr(0, 40) + "...";
+  return shown;
 }
 
 long long wholeNumberAt(const nlohmann::json& object, std::string_view key, long long fallback, long long lo,

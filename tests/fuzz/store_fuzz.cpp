@@ -1,7 +1,7 @@
 // The record store's file, with a game played on it: the input is the file
-// found at start-up. Whatever it holds, the game runs, a record that was a
-// number is never lowered, a file that could not be read is moved aside
-// byte for byte, and what the game leaves behind reads back as a store.
+// found at start-up. Whatever it holds, the game runs, a file the store does
+// not take is moved aside byte for byte, a record it takes is never lowered,
+// and what the game leaves behind reads back as a store.
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -61,7 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<double> recordAfter = recordIn(qwel::fuzz::readAll(file), &readableAfter);
   check(readableAfter, "the game left a store file it cannot read");
   check(recordAfter.has_value(), "the game left a store file without a record");
-  if (recordBefore) check(*recordAfter >= *recordBefore, "the record was lowered");
-  if (!readable) check(qwel::fuzz::readAll(file.string() + ".unreadable") == before, "an unreadable file was not kept");
+  // A file the store did not take is kept aside as it was; one it took keeps
+  // its record or a higher one.
+  const auto aside = std::filesystem::path(file.string() + ".unreadable");
+  if (std::filesystem::exists(aside))
+    check(qwel::fuzz::readAll(aside) == before, "a file set aside was not kept as it was");
+  else if (recordBefore)
+    check(*recordAfter >= *recordBefore, "the record was lowered");
+  check(readable || std::filesystem::exists(aside), "a file that is no JSON object was not set aside");
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/filestore/atomic_file.hpp"
+#include "runtime/json_numbers.hpp"
 
 namespace qwel {
 
@@ -43,10 +44,7 @@ LocalBook::LocalBook(std::filesystem::path file, Warn warn, std::function<std::s
           const bool whole = p.is_number_integer() || (p.is_number_float() && std::trunc(p.get<double>()) == p.get<double>());
           const double v = p.is_number() ? p.get<double>() : 0;
           if (!whole || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-            // A list or an object is named by its kind: printing it could
-            // recurse as deep as a hostile file nests.
-            throw std::runtime_error("\"achievements\": \"" + id + "\" is " +
-                                     (p.is_primitive() ? p.dump() : std::string("a ") + p.type_name()) +
+            throw std::runtime_error("\"achievements\": \"" + id + "\" is " + jsonValueForMessage(p) +
                                      ", not a whole percent");
           percents[id] = static_cast<int>(v);
         }
