@@ -14,6 +14,7 @@
 
 #include "app/desktop/timeline.hpp"
 #include "app/messages.hpp"
+#include "app/shipped_assets.hpp"
 #include "app/sim/state_dump.hpp"
 #include "game/game_scene.hpp"
 #include "game/scene_contract.hpp"
@@ -201,6 +202,8 @@ void App::setUp() {
   // The scene next; its atlas texture, baked ready for the GPU, is read
   // once the window tells which size class the screen needs.
   const std::string assets = options_.assets;
+  // No decoder reads a file the build did not make as it is.
+  if (const auto damaged = damagedAsset(assets)) throw Failure{1, "the game's files are damaged: " + damaged->string()};
   try {
     scene_ = loadSceneFile(assets + "/scene.json");
     checkSceneContract(*scene_.root, gameSceneContract(), assets + "/scene.json");
