@@ -14,6 +14,7 @@
 
 #include "app/desktop/timeline.hpp"
 #include "app/messages.hpp"
+#include "app/shipped_assets.hpp"
 #include "app/sim/state_dump.hpp"
 #include "game/game_scene.hpp"
 #include "game/scene_contract.hpp"
@@ -198,23 +199,17 @@ void App::setUp() {
     throw Failure{1, std::string("there is no display to open the game's window on: ") + e.what()};
   }
 
-  // The scene next; its atlas, the slowest thing to load (decoding, then
-  // premultiplying and mipmapping on the CPU), is prepared when the renderer
-  // is made. Everything runs on this one thread.
+  // The scene next; its atlas texture, baked ready for the GPU, is read
+  // once the window tells which size class the screen needs.
   const std::string assets = options_.assets;
+  // No decoder reads a file the build did not make as it is.
+  if (const auto damaged = damagedAsset(assets)) throw Failure{1, "the game's files are damaged: " + damaged->string()};
   try {
     scene_ = loadSceneFile(assets + "/scene.json");
     checkSceneContract(*scene_.root, gameSceneContract(), assets + "/scene.json");
   } catch (const SceneError& e) {
     throw Failure{1, e.what()};
   }
-  const std::string atlasFile = assets + "/" + scene_.atlasImage;
-  auto atlas = [atlasFile] {
-    std::string why;
-    std::optional<gl::Image> image = png::readPng(atlasFile, &why);
-    if (!image) throw SceneError(atlasFile + ": cannot read the atlas (" + why + ")");
-    return gl::prepareTexture(std::move(*image));
-  };
 
   sdl::WindowOptions w;
   w.size = options_.size ? options_.size : settings.screen;
@@ -287,7 +282,11 @@ void App::setUp() {
     warn(std::string(e.what()) + "; text fields are not drawn");
   }
   try {
-    renderer_ = std::make_unique<gl::Renderer>(atlas(), font_.get());
+    const ScreenSize drawable = window_->drawableSize();
+    const AtlasTextureClass& size = gl::atlasClassFor(
+        scene_, options_.atlasScale.value_or(StageFit::forScreen(drawable.width, drawable.height).scale));
+    renderer_ = std::make_unique<gl::Renderer>(
+        gl::readAtlasTexture(assets + "/" + size.file, scene_.pixelScale / size.scale), font_.get());
   } catch (const std::exception& e) {
     throw Failure{1, e.what()};
   }
@@ -523,6 +522,7 @@ void App::frame(Micros t) {
     quit_ = true;
   }
 
+  if (observer_ != nullptr) observer_->gameCode(true);
   const double updateStart = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   feedScript(t);
   while (auto reading = accelerometer_->dueBy(t)) liveTilt(reading->first, reading->second);
@@ -536,6 +536,7 @@ void App::frame(Micros t) {
   const double processStart = clockMicros(CLOCK_PROCESS_CPUTIME_ID);
   const ScreenSize size = window_->drawableSize();
   const gl::FrameStats stats = renderer_->draw(*scene_.root, size.width, size.height, fit());
+  if (observer_ != nullptr) observer_->gameCode(false);
   gl::Renderer::flush();  // the GPU starts now; the swap comes once it is likely done
   const double renderEnd = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   if (shot) takeScreenshots(t, size.width, size.height);
@@ -565,7 +566,7 @@ void App::present() {
 }
 
 void App::takeScreenshots(Micros t, int w, int h) {
-  const gl::Image image = renderer_->readPixels(w, h);
+  const png::Image image = renderer_->readPixels(w, h);
   for (; nextShot_ < shots_.size() && millisToMicros(shots_[nextShot_].ms) <= t; ++nextShot_)
     if (!png::writePng(shots_[nextShot_].file, image))
       err_ << "qwel: cannot write the screenshot " << escapeControl(shots_[nextShot_].file) << '\n';

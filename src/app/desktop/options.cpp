@@ -35,7 +35,11 @@ options:
                         answered only by its script)
   --save-replay FILE    on exit, write this session's inputs with their times
                         as a script that qwel-sim replays to the same outcome
-  --assets DIR          the baked assets (scene.json, atlas.png, font.json, sounds/)
+  --assets DIR          the baked assets (scene.json, the atlas textures,
+                        font.json, sounds/)
+  --atlas-scale S       load the atlas texture of scale S (1 or 2 pixels per
+                        design unit) instead of the smallest that covers the
+                        window at one texel per pixel
   --help                this text
 
 exit status: 0 success; 1 no display, or the assets cannot be loaded; 2 a bad
@@ -102,6 +106,11 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
       o.saveReplay = value();
     } else if (arg == "--assets") {
       o.assets = value();
+    } else if (arg == "--atlas-scale") {
+      const std::string v = value();
+      const auto scale = sim::parseWhole(v);
+      if (!scale || *scale < 1 || *scale > 16) throw UsageError("--atlas-scale takes 1 or 2, not '" + v + "'");
+      o.atlasScale = static_cast<double>(*scale);
     } else {
       throw UsageError("unknown argument '" + arg + "'");
     }

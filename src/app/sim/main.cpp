@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/messages.hpp"
+#include "app/shipped_assets.hpp"
 #include "app/sim/bot.hpp"
 #include "app/sim/options.hpp"
 #include "app/sim/script.hpp"
@@ -34,6 +35,9 @@ int main(int argc, char** argv) {
     std::cout << usageText();
     return 0;
   }
+
+  if (const auto damaged = qwel::damagedAsset(options.assets))
+    return fail(1, "the game's files are damaged: " + damaged->string());
 
   const std::string scriptName = options.script == "-" ? "<stdin>" : options.script;
   Script script;

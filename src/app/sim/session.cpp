@@ -18,10 +18,22 @@ namespace {
 constexpr Micros kGiveUpAfter = 60 * kMicrosPerSecond;
 constexpr const char* kRecordStore = "qwel.kvd";
 
-// The smallest pressing time, to the microsecond, at which the kind's curve
-// reaches level L (a little past its end when it never does). A microsecond is
-// far finer than the whole-millisecond release the caller steps to, so 22
-// halvings of the 4 s range are enough.
+// The smallest pressing time at which the kind's curve reaches level L (a
+// little past its end when it never does), to the last bit of a double. The
+// human bot adds its timing error to this aim and rounds to the nearest
+// millisecond, so its releases depend on every bit.
+double exactPressingTimeFor(int kind, double L) {
+  double lo = 0, hi = 4;
+  if (fillLevelAt(kind, hi) < L) return hi;
+  for (int i = 0; i < 80; ++i) {
+    const double mid = (lo + hi) / 2;
+    (fillLevelAt(kind, mid) >= L ? hi : lo) = mid;
+  }
+  return hi;
+}
+
+// The same to the microsecond, for an aim that only has to start the
+// millisecond search early enough: 22 halvings of the 4 s range instead of 80.
 double pressingTimeFor(int kind, double L) {
   constexpr Micros kLongest = 4 * kMicrosPerSecond;
   if (fillLevelAt(kind, microsToSeconds(kLongest)) < L) return microsToSeconds(kLongest);
@@ -153,12 +165,13 @@ bool Session::completePotion(const std::function<double()>& timingErrorMs) {
     Element& band = g.pozione.child("livello" + std::to_string(g.rilascio + 1));
     const double middle = band.y() + band.height() / 2;
     const int kind = g.pozione.pose();
-    const double pressedSoFar = g.pausa ? pressingTimeFor(kind, g.level()) : 0;
+    const auto timeFor = timingErrorMs ? exactPressingTimeFor : pressingTimeFor;
+    const double pressedSoFar = g.pausa ? timeFor(kind, g.level()) : 0;
     dispatch(primitive(Command::Kind::Press));
     const Micros pressedAt = rt_.now();
     // Aim a little early from the curve, then find the first whole millisecond
     // at which the level the tweens give has reached the middle.
-    const Micros predicted = pressedAt + secondsToMicros(std::max(0.0, pressingTimeFor(kind, middle) - pressedSoFar));
+    const Micros predicted = pressedAt + secondsToMicros(std::max(0.0, timeFor(kind, middle) - pressedSoFar));
     const Micros firstWholeMs = (pressedAt + kMicrosPerMilli - 1) / kMicrosPerMilli * kMicrosPerMilli;
     if (timingErrorMs) {
       const Micros aimed = predicted + millisToMicros(timingErrorMs());
