@@ -523,6 +523,12 @@ TEST_F(WindowTest, ABadArgumentIsNamedWithStatusTwo) {
   const Outcome r = run(QWEL_BINARY, {"--size", "big"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--size takes WxH"), std::string::npos) << r.err;
+  // A script time past the range is a bad line, as in qwel-sim, before any window opens.
+  const fs::path script = write("far.txt", "wait 1e17\n");
+  const Outcome far = run(QWEL_BINARY, {"--script", script.string()});
+  EXPECT_EQ(far.status, 2);
+  EXPECT_NE(far.err.find("far.txt:1: a wait is a number of milliseconds from 0 to 86400000"), std::string::npos)
+      << far.err;
 }
 
 // The local stand-ins for the platform services, as a desktop player meets
