@@ -71,6 +71,38 @@ TEST_F(AlSoundTest, RepeatsPlayOnThroughThePassesAndAPlayedOutVoiceIsReclaimed) 
   EXPECT_EQ(twice->positionMs(), length);
 }
 
+// The music is long, so it is streamed: started near its end it plays on
+// into its second pass, and once the passes are over it rests at its end.
+// A played-out voice is reused by the next playing.
+TEST_F(AlSoundTest, ALongSoundStreamsThroughItsPassesAndVoicesAreReused) {
+  const double length = lengths.at("musica");
+  ASSERT_GT(length, 6000) << "the test wants a sound long enough to stream";
+  auto music = sound->makeInstance("musica");
+  auto playing = music->play(length - 300, 1);
+  EXPECT_NEAR(playing->positionMs(), length - 300, 30);
+  playFor(std::chrono::milliseconds(700));
+  const double wrapped = playing->positionMs();
+  EXPECT_GT(wrapped, 200);  // past the top of the second pass (generous: a busy machine lags)
+  EXPECT_LT(wrapped, 1500);
+  playing->stop();
+  playFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(sound->activeVoices(), 0u);
+
+  auto last = music->play(length - 200, 0);
+  playFor(std::chrono::milliseconds(600));
+  EXPECT_EQ(last->positionMs(), length);
+  EXPECT_EQ(sound->activeVoices(), 0u);
+
+  // Nobody holds those playings any more: the next one reuses a voice.
+  const Playback* const earlier[] = {playing.get(), last.get()};
+  last.reset();
+  playing.reset();
+  auto again = music->play(0, 0);
+  EXPECT_TRUE(again.get() == earlier[0] || again.get() == earlier[1]);
+  EXPECT_NEAR(again->positionMs(), 0, 30);
+  EXPECT_EQ(sound->activeVoices(), 1u);
+}
+
 TEST_F(AlSoundTest, ManySoundsAtOnceAndAnUnknownAssetIsNamed) {
   std::vector<std::shared_ptr<Playback>> all;
   auto laugh = sound->makeInstance("_risata1");
