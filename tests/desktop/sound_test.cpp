@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/openal/al_sound.hpp"
 #include "platform/openal/silent_sound.hpp"
+#include "platform/openal/vorbis_file.hpp"
 #include "platform/sim/sound_lengths.hpp"
 
 namespace qwel::al {
@@ -115,6 +118,38 @@ TEST_F(AlSoundTest, ManySoundsAtOnceAndAnUnknownAssetIsNamed) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("fanfara"), std::string::npos);
   }
+}
+
+// The lengths the build measured are the sounds' own, as libvorbisfile reads
+// them; a lengths file that is missing or damaged is named.
+TEST(SoundLengthsTest, TheBakedLengthsAreTheFilesOwnAndABrokenTableIsNamed) {
+  const auto lengths = sim::soundLengthsIn(kSounds);
+  int checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kSounds)) {
+    if (entry.path().extension() != ".ogg") continue;
+    SCOPED_TRACE(entry.path().string());
+    const VorbisFile file(entry.path());
+    ASSERT_TRUE(lengths.contains(entry.path().stem().string()));
+    EXPECT_NEAR(lengths.at(entry.path().stem().string()), 1000.0 * static_cast<double>(file.frames()) / file.rate(),
+                1e-9);
+    ++checked;
+  }
+  EXPECT_EQ(static_cast<std::size_t>(checked), lengths.size());
+
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "qwel-lengths-test";
+  std::filesystem::create_directories(dir);
+  for (const char* broken : {"", "not json", "[1, 2]", "{\"musica\": \"long\"}", "{\"musica\": -5}"}) {
+    SCOPED_TRACE(broken);
+    std::ofstream(dir / "lengths.json", std::ios::trunc) << broken;
+    try {
+      sim::soundLengthsIn(dir);
+      ADD_FAILURE() << "read without complaint";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("lengths.json"), std::string::npos) << e.what();
+    }
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_THROW(sim::soundLengthsIn(dir), std::runtime_error);
 }
 
 TEST(SilentSoundTest, PlayingsFollowTheGameClockAndAStopHoldsThePosition) {
