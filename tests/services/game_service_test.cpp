@@ -144,6 +144,23 @@ TEST(PlayGames, DisplayTextsThatAreNotPlainNumbersChangeNothing) {
   EXPECT_EQ(run.state()["record"], 6);
 }
 
+TEST(PlayGames, DisplayTextsWithCommasComeAsAJsonArrayAndStayWholeInReplays) {
+  const std::string board = gameConfig().playGamesLeaderboard;
+  SimRun run(on("android", 5));
+  run.script("pg signin\npg scores " + board + " [\"1,000\", \"12\"]");
+  EXPECT_EQ(run.state()["record"], 12) << "the last entry, 12, is the candidate";
+  EXPECT_EQ(count(run.texts("console"), "Score: 1,000 (1)"), 1);
+  run.script("pg scores " + board + " [\"20\",\"1,000\"]");
+  EXPECT_EQ(run.state()["record"], 12) << "\"1,000\" is not a plain number";
+  // A command's text reads back as the same texts, whatever they hold.
+  const std::vector<std::string> texts = {"1,000", "a b", "#1", "-", "", "12"};
+  sim::Command c{sim::Command::Kind::PgScores, 0, board, 0, texts};
+  const sim::Script back = sim::parseScript(sim::commandText(c), "replay");
+  ASSERT_EQ(back.commands.size(), 1u) << sim::commandText(c);
+  EXPECT_EQ(back.commands[0].texts, texts) << sim::commandText(c);
+  EXPECT_EQ(sim::commandText({sim::Command::Kind::PgScores, 0, board, 0, {"9", "12"}}), "pg scores " + board + " 9,12");
+}
+
 TEST(Submission, NewRecordsAreSentOnlyWhenSignedInAndNotLater) {
   const std::string board = gameConfig().playGamesLeaderboard;
   SimRun android(on("android"));

@@ -13,6 +13,8 @@
 #include <sstream>
 
 #include "app/desktop/timeline.hpp"
+#include "app/messages.hpp"
+#include "app/shipped_assets.hpp"
 #include "app/sim/state_dump.hpp"
 #include "game/game_scene.hpp"
 #include "game/scene_contract.hpp"
@@ -49,14 +51,6 @@ double clockMicros(clockid_t clock) {
   timespec ts{};
   clock_gettime(clock, &ts);
   return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failure{2, "cannot read the script " + path};
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // The debug console: "<ms> console: <text>" on standard output.
@@ -190,7 +184,7 @@ void App::setUp() {
   if (options_.script) {
     scriptName_ = *options_.script;
     try {
-      script_ = sim::parseScript(readFile(*options_.script), scriptName_);
+      script_ = sim::parseScript(sim::readScriptText(*options_.script), scriptName_);
     } catch (const sim::ScriptError& e) {
       throw Failure{2, e.what()};
     }
@@ -208,6 +202,8 @@ void App::setUp() {
   // The scene next; its atlas texture, baked ready for the GPU, is read
   // once the window tells which size class the screen needs.
   const std::string assets = options_.assets;
+  // No decoder reads a file the build did not make as it is.
+  if (const auto damaged = damagedAsset(assets)) throw Failure{1, "the game's files are damaged: " + damaged->string()};
   try {
     scene_ = loadSceneFile(assets + "/scene.json");
     checkSceneContract(*scene_.root, gameSceneContract(), assets + "/scene.json");
@@ -226,7 +222,8 @@ void App::setUp() {
 
   // The store: the player's, or --data-dir's; a scripted run without
   // --data-dir keeps it in memory.
-  auto warn = [this](const std::string& message) { err_ << "qwel: " << message << '\n'; };
+  auto warn = [this](const std::string& message) { err_ << "qwel: " << escapeControl(message) << '\n'; };
+  std::string noDataFolder;
   if (options_.dataDir) {
     std::error_code ec;
     std::filesystem::create_directories(*options_.dataDir, ec);
@@ -234,13 +231,16 @@ void App::setUp() {
     stores_ = std::make_unique<sdl::FolderStoreOpener>(*options_.dataDir, warn);
   } else if (script_) {
     stores_ = std::make_unique<MemoryStoreOpener>();
-  } else if (auto folder = sdl::userDataFolder()) {
+  } else if (auto folder = sdl::userDataFolder(&noDataFolder)) {
     stores_ = std::make_unique<sdl::FolderStoreOpener>(*folder, warn);
   } else {
-    warn("there is no user data folder (" + std::string(SDL_GetError()) + "); the record is kept for this run only");
+    warn("there is no user data folder (" + noDataFolder + "); the record is kept for this run only");
     stores_ = std::make_unique<MemoryStoreOpener>();
   }
   KeyValueStore& records = stores_->open(kRecordStore);
+  // The store warned on standard error; the window says it too, for as long as it is open.
+  if (auto* folderStores = dynamic_cast<sdl::FolderStoreOpener*>(stores_.get()); folderStores && folderStores->inMemoryOnly())
+    SDL_SetWindowTitle(window_->handle(), "QWEL (this window's record is not saved)");
   if (settings.record) records.write("record", *settings.record);
   const std::optional<double> initialRecord = records.read("record");
 
@@ -325,7 +325,7 @@ void App::setUp() {
     if (options_.dataDir)
       folder = *options_.dataDir;
     else if (!script_)
-      folder = sdl::userDataFolder();
+      folder = sdl::userDataFolder(&noDataFolder);
     const std::filesystem::path pictures =
         options_.dataDir ? std::filesystem::path(*options_.dataDir) : picturesFolder(folder.value_or(std::filesystem::temp_directory_path()));
     try {
@@ -570,7 +570,7 @@ void App::takeScreenshots(Micros t, int w, int h) {
   const png::Image image = renderer_->readPixels(w, h);
   for (; nextShot_ < shots_.size() && millisToMicros(shots_[nextShot_].ms) <= t; ++nextShot_)
     if (!png::writePng(shots_[nextShot_].file, image))
-      err_ << "qwel: cannot write the screenshot " << shots_[nextShot_].file << '\n';
+      err_ << "qwel: cannot write the screenshot " << escapeControl(shots_[nextShot_].file) << '\n';
 }
 
 void App::loop() {
@@ -613,13 +613,13 @@ void App::writeReplay() {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     f << replay_->text(rt_.now());
     if (!f) {
-      err_ << "qwel: cannot write the replay " << *options_.saveReplay << '\n';
+      err_ << "qwel: cannot write the replay " << escapeControl(*options_.saveReplay) << '\n';
       return;
     }
   }
   std::error_code ec;
   std::filesystem::rename(tmp, *options_.saveReplay, ec);
-  if (ec) err_ << "qwel: cannot write the replay " << *options_.saveReplay << ": " << ec.message() << '\n';
+  if (ec) err_ << "qwel: cannot write the replay " << escapeControl(*options_.saveReplay) << ": " << ec.message() << '\n';
 }
 
 int App::run() {
@@ -630,11 +630,11 @@ int App::run() {
     loop();
   } catch (const Failure& f) {
     out_.flush();
-    err_ << "qwel: " << f.message << '\n';
+    err_ << "qwel: " << escapeControl(f.message) << '\n';
     return f.status;
   } catch (const std::exception& e) {
     out_.flush();
-    err_ << "qwel: " << e.what() << '\n';
+    err_ << "qwel: " << escapeControl(e.what()) << '\n';
     return 1;
   }
   writeReplay();

@@ -26,7 +26,8 @@ options:
                         keeps its store in memory unless --data-dir is given.
   --screenshot FILE@MS  write a PNG of the frame shown at MS ms of game time
                         (repeatable)
-  --quit-after MS       quit at MS ms of game time
+  --quit-after MS       quit at MS ms of game time (times, here, in --screenshot and
+                        in scripts, are 0 to 86400000 ms: at most 24 hours)
   --mute                play no sound (the game runs as it would, unheard)
   --local-services      with --script: the local stand-ins for the game service,
                         the ads and sharing, as a live run has them (without it a
@@ -56,8 +57,10 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
     auto value = [&] { return in.value(); };
     auto flag = [&] { in.flag(); };
     auto milliseconds = [&](const std::string& v, const std::string& what) {
-      const auto ms = sim::parseDecimal(v);
-      if (!ms || *ms < 0) throw UsageError(what + " must be a number of milliseconds (0 or more), not '" + v + "'");
+      const auto ms = sim::parseTimeMillis(v);
+      if (!ms)
+        throw UsageError(what + " must be a number of milliseconds from 0 to " +
+                         std::to_string(static_cast<long long>(sim::kMaxTimeMillis)) + ", not '" + v + "'");
       return *ms;
     };
 
