@@ -66,14 +66,21 @@ void GameScene::resetTesta() {
                    .heldByPause = false});
 }
 
+namespace {
+SoundInstance& voice(SoundSystem& sound, std::unique_ptr<SoundInstance>& slot, const char* stem, std::int32_t k) {
+  if (!slot) slot = sound.makeInstance(stem + std::to_string(k + 1));
+  return *slot;
+}
+}  // namespace
+
 void GameScene::risataMalvagia() {
   const std::int32_t k = randomBelow(5);
-  cDoc = platform_.sound.makeInstance("_risata" + std::to_string(k + 1))->play(0, 0);
+  cDoc = voice(platform_.sound, risate_[static_cast<std::size_t>(k)], "_risata", k).play(0, 0);
 }
 
 void GameScene::emettiSospiro() {
   const std::int32_t k = randomBelow(5);
-  cDoc = platform_.sound.makeInstance("_sospiro" + std::to_string(k + 1))->play(0, 0);
+  cDoc = voice(platform_.sound, sospiri_[static_cast<std::size_t>(k)], "_sospiro", k).play(0, 0);
 }
 
 void GameScene::animazioneDocPerso() {

@@ -535,8 +535,9 @@ void App::frame(Micros t) {
   const double renderStart = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   const double processStart = clockMicros(CLOCK_PROCESS_CPUTIME_ID);
   const ScreenSize size = window_->drawableSize();
-  const gl::FrameStats stats = renderer_->draw(*scene_.root, size.width, size.height, fit());
+  renderer_->layout(*scene_.root, fit());
   if (observer_ != nullptr) observer_->gameCode(false);
+  const gl::FrameStats stats = renderer_->submit(size.width, size.height);
   gl::Renderer::flush();  // the GPU starts now; the swap comes once it is likely done
   const double renderEnd = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   if (shot) takeScreenshots(t, size.width, size.height);

@@ -32,19 +32,6 @@ double exactPressingTimeFor(int kind, double L) {
   return hi;
 }
 
-// The same to the microsecond, for an aim that only has to start the
-// millisecond search early enough: 22 halvings of the 4 s range instead of 80.
-double pressingTimeFor(int kind, double L) {
-  constexpr Micros kLongest = 4 * kMicrosPerSecond;
-  if (fillLevelAt(kind, microsToSeconds(kLongest)) < L) return microsToSeconds(kLongest);
-  Micros lo = -1, hi = kLongest;  // the level at lo is below L, at hi it is not
-  while (hi - lo > 1) {
-    const Micros mid = lo + (hi - lo) / 2;
-    (fillLevelAt(kind, microsToSeconds(mid)) >= L ? hi : lo) = mid;
-  }
-  return microsToSeconds(hi);
-}
-
 Element* findByName(Element& e, const std::string& name) {
   for (const auto& c : e.children()) {
     if (c->name() == name) return c.get();
@@ -165,7 +152,9 @@ bool Session::completePotion(const std::function<double()>& timingErrorMs) {
     Element& band = g.pozione.child("livello" + std::to_string(g.rilascio + 1));
     const double middle = band.y() + band.height() / 2;
     const int kind = g.pozione.pose();
-    const auto timeFor = timingErrorMs ? exactPressingTimeFor : pressingTimeFor;
+    // The perfect aim only has to start the millisecond search early enough,
+    // so the curve's closed-form inverse serves it.
+    const auto timeFor = timingErrorMs ? exactPressingTimeFor : pressingTimeAt;
     const double pressedSoFar = g.pausa ? timeFor(kind, g.level()) : 0;
     dispatch(primitive(Command::Kind::Press));
     const Micros pressedAt = rt_.now();
