@@ -25,7 +25,7 @@ std::optional<double> plainDecimal(const std::string& text) {
 }  // namespace
 
 void GameScene::setupGameService() {
-  if (IOS) gamekit = platform_.gameCenter;
+  if (IOS) gamekit = &platform_.gameCenter;
   _logged = false;
   if (IOS) {
     _leadName = "qwel";
@@ -42,7 +42,7 @@ void GameScene::setupGameService() {
 
 void GameScene::setupGameKit() {
   if (gamekit == nullptr || !gamekit->isSupported()) return;
-  gamekit = platform_.gameCenter;
+  gamekit = &platform_.gameCenter;
   gamekit->onAuthenticated([this] { loginGameCenterOK(); });
   gamekit->authenticateLocalPlayer();
 }

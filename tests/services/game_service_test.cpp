@@ -69,7 +69,7 @@ TEST(GameCenter, SignInLoadsTheLocalScoreAndAdoptsItWhenAtLeastTheRecord) {
     const auto console = run.texts("console");
     EXPECT_EQ(count(console, "LOGGATO"), 1) << c.answer;
     EXPECT_EQ(count(run.texts("call"), "gamecenter.load_scores qwel"), 1) << c.answer;
-    const std::string write = "store.write record " + sim::formatNumber(c.after);
+    const std::string write = "store.write record " + formatNumber(c.after);
     EXPECT_EQ(count(run.texts("call"), write), c.written ? 1 : 0) << c.answer;
     EXPECT_EQ(run.state()["record"], c.after) << c.answer;
     EXPECT_EQ(run.state()["labels"]["txtRecord"][1], labelText(c.after)) << c.answer;

@@ -18,7 +18,7 @@
 
 #include "app/sim/bot.hpp"
 #include "app/sim/options.hpp"
-#include "app/sim/script.hpp"
+#include "app/host/script.hpp"
 
 #ifndef QWEL_ASSET_DIR
 #define QWEL_ASSET_DIR "assets"
@@ -48,6 +48,7 @@ struct Checkpoint {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace qwel;
   using namespace qwel::sim;
   std::uint64_t games = 10000, potions = 100000;
   for (int i = 1; i + 1 < argc; i += 2) {

@@ -1,6 +1,6 @@
 #include "app/desktop/options.hpp"
 
-#include "app/sim/script.hpp"
+#include "app/host/script.hpp"
 
 namespace qwel::desktop {
 
@@ -30,8 +30,10 @@ options:
   --mute                play no sound (the game runs as it would, unheard)
   --local-services      with --script: the local stand-ins for the game service,
                         the ads and sharing, as a live run has them (without it a
-                        scripted run's services do nothing, as qwel-sim's are
-                        answered only by its script)
+                        scripted run's services answer only as its script says,
+                        as qwel-sim's do)
+  --trace               print every request the game makes of a platform
+                        service as the "call:" lines qwel-sim prints
   --save-replay FILE    on exit, write this session's inputs with their times
                         as a script that qwel-sim replays to the same outcome
   --assets DIR          the baked assets (scene.json, atlas.png, font.json, sounds/)
@@ -52,7 +54,7 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
     auto value = [&] { return in.value(); };
     auto flag = [&] { in.flag(); };
     auto milliseconds = [&](const std::string& v, const std::string& what) {
-      const auto ms = sim::parseDecimal(v);
+      const auto ms = parseDecimal(v);
       if (!ms || *ms < 0) throw UsageError(what + " must be a number of milliseconds (0 or more), not '" + v + "'");
       return *ms;
     };
@@ -65,7 +67,7 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
       if (o.dataDir->empty()) throw UsageError("--data-dir needs a folder");
     } else if (arg == "--size") {
       const std::string v = value();
-      o.size = sim::parseSize(v);
+      o.size = parseSize(v);
       if (!o.size) throw UsageError("--size takes WxH in pixels (for example 540x810), not '" + v + "'");
     } else if (arg == "--fullscreen") {
       flag();
@@ -76,7 +78,7 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
       o.platform = v;
     } else if (arg == "--seed") {
       const std::string v = value();
-      const auto seed = sim::parseWhole(v);
+      const auto seed = parseWhole(v);
       if (!seed) throw UsageError("--seed takes a whole number, not '" + v + "'");
       o.seed = *seed;
     } else if (arg == "--script") {
@@ -95,6 +97,9 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
     } else if (arg == "--local-services") {
       flag();
       o.localServices = true;
+    } else if (arg == "--trace") {
+      flag();
+      o.trace = true;
     } else if (arg == "--save-replay") {
       o.saveReplay = value();
     } else if (arg == "--assets") {

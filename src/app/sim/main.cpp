@@ -5,7 +5,7 @@
 
 #include "app/sim/bot.hpp"
 #include "app/sim/options.hpp"
-#include "app/sim/script.hpp"
+#include "app/host/script.hpp"
 #include "app/sim/session.hpp"
 
 #ifndef QWEL_ASSET_DIR
@@ -23,6 +23,7 @@ int fail(int status, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace qwel;
   using namespace qwel::sim;
   std::ios::sync_with_stdio(false);
   Options options;

@@ -1,6 +1,6 @@
 #include "app/sim/options.hpp"
 
-#include "app/sim/script.hpp"
+#include "app/host/script.hpp"
 
 namespace qwel::sim {
 

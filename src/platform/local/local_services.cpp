@@ -23,7 +23,6 @@ LocalPlayGames::LocalPlayGames(Timers& timers, LocalBook& book, LocalScreens& sc
 
 void LocalPlayGames::signIn() {
   timers_.after(kLocalSignInMs, [this] {
-    if (answered) answered("pg signin");
     if (signedIn_) signedIn_();
   });
 }
@@ -34,11 +33,6 @@ void LocalPlayGames::loadScores(std::string_view board, std::string_view, bool) 
   if (const auto best = book_.bestScore())
     notice.entries.push_back({scoreText(*best), *best, "1", 1, kLocalPlayer, "local", book_.leaderboard(1, "")[0].date});
   timers_.after(0, [this, notice] {
-    if (answered) {
-      std::string line = "pg scores " + notice.board + " ";
-      line += notice.entries.empty() ? "-" : notice.entries[0].displayScore;
-      answered(line);
-    }
     if (loaded_) loaded_(notice);
   });
 }
@@ -61,13 +55,11 @@ void LocalPlayGames::showLeaderboard(std::string_view) {
 
 class LocalQuery final : public LeaderboardQuery {
  public:
-  LocalQuery(Timers& timers, LocalBook& book, const AnswerLog& answered)
-      : timers_(timers), book_(book), answered_(answered) {}
+  LocalQuery(Timers& timers, LocalBook& book) : timers_(timers), book_(book) {}
   void setLeaderboard(std::string_view) override {}
   void loadScores(std::function<void()> onLoaded) override {
     timers_.after(0, [this, onLoaded = std::move(onLoaded)] {
       score_ = book_.bestScore();
-      if (answered_) answered_(score_ ? "gc score " + scoreText(*score_) : std::string("gc noscore"));
       if (onLoaded) onLoaded();
     });
   }
@@ -76,7 +68,6 @@ class LocalQuery final : public LeaderboardQuery {
  private:
   Timers& timers_;
   LocalBook& book_;
-  const AnswerLog& answered_;
   std::optional<double> score_;
 };
 
@@ -85,13 +76,12 @@ LocalGameCenter::LocalGameCenter(Timers& timers, LocalBook& book, LocalScreens& 
 
 void LocalGameCenter::authenticateLocalPlayer() {
   timers_.after(kLocalSignInMs, [this] {
-    if (answered) answered("gc auth");
     if (authenticated_) authenticated_();
   });
 }
 
 std::unique_ptr<LeaderboardQuery> LocalGameCenter::makeLeaderboardQuery() {
-  return std::make_unique<LocalQuery>(timers_, book_, answered);
+  return std::make_unique<LocalQuery>(timers_, book_);
 }
 
 void LocalGameCenter::reportScore(std::string_view, double score) { book_.addScore(score); }
@@ -123,7 +113,6 @@ std::shared_ptr<ShareRequest> LocalShareSheet::shareGeneric(std::string_view sub
   auto request = std::make_shared<PostableShareRequest>();
   // The "dialog" reports back once the player has seen the toast.
   timers_.after(1500, [this, request] {
-    if (answered) answered("share done");
     request->post();
   });
   return request;

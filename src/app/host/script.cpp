@@ -1,10 +1,12 @@
-#include "app/sim/script.hpp"
+#include "app/host/script.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
-namespace qwel::sim {
+namespace qwel {
 
 namespace {
 
@@ -23,6 +25,18 @@ std::vector<std::string> splitCommas(const std::string& s) {
     out.push_back(s.substr(start, comma - start));
     if (comma == std::string::npos) break;
     start = comma + 1;
+  }
+  return out;
+}
+
+// The strings of a JSON array; nothing when it is not an array of strings.
+std::vector<std::string> jsonStrings(const std::string& text) {
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  std::vector<std::string> out;
+  if (!j.is_array()) return out;
+  for (const auto& v : j) {
+    if (!v.is_string()) return {};
+    out.push_back(v.get<std::string>());
   }
   return out;
 }
@@ -142,6 +156,14 @@ Script parseScript(const std::string& text, const std::string& name) {
     } else if (op == "pg") {
       if (w.size() == 2 && w[1] == "signin") {
         c.kind = Command::Kind::PgSignIn;
+      } else if (w.size() >= 4 && w[1] == "scores" && w[3].front() == '[') {
+        // Texts that hold commas: a JSON array of strings, to the end of the line.
+        c.kind = Command::Kind::PgScores;
+        c.name = w[2];
+        std::string array;
+        for (std::size_t i = 3; i < w.size(); ++i) array += (i > 3 ? " " : "") + w[i];
+        c.texts = jsonStrings(array);
+        if (c.texts.empty() && array != "[]") fail("expected a JSON array of strings, not '" + array + "'");
       } else if (w.size() == 4 && w[1] == "scores") {
         c.kind = Command::Kind::PgScores;
         c.name = w[2];
@@ -185,6 +207,10 @@ std::string commandText(const Command& c) {
     case Command::Kind::PgScores: {
       std::string s = "pg scores " + c.name + " ";
       if (c.texts.empty()) return s + "-";
+      const bool plain = std::none_of(c.texts.begin(), c.texts.end(), [](const std::string& t) {
+        return t.empty() || t.find_first_of(", \t#[") != std::string::npos;
+      });
+      if (!plain) return s + nlohmann::json(c.texts).dump();
       for (std::size_t i = 0; i < c.texts.size(); ++i) s += (i ? "," : "") + c.texts[i];
       return s;
     }
@@ -199,4 +225,4 @@ std::string commandText(const Command& c) {
   return "";
 }
 
-}  // namespace qwel::sim
+}  // namespace qwel
