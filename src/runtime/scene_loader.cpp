@@ -1,5 +1,7 @@
 #include "runtime/scene_loader.hpp"
 
+#include <algorithm>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -91,6 +93,10 @@ LoadedScene loadSceneText(std::string_view text, const std::string& nameForError
       const json size = doc["atlas"].value("size", json::array({0, 0}));
       scene.atlasWidth = size.at(0).get<int>();
       scene.atlasHeight = size.at(1).get<int>();
+      for (const json& t : doc["atlas"].value("textures", json::array()))
+        scene.atlasTextures.push_back({t.at("file").get<std::string>(), t.at("scale").get<double>()});
+      std::sort(scene.atlasTextures.begin(), scene.atlasTextures.end(),
+                [](const AtlasTextureClass& a, const AtlasTextureClass& b) { return a.scale < b.scale; });
     }
     scene.root = elementOf(doc.at("root"), "", true);
     return scene;

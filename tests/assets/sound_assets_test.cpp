@@ -1,7 +1,8 @@
 // The baked sounds: each exists under its asset name, decodes at 44.1 kHz,
 // lasts as long as its use needs, is audible without clipping and starts and
 // ends without a click; the music's loop seam is as smooth as the rest of it;
-// and the set shares one loudness.
+// the effects share one loudness above the music's; and each carries through
+// a phone's small speaker.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "band_energy.hpp"
 #include "loudness.hpp"
 #include "ogg_decode.hpp"
 
@@ -43,6 +45,9 @@ constexpr SoundSpec kSounds[] = {
     {"_sospiro1", 800, 2000, false},    {"_sospiro2", 800, 2000, false},
     {"_sospiro3", 800, 2000, false},    {"_sospiro4", 800, 2000, false},
     {"_sospiro5", 800, 2000, false},
+    // Not one of the game's own sounds: the feedback layer's chime for a
+    // completed potion, a blip like the twitch.
+    {"hit", 100, 400, false},
 };
 
 std::filesystem::path pathOf(const std::string& name) { return kSoundsDir / (name + ".ogg"); }
@@ -172,18 +177,67 @@ double lufsOf(const std::string& name) {
   return loudness::integratedLufs(s.spans(), s.rate);
 }
 
-// Each sound within 3 LU of the set's median: nothing jumps out, nothing is
-// lost (the music sits a little under the effects by design).
+// Each effect within 3 LU of the effects' median: nothing jumps out,
+// nothing is lost. The music sits under every effect by at least 4 LU, so a
+// laugh or a sigh carries over the tune, but no more than 8 LU under their
+// median, so the tune is still heard.
 TEST(SoundSet, LoudnessIsConsistent) {
+  const std::vector<SoundSpec> list = effects();
   std::vector<double> levels;
-  for (const SoundSpec& sound : kSounds) levels.push_back(lufsOf(sound.name));
+  for (const SoundSpec& sound : list) levels.push_back(lufsOf(sound.name));
   std::vector<double> sorted = levels;
   std::sort(sorted.begin(), sorted.end());
   const double median = sorted[sorted.size() / 2];
+  const double music = lufsOf("musica");
   for (std::size_t i = 0; i < levels.size(); ++i) {
-    EXPECT_NEAR(levels[i], median, 3.0) << kSounds[i].name;
+    EXPECT_NEAR(levels[i], median, 3.0) << list[i].name;
+    EXPECT_GE(levels[i] - music, 4.0) << list[i].name << " does not carry over the music";
+  }
+  EXPECT_LE(median - music, 8.0) << "the music is lost under the effects";
+}
+
+// A phone's speaker reproduces little under a few hundred hertz and is at
+// its best between about 1 and 4 kHz. Each sound must put enough of its
+// energy where that speaker plays it: voices with breath and presence above
+// 3 kHz, the twitch and the chime inside 400 Hz-4 kHz; and the music may keep
+// no more than a part of its energy in bass that the speaker drops.
+struct BandCheck {
+  const char* name;
+  double loHz;
+  double hiHz;
+  double minShare;  // fraction of the sound's energy at least in the band
+  double maxShare;  // ... and at most
+};
+
+[[maybe_unused]] void PrintTo(const BandCheck& check, std::ostream* os) { *os << check.name; }
+
+constexpr BandCheck kBandChecks[] = {
+    {"_risata1", 3000, 22050, 0.02, 1.0},  {"_risata2", 3000, 22050, 0.02, 1.0},
+    {"_risata3", 3000, 22050, 0.02, 1.0},  {"_risata4", 3000, 22050, 0.02, 1.0},
+    {"_risata5", 3000, 22050, 0.02, 1.0},  {"_sospiro1", 3000, 22050, 0.02, 1.0},
+    {"_sospiro2", 3000, 22050, 0.02, 1.0}, {"_sospiro3", 3000, 22050, 0.02, 1.0},
+    {"_sospiro4", 3000, 22050, 0.02, 1.0}, {"_sospiro5", 3000, 22050, 0.02, 1.0},
+    {"_baffi", 400, 4000, 0.6, 1.0},       {"hit", 400, 4000, 0.6, 1.0},
+    {"musica", 0, 300, 0.0, 0.45},
+};
+
+class SoundBand : public testing::TestWithParam<BandCheck> {};
+
+TEST_P(SoundBand, CarriesThroughASmallSpeaker) {
+  const BandCheck& check = GetParam();
+  const DecodedSound& s = decoded(check.name);
+  ASSERT_GT(s.frames(), 0u);
+  for (const auto& channel : s.samples) {
+    const double share = qwel_test::energyShareIn(channel, s.rate, check.loHz, check.hiHz);
+    EXPECT_GE(share, check.minShare) << check.loHz << "-" << check.hiHz << " Hz";
+    EXPECT_LE(share, check.maxShare) << check.loHz << "-" << check.hiHz << " Hz";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sound, SoundBand, testing::ValuesIn(kBandChecks),
+                         [](const testing::TestParamInfo<BandCheck>& check) {
+                           return std::string(check.param.name);
+                         });
 
 // The five laughs (and the five sighs) are different recordings, not one
 // file copied: over their common length they differ by about as much as

@@ -1,7 +1,11 @@
 // The baked font: UTF-8 decoding for text fields, and the font the build bakes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/gl/baked_font.hpp"
+#include "platform/png/png_file.hpp"
+#include "runtime/scene_loader.hpp"
 
 namespace qwel::gl {
 namespace {
@@ -33,7 +37,18 @@ TEST(FontTest, TheBakedFontHasBothWeightsAndEveryLabelCharacter) {
   EXPECT_EQ(font.faceFor(700).weight, 700);
   EXPECT_EQ(font.faceFor(400).weight, 400);
   EXPECT_EQ(font.faceFor(900).weight, 700);
-  EXPECT_EQ(font.alpha.size(), static_cast<std::size_t>(font.width) * static_cast<std::size_t>(font.height));
+  // The glyphs lie in the art atlas: each digit's distance field there
+  // reaches inside its outline.
+  const LoadedScene scene = loadSceneFile(QWEL_TEST_ASSET_DIR "/scene.json");
+  const std::optional<png::Image> atlas = png::readPng(QWEL_TEST_ASSET_DIR "/" + scene.atlasImage);
+  ASSERT_TRUE(atlas);
+  auto deepest = [&](const Rect& uv) {
+    int most = 0;
+    for (int y = static_cast<int>(uv.y); y < static_cast<int>(uv.y + uv.h); ++y)
+      for (int x = static_cast<int>(uv.x); x < static_cast<int>(uv.x + uv.w); ++x)
+        most = std::max<int>(most, atlas->rgba[(static_cast<std::size_t>(y) * atlas->width + x) * 4 + 3]);
+    return most;
+  };
   for (const FontFace& face : font.faces) {
     for (char32_t c : std::u32string(U"0123456789?")) {
       auto it = face.glyphs.find(c);
@@ -41,8 +56,9 @@ TEST(FontTest, TheBakedFontHasBothWeightsAndEveryLabelCharacter) {
       const Glyph& g = it->second;
       EXPECT_GT(g.advance, 0);
       ASSERT_FALSE(g.box.empty());
-      EXPECT_LE(g.uv.x + g.uv.w, font.width);
-      EXPECT_LE(g.uv.y + g.uv.h, font.height);
+      ASSERT_LE(g.uv.x + g.uv.w, scene.atlasWidth);
+      ASSERT_LE(g.uv.y + g.uv.h, scene.atlasHeight);
+      EXPECT_GT(deepest(g.uv), font.onEdge * 255 + 16) << static_cast<int>(c);
     }
     // Digits are set on a fixed pitch, so a changing score does not jitter.
     EXPECT_DOUBLE_EQ(face.lineWidth("10", 44), face.lineWidth("88", 44));

@@ -38,7 +38,7 @@ class AlSoundTest : public ::testing::Test {
   std::map<std::string, double, std::less<>> lengths;
 };
 
-TEST_F(AlSoundTest, ThePositionIsTheSourcesAndAStopHoldsIt) {
+TEST_F(AlSoundTest, ThePositionIsTheSourcesAndAStopHoldsItWhileTheSoundFadesOut) {
   auto fill = sound->makeInstance("riempimento")->play(500, 0);
   EXPECT_NEAR(fill->positionMs(), 500, 30);
   playFor(std::chrono::milliseconds(300));
@@ -48,6 +48,8 @@ TEST_F(AlSoundTest, ThePositionIsTheSourcesAndAStopHoldsIt) {
   fill->stop();
   const double held = fill->positionMs();
   EXPECT_GE(held, moved);
+  // Heard, it fades out for a few frames rather than cutting off with a click.
+  EXPECT_EQ(sound->activeVoices(), 1u);
   playFor(std::chrono::milliseconds(100));
   EXPECT_EQ(fill->positionMs(), held);
   EXPECT_EQ(sound->activeVoices(), 0u);

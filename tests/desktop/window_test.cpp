@@ -358,6 +358,51 @@ TEST_F(WindowTest, AScriptedGameShowsTheGlassTheLiquidAndTheNewGameButtonAndKeep
   EXPECT_EQ(states[3]["record"], 1.0);
 }
 
+// Mean absolute difference of two frames' colour channels, in 1/255.
+double meanDifference(const png::Image& a, const png::Image& b) {
+  EXPECT_EQ(a.rgba.size(), b.rgba.size());
+  if (a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 255;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.rgba.size(); ++i)
+    if (i % 4 != 3) sum += std::abs(int{a.rgba[i]} - int{b.rgba[i]});
+  return sum / (static_cast<double>(a.rgba.size()) * 3 / 4);
+}
+
+// The atlas comes in size classes: the window loads the smallest that covers
+// it at one texel per pixel. At 540 x 810 that is the small one, and its frame
+// is the frame the full-resolution chain gives, within 2/255 on average; at
+// 1080 x 1620 it is the full one, as sharp as ever, where the small one would
+// look visibly softer.
+TEST_F(WindowTest, EachWindowGetsAnAtlasClassAsSharpAsTheFullResolutionOne) {
+  // The glass full of liquid and the score in text: art and glyphs alike.
+  const fs::path script = write("pour.txt", "seed 4\nwin 2\npress\nwait 900\ndump\n");
+  auto frame = [&](const std::string& size, const std::string& name, std::vector<std::string> extra) {
+    const fs::path file = dir / (name + ".png");
+    std::vector<std::string> args = {"--script", script.string(), "--size", size, "--mute",
+                                     "--screenshot", file.string() + "@6000", "--quit-after", "6100"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Outcome o = run(QWEL_BINARY, args, true, name);
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::string why;
+    auto image = png::readPng(file.string(), &why);
+    EXPECT_TRUE(image) << why;
+    return image.value_or(png::Image{});
+  };
+  const png::Image small = frame("540x810", "small", {});
+  const png::Image smallFromFull = frame("540x810", "small-from-full", {"--atlas-scale", "2"});
+  EXPECT_LE(meanDifference(small, smallFromFull), 2.0);
+
+  const png::Image large = frame("1080x1620", "large", {});
+  const png::Image largeFromFull = frame("1080x1620", "large-from-full", {"--atlas-scale", "2"});
+  const png::Image largeFromSmall = frame("1080x1620", "large-from-small", {"--atlas-scale", "1"});
+  EXPECT_EQ(meanDifference(large, largeFromFull), 0.0);
+  // The check has teeth: the small class magnified is visibly softer than
+  // the full one, many times further from it than at the size it is for.
+  const double softer = meanDifference(largeFromSmall, largeFromFull);
+  EXPECT_GT(softer, 0.5);
+  EXPECT_GT(softer, 4 * meanDifference(small, smallFromFull));
+}
+
 TEST_F(WindowTest, AScriptedSessionReplaysInQwelSimToTheSameOutcome) {
   const std::string text = "seed 21\nwin 2\nmiss\nwait 1500\nagain\nwin 1\nwait 777.125\ndump\n";
   const fs::path script = write("session.txt", text);

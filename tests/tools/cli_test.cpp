@@ -19,7 +19,7 @@ using ::testing::HasSubstr;
 
 struct Outcome {
     int status;
-    std::string err;
+    std::string err, out;
 };
 
 std::string readAll(const fs::path& path) {
@@ -40,13 +40,13 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     Outcome run(const std::string& args) const {
-        const auto errFile = dir_ / "stderr.txt";
+        const auto errFile = dir_ / "stderr.txt", outFile = dir_ / "stdout.txt";
         // glib and fontconfig keep their caches to exit; leak checks belong to
         // the in-process tests.
         const std::string command = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(QWEL_BAKE_SCENE_EXE) + "' " + args +
-                                    " >/dev/null 2>'" + errFile.string() + "'";
+                                    " >'" + outFile.string() + "' 2>'" + errFile.string() + "'";
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(errFile)};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(errFile), readAll(outFile)};
     }
 
     fs::path dir_;
@@ -64,7 +64,8 @@ TEST_F(BakeCli, WritesTheAtlasAndSceneIntoANewFolder) {
     const auto scene = nlohmann::json::parse(readAll(out / "scene.json"));
     EXPECT_EQ(scene["atlas"]["size"], nlohmann::json::array({w, h}));
     for (const auto& entry : fs::directory_iterator(out))
-        EXPECT_THAT(entry.path().filename().string(), ::testing::AnyOf("atlas.png", "scene.json"));
+        EXPECT_THAT(entry.path().filename().string(),
+                    ::testing::AnyOf("atlas.png", "scene.json", "atlas-1x.tex", "atlas-2x.tex"));
 }
 
 TEST_F(BakeCli, FailsWithAMessageAndLeavesEarlierOutputAlone) {
@@ -78,12 +79,16 @@ TEST_F(BakeCli, FailsWithAMessageAndLeavesEarlierOutputAlone) {
     EXPECT_THAT(r.err, HasSubstr("skews"));
     EXPECT_EQ(readAll(dir_ / "scene.json"), "earlier");
     EXPECT_FALSE(fs::exists(dir_ / "atlas.png"));
+    EXPECT_FALSE(fs::exists(dir_ / "atlas-2x.tex"));
 }
 
 TEST_F(BakeCli, ReportsUsageAndMissingInput) {
     auto usage = run("");
     EXPECT_EQ(usage.status, 2);
     EXPECT_THAT(usage.err, HasSubstr("usage: qwel-bake-scene INPUT.svg OUTDIR"));
+    auto help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.out, HasSubstr("usage: qwel-bake-scene INPUT.svg OUTDIR"));
 
     auto missing = run("'" + (dir_ / "nope.svg").string() + "' '" + dir_.string() + "'");
     EXPECT_EQ(missing.status, 1);

@@ -123,7 +123,7 @@ Mono boing() {
   double phase = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const double t = timeOf(i);
-    const double centre = 165.0 * (1.0 + 0.12 * t / kLength);
+    const double centre = 220.0 * (1.0 + 0.12 * t / kLength);
     const double f = centre * (1.0 + 0.28 * std::exp(-t / 0.11) * std::sin(kTwoPi * kWobble * t));
     phase += kTwoPi * f / kRate;
     if (i % 8 == 0) {
@@ -136,8 +136,26 @@ Mono boing() {
     }
     const double attack = std::min(1.0, t / 0.003);
     const double env = attack * attack * std::exp(-t / 0.13);
-    out[i] = env * (0.55 * std::sin(phase) + 0.8 * wah.process(buzz));
+    out[i] = env * (0.2 * std::sin(phase) + 1.0 * wah.process(buzz));
   }
+  // A phone's speaker plays almost nothing under 300 Hz: the twang lives in
+  // the buzz's harmonics and the wah, so the fundamental's rumble goes.
+  Biquad lowCut1 = Biquad::highpass(400.0, 0.7071);
+  Biquad lowCut2 = Biquad::highpass(400.0, 0.7071);
+  for (double& v : out) v = lowCut2.process(lowCut1.process(v));
+  return out;
+}
+
+Mono hit() {
+  constexpr double kLength = 0.26;
+  Mono out(samplesFor(kLength), 0.0);
+  // A bright glassy "ting": two struck partials a fourth apart (the second a
+  // hair sharp, so they shimmer), their inharmonic overtones dying fast, all
+  // in the band a phone's speaker plays loudest.
+  addChirp(out, 0.0, kLength, 0.55, 0.09, 0.002, [](double) { return 1568.0; });
+  addChirp(out, 0.012, kLength - 0.012, 0.45, 0.08, 0.002, [](double) { return 2096.0; });
+  addChirp(out, 0.0, 0.08, 0.22, 0.018, 0.001, [](double) { return 1568.0 * 2.76; });
+  addChirp(out, 0.012, 0.08, 0.18, 0.015, 0.001, [](double) { return 2096.0 * 2.76; });
   return out;
 }
 

@@ -23,9 +23,10 @@ namespace {
 
 using synth::Mono;
 
-// Effects sit 2 LU above the music so laughs and sighs read over the tune.
+// Effects sit 4.5 LU above the music so laughs and sighs read over the tune,
+// also through a phone's speaker.
 constexpr double kEffectLufs = -16.0;
-constexpr double kMusicLufs = -18.0;
+constexpr double kMusicLufs = -20.5;
 // Pre-encode peak ceiling; leaves room for the codec's small overshoots.
 constexpr double kCeilingDb = -1.5;
 constexpr float kEffectQuality = 0.4f;
@@ -54,6 +55,7 @@ std::vector<Asset> catalogue() {
     list.push_back({"_sospiro" + std::to_string(i),
                     [i] { return std::vector<Mono>{synth::sigh(i)}; }, false});
   }
+  list.push_back({"hit", [] { return std::vector<Mono>{synth::hit()}; }, false});
   return list;
 }
 

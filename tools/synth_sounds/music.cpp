@@ -131,8 +131,12 @@ Mono bass(double midi, double beats) {
   for (std::size_t i = 0; i < n; ++i) {
     const double t = timeOf(i);
     phase += kTwoPi * f * (1.0 + 0.03 * std::exp(-t / 0.02)) / kRate;
-    const double tone = std::sin(phase) + 0.45 * std::exp(-t / 0.15) * std::sin(2.0 * phase) +
-                        0.22 * std::exp(-t / 0.08) * std::sin(3.0 * phase);
+    // A phone's speaker plays little of the fundamental, so the upper
+    // partials carry the line there: the ear hears the missing root.
+    const double tone = 0.6 * std::sin(phase) +
+                        (0.4 + 0.25 * std::exp(-t / 0.15)) * std::sin(2.0 * phase) +
+                        (0.28 + 0.15 * std::exp(-t / 0.08)) * std::sin(3.0 * phase) +
+                        0.16 * std::sin(4.0 * phase) + 0.08 * std::sin(5.0 * phase);
     out[i] = tone * ramp(t, 0.004) * std::exp(-t / 0.35) * gate(t, held, 0.06);
   }
   return out;
@@ -226,7 +230,10 @@ Mono kick() {
   for (std::size_t i = 0; i < n; ++i) {
     const double t = timeOf(i);
     phase += kTwoPi * (48.0 + 90.0 * std::exp(-t / 0.035)) / kRate;
-    out[i] = std::sin(phase) * ramp(t, 0.001) * std::exp(-t / 0.16) * gate(t, 0.33, 0.06);
+    // The thump under a small speaker's reach, the knock of its attack above.
+    const double knock = std::sin(6.0 * phase) * std::exp(-t / 0.012);
+    out[i] = (0.6 * std::sin(phase) + 0.5 * knock) * ramp(t, 0.001) * std::exp(-t / 0.16) *
+             gate(t, 0.33, 0.06);
   }
   return out;
 }
@@ -321,7 +328,7 @@ Stereo music() {
                                                              {3.5, approach}}};
     for (const auto& [beat, midi] : bassLine) {
       const double length = beat == 0.0 || beat == 2.0 ? 0.45 : 0.3;
-      mix.add(top + beat, bass(midi, length), 0.5, 0.0, 0.05);
+      mix.add(top + beat, bass(midi, length), 0.4, 0.0, 0.05);
     }
 
     // Organ: off-beat stabs in the first half, a soft pad under the theremin.
@@ -368,7 +375,17 @@ Stereo music() {
   const Mono wail = theremin(phrase(kThereminTune, 8.0 * kBeatsPerBar), thereminStart);
   mix.add(thereminStart, wail, 0.3, -0.25, 0.5);
 
-  return mix.finish(2.0);
+  Stereo out = mix.finish(2.0);
+  // Balanced for a phone's speaker, which turns deep bass into nothing but
+  // lost loudness: a gentle cut under about 130 Hz. The filter first runs
+  // over one whole period so that its state at the start is the loop's own
+  // and the seam stays seamless.
+  for (Mono* channel : {&out.left, &out.right}) {
+    Biquad lowCut = Biquad::highpass(130.0, 0.6);
+    for (double v : *channel) lowCut.process(v);
+    for (double& v : *channel) v = lowCut.process(v);
+  }
+  return out;
 }
 
 }  // namespace synth

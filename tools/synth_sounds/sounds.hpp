@@ -21,6 +21,10 @@ Mono pour();
 // The moustache's springy twitch.
 Mono boing();
 
+// A short bright chime for a completed potion (the feedback layer's, not one
+// of the game's own sounds).
+Mono hit();
+
 // The background tune: one seamless period of the loop.
 Stereo music();
 

@@ -49,6 +49,10 @@ Glottis glottalPulse(double phase) {
 // about as strong as a voice level of 1.
 constexpr double kNoiseGain = 0.9;
 constexpr double kPulseGain = 1.0 / (0.5 * kPi / kClose);
+// Level of the presence branch (see renderVoice) against the cascade.
+constexpr double kPresenceGain = 0.55;
+// Level of the breath that rides on a voiced sound, in the presence branch.
+constexpr double kVoicedHiss = 1.3;
 
 }  // namespace
 
@@ -60,6 +64,14 @@ Mono renderVoice(const VoiceScore& score, double duration, Rng& rng, const Voice
   OnePole lipFilter;
   OnePole jitterNoise;
   Biquad dcBlock = Biquad::highpass(60.0, 0.7071);
+  // Presence: the cascade of unity-gain resonators rolls off steeply above
+  // the third formant and leaves almost nothing above 3 kHz, the one band a
+  // phone's small speaker plays well. A parallel branch takes the source's
+  // upper harmonics and its breath through two resonances of the upper vocal
+  // tract (about 3.5 and 5 kHz), as air and teeth brighten a real voice.
+  Biquad presenceCut = Biquad::highpass(2400.0, 0.7071);
+  Biquad presenceLow = Biquad::bandpass(3500.0, 1.4);
+  Biquad presenceHigh = Biquad::bandpass(5200.0, 1.2);
 
   double phase = 0.0;
   double periodLevel = 1.0;
@@ -100,6 +112,10 @@ Mono renderVoice(const VoiceScore& score, double duration, Rng& rng, const Voice
 
     double y = source + noise;
     for (auto& r : tract) y = r.process(y);
+    // Breath that rides on every glottal opening, even in a pressed voice.
+    const double hiss = rng.normal() * kNoiseGain * voiceLevel * (0.3 + g.flow);
+    const double upper = presenceCut.process(source + 1.6 * noise + kVoicedHiss * hiss);
+    y += kPresenceGain * (presenceLow.process(upper) + 0.7 * presenceHigh.process(upper));
     y = lipFilter.process(y, score.lips.at(t));
     out[i] = dcBlock.process(y);
   }

@@ -17,6 +17,7 @@
 #include "app/host/logging_seams.hpp"
 #include "app/host/replay.hpp"
 #include "app/sim/timeline.hpp"
+#include "app/messages.hpp"
 #include "app/sim/state_dump.hpp"
 #include "game/game_scene.hpp"
 #include "game/scene_contract.hpp"
@@ -56,13 +57,6 @@ double clockMicros(clockid_t clock) {
   return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failure{2, "cannot read the script " + path};
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Stores kept in memory: a scripted run without --data-dir leaves the
 // player's record alone.
@@ -176,7 +170,7 @@ void App::setUp() {
   if (options_.script) {
     scriptName_ = *options_.script;
     try {
-      script_ = parseScript(readFile(*options_.script), scriptName_);
+      script_ = parseScript(readScriptText(*options_.script), scriptName_);
     } catch (const ScriptError& e) {
       throw Failure{2, e.what()};
     }
@@ -191,9 +185,8 @@ void App::setUp() {
     throw Failure{1, std::string("there is no display to open the game's window on: ") + e.what()};
   }
 
-  // The scene next; its atlas, the slowest thing to load (decoding, then
-  // premultiplying and mipmapping on the CPU), is prepared when the renderer
-  // is made. Everything runs on this one thread.
+  // The scene next; its atlas texture, baked ready for the GPU, is read
+  // once the window tells which size class the screen needs.
   const std::string assets = options_.assets;
   try {
     scene_ = loadSceneFile(assets + "/scene.json");
@@ -201,13 +194,6 @@ void App::setUp() {
   } catch (const SceneError& e) {
     throw Failure{1, e.what()};
   }
-  const std::string atlasFile = assets + "/" + scene_.atlasImage;
-  auto atlas = [atlasFile] {
-    std::string why;
-    std::optional<gl::Image> image = png::readPng(atlasFile, &why);
-    if (!image) throw SceneError(atlasFile + ": cannot read the atlas (" + why + ")");
-    return gl::prepareTexture(std::move(*image));
-  };
 
   sdl::WindowOptions w;
   w.size = options_.size ? options_.size : settings.screen;
@@ -220,7 +206,8 @@ void App::setUp() {
 
   // The store: the player's, or --data-dir's; a scripted run without
   // --data-dir keeps it in memory.
-  auto warn = [this](const std::string& message) { err_ << "qwel: " << message << '\n'; };
+  auto warn = [this](const std::string& message) { err_ << "qwel: " << escapeControl(message) << '\n'; };
+  std::string noDataFolder;
   if (options_.dataDir) {
     std::error_code ec;
     std::filesystem::create_directories(*options_.dataDir, ec);
@@ -228,13 +215,16 @@ void App::setUp() {
     stores_ = std::make_unique<sdl::FolderStoreOpener>(*options_.dataDir, warn);
   } else if (script_) {
     stores_ = std::make_unique<MemoryStoreOpener>();
-  } else if (auto folder = sdl::userDataFolder()) {
+  } else if (auto folder = sdl::userDataFolder(&noDataFolder)) {
     stores_ = std::make_unique<sdl::FolderStoreOpener>(*folder, warn);
   } else {
-    warn("there is no user data folder (" + std::string(SDL_GetError()) + "); the record is kept for this run only");
+    warn("there is no user data folder (" + noDataFolder + "); the record is kept for this run only");
     stores_ = std::make_unique<MemoryStoreOpener>();
   }
   KeyValueStore& records = stores_->open(kRecordStore);
+  // The store warned on standard error; the window says it too, for as long as it is open.
+  if (auto* folderStores = dynamic_cast<sdl::FolderStoreOpener*>(stores_.get()); folderStores && folderStores->inMemoryOnly())
+    SDL_SetWindowTitle(window_->handle(), "QWEL (this window's record is not saved)");
   if (settings.record) records.write("record", *settings.record);
   const std::optional<double> initialRecord = records.read("record");
 
@@ -276,7 +266,11 @@ void App::setUp() {
     warn(std::string(e.what()) + "; text fields are not drawn");
   }
   try {
-    renderer_ = std::make_unique<gl::Renderer>(atlas(), font_.get());
+    const ScreenSize drawable = window_->drawableSize();
+    const AtlasTextureClass& size = gl::atlasClassFor(
+        scene_, options_.atlasScale.value_or(gl::StageFit::forScreen(drawable.width, drawable.height).scale));
+    renderer_ = std::make_unique<gl::Renderer>(
+        gl::readAtlasTexture(assets + "/" + size.file, scene_.pixelScale / size.scale), font_.get());
   } catch (const std::exception& e) {
     throw Failure{1, e.what()};
   }
@@ -315,7 +309,7 @@ void App::setUp() {
     if (options_.dataDir)
       folder = *options_.dataDir;
     else if (!script_)
-      folder = sdl::userDataFolder();
+      folder = sdl::userDataFolder(&noDataFolder);
     const std::filesystem::path pictures =
         options_.dataDir ? std::filesystem::path(*options_.dataDir) : picturesFolder(folder.value_or(std::filesystem::temp_directory_path()));
     try {
@@ -521,10 +515,10 @@ void App::present() {
 }
 
 void App::takeScreenshots(Micros t, int w, int h) {
-  const gl::Image image = renderer_->readPixels(w, h);
+  const png::Image image = renderer_->readPixels(w, h);
   for (; nextShot_ < shots_.size() && millisToMicros(shots_[nextShot_].ms) <= t; ++nextShot_)
     if (!png::writePng(shots_[nextShot_].file, image))
-      err_ << "qwel: cannot write the screenshot " << shots_[nextShot_].file << '\n';
+      err_ << "qwel: cannot write the screenshot " << escapeControl(shots_[nextShot_].file) << '\n';
 }
 
 void App::loop() {
@@ -563,7 +557,7 @@ void App::loop() {
 void App::writeReplay() {
   if (!replay_) return;
   if (auto why = replay_->save(*options_.saveReplay, rt_.now()))
-    err_ << "qwel: cannot write the replay " << *options_.saveReplay << ": " << *why << '\n';
+    err_ << "qwel: cannot write the replay " << escapeControl(*options_.saveReplay) << ": " << *why << '\n';
 }
 
 int App::run() {
@@ -574,11 +568,11 @@ int App::run() {
     loop();
   } catch (const Failure& f) {
     out_.flush();
-    err_ << "qwel: " << f.message << '\n';
+    err_ << "qwel: " << escapeControl(f.message) << '\n';
     return f.status;
   } catch (const std::exception& e) {
     out_.flush();
-    err_ << "qwel: " << e.what() << '\n';
+    err_ << "qwel: " << escapeControl(e.what()) << '\n';
     return 1;
   }
   writeReplay();

@@ -34,6 +34,8 @@ struct Options {
   bool trace = false;
   std::optional<std::string> saveReplay;
   std::string assets;
+  // The atlas texture's size class; none: the smallest covering the window.
+  std::optional<double> atlasScale;
   bool help = false;
 };
 

@@ -1,5 +1,7 @@
 #include "app/host/answer_gates.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <string>
 
 namespace qwel::host {
@@ -130,11 +132,11 @@ void GatedPlayGames::deliverScores(const InputEvent& e) {
   for (std::size_t i = 0; i < e.texts.size(); ++i) {
     ScoreEntry entry;
     entry.displayScore = e.texts[i];
-    try {
-      entry.rawScore = std::stod(e.texts[i]);
-    } catch (const std::exception&) {
-      entry.rawScore = 0;
-    }
+    // The numeric score the service would send beside the text: the text's
+    // leading number, 0 when it has none or it is out of range.
+    const std::string& t = e.texts[i];
+    double raw = 0;
+    if (std::from_chars(t.data(), t.data() + t.size(), raw).ec == std::errc() && std::isfinite(raw)) entry.rawScore = raw;
     entry.rank = static_cast<double>(i + 1);
     entry.displayRank = std::to_string(i + 1);
     entry.playerName = "player" + std::to_string(i + 1);

@@ -1,7 +1,5 @@
 #include "platform/gl/baked_font.hpp"
 
-#include <stb_image.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -95,11 +93,10 @@ BakedFont loadBakedFont(const std::string& jsonPath) {
   std::ostringstream text;
   text << in.rdbuf();
   BakedFont font;
-  std::string image;
   try {
     const nlohmann::json doc = nlohmann::json::parse(text.str());
     if (doc.value("format", "") != "qwel-font/1") throw fail("not a baked font (format is not \"qwel-font/1\")");
-    image = doc.at("image").get<std::string>();
+    if (doc.contains("image")) throw fail("the font is not placed in the art atlas (bake it with qwel-bake-scene --font)");
     font.onEdge = doc.at("onEdge").get<double>();
     font.distancePerPixel = doc.at("distancePerPixel").get<double>();
     for (const auto& f : doc.at("faces")) {
@@ -118,13 +115,6 @@ BakedFont loadBakedFont(const std::string& jsonPath) {
   } catch (const std::exception& e) {
     throw fail(e.what());
   }
-  const std::string imagePath = (std::filesystem::path(jsonPath).parent_path() / image).string();
-  int w = 0, h = 0, channels = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(imagePath.c_str(), &w, &h, &channels, 1), stbi_image_free);
-  if (!pixels) throw std::runtime_error(imagePath + ": cannot read the font atlas (" + stbi_failure_reason() + ")");
-  font.width = w;
-  font.height = h;
-  font.alpha.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   return font;
 }
 

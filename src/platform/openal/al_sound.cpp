@@ -7,6 +7,7 @@
 #include <stb_vorbis.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -22,6 +23,9 @@ namespace {
 
 constexpr std::size_t kMaxSources = 32;
 constexpr int kPassesAhead = 3;  // buffers queued ahead of a repeating playing
+// A stopped playing fades out over this long (heard only; its position is
+// the stop's instant).
+constexpr std::chrono::duration<double> kStopFade{0.04};
 
 // While the default device is probed, ALSA (loaded by OpenAL Soft) prints
 // every failed card lookup; with no card that is a screenful. Quiet it for
@@ -64,22 +68,34 @@ class AlSoundSystem::Voice final : public Playback {
       : owner_(owner), sound_(sound), source_(source), passesLeft_(passes) {}
 
   double positionMs() const override {
-    if (!source_) return endedAt_;
+    if (!source_ || stopped_) return endedAt_;
     ALint offset = 0;
     alGetSourcei(*source_, AL_SAMPLE_OFFSET, &offset);
     // The offset counts from the start of the queue, whose entries are all
     // this sound: the remainder is the place in the current pass.
     return 1000.0 * (offset % std::max(1, sound_.frames)) / sound_.rate;
   }
+  // The position is the stop's instant; what is heard fades out over a few
+  // frames from there, so a pour cut by a release does not click.
   void stop() override {
-    if (!source_) return;
+    if (!source_ || stopped_) return;
     endedAt_ = positionMs();
-    release();
+    stopped_ = true;
+    stoppedAt_ = std::chrono::steady_clock::now();
   }
 
   // Tops the queue up; false once the playing has ended.
   bool update() {
     if (!source_) return false;
+    if (stopped_) {
+      const double faded = std::chrono::duration<double>(std::chrono::steady_clock::now() - stoppedAt_) / kStopFade;
+      if (faded >= 1.0) {
+        release();
+        return false;
+      }
+      alSourcef(*source_, AL_GAIN, static_cast<ALfloat>(1.0 - faded));
+      return true;
+    }
     ALint processed = 0, queued = 0, state = 0;
     alGetSourcei(*source_, AL_BUFFERS_PROCESSED, &processed);
     for (ALint i = 0; i < processed; ++i) {
@@ -107,7 +123,7 @@ class AlSoundSystem::Voice final : public Playback {
       alSourceQueueBuffers(*source_, 1, &sound_.buffer);
   }
   void detach() {
-    if (source_) endedAt_ = positionMs();
+    if (source_ && !stopped_) endedAt_ = positionMs();
     release();
     owner_ = nullptr;
   }
@@ -117,6 +133,7 @@ class AlSoundSystem::Voice final : public Playback {
     if (!source_) return;
     alSourceStop(*source_);
     alSourcei(*source_, AL_BUFFER, 0);  // empties the queue
+    alSourcef(*source_, AL_GAIN, 1.0f);
     if (owner_ != nullptr) owner_->freeSources_.push_back(*source_);
     source_.reset();
   }
@@ -126,6 +143,8 @@ class AlSoundSystem::Voice final : public Playback {
   std::optional<ALuint> source_;
   int passesLeft_;  // passes not yet queued
   double endedAt_ = 0;
+  bool stopped_ = false;  // stopped, still fading out
+  std::chrono::steady_clock::time_point stoppedAt_;
 };
 
 namespace {

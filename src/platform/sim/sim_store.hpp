@@ -15,6 +15,7 @@ namespace qwel::sim {
 class SimStoreOpener final : public StoreOpener {
  public:
   // file: where the stores live between runs (all names share it); none: memory.
+  // open() throws KeptFileError when the file is not one (a folder, a device...).
   // warn receives problems with the file (for standard error).
   SimStoreOpener(std::optional<std::filesystem::path> file, std::function<void(const std::string&)> warn);
   KeyValueStore& open(std::string_view name) override;

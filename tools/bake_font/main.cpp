@@ -4,7 +4,8 @@
 //
 // Writes OUTDIR/font.png (one channel: signed distance fields of every glyph
 // of every face) and OUTDIR/font.json (metrics, kerning, where each glyph lies;
-// read by gl/baked_font.hpp). Each face covers printable ASCII and Latin-1.
+// packed into the art atlas by qwel-bake-scene --font, which writes the
+// description the game reads). Each face covers printable ASCII and Latin-1.
 #include <stb_rect_pack.h>
 #include <stb_image_write.h>
 #include <stb_truetype.h>
@@ -49,9 +50,22 @@ std::vector<unsigned char> readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+constexpr const char* kUsage =
+    "usage: qwel-bake-font OUTDIR FONT.ttf:WEIGHT [FONT.ttf:WEIGHT ...]\n"
+    "\n"
+    "Bakes signed distance fields of printable ASCII and Latin-1 from each\n"
+    "TrueType face into OUTDIR/font.png (one channel) and OUTDIR/font.json\n"
+    "(metrics, kerning, where each glyph lies). qwel-bake-scene --font packs\n"
+    "them into the art atlas.\n"
+    "  --help  prints this help\n";
+
 int run(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::cout << kUsage;
+    return 0;
+  }
   if (argc < 3) {
-    std::cerr << "usage: qwel-bake-font OUTDIR FONT.ttf:WEIGHT [FONT.ttf:WEIGHT ...]\n";
+    std::cerr << kUsage;
     return 2;
   }
   const std::filesystem::path out = argv[1];
