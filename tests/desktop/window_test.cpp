@@ -513,6 +513,36 @@ TEST_F(WindowTest, WithSoundOnAnAudioDeviceTheGameRunsTheSame) {
   EXPECT_EQ(linesOf(window.out), linesOf(expected.out));
 }
 
+TEST_F(WindowTest, AScreenshotHoldsItsOwnInstantOnABusyMachineWithAnInputJustAfterIt) {
+  // The shot at 1450 ms falls mid-pour, 1 ms before the release: a loop that
+  // comes late to the release must still draw the level of 1450 ms.
+  const fs::path script = write("pour.txt", "seed 3\nwait 1200\npress\nwait 251\nrelease\nwait 500\n");
+  auto shots = [&](const std::string& tag) {
+    return std::vector<std::string>{"--screenshot", (dir / (tag + "-1450.png")).string() + "@1450", "--screenshot",
+                                    (dir / (tag + "-1451.png")).string() + "@1451", "--script", script.string(),
+                                    "--quit-after", "2000"};
+  };
+  const Outcome idle = qwel(shots("idle"));
+  ASSERT_EQ(idle.status, 0) << idle.err;
+  // Every core busy, twice over, while the loaded run plays.
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> burners;
+  for (unsigned i = 0; i < 2 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+    burners.emplace_back([&] {
+      volatile std::uint64_t x = 0;
+      while (!stop) x = x + 1;
+    });
+  const Outcome loaded = qwel(shots("busy"));
+  stop = true;
+  for (std::thread& t : burners) t.join();
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  const Pixels a = shot(dir / "idle-1450.png"), b = shot(dir / "busy-1450.png");
+  EXPECT_EQ(a.image.rgba, b.image.rgba) << "the loaded run's shot is not of 1450 ms";
+  // The shot a millisecond later shows a higher level: the check can tell the instants apart.
+  EXPECT_NE(a.image.rgba, shot(dir / "idle-1451.png").image.rgba);
+  EXPECT_EQ(shot(dir / "busy-1451.png").image.rgba, shot(dir / "idle-1451.png").image.rgba);
+}
+
 TEST_F(WindowTest, WithoutADisplayItSaysSoAndFails) {
   const Outcome r = run(QWEL_BINARY, {"--mute", "--quit-after", "100"}, false);
   EXPECT_EQ(r.status, 1);

@@ -88,7 +88,14 @@ class App {
     const auto sinceStart = static_cast<Sint32>(stamp - static_cast<Uint32>(startTicks_));
     return std::max<Micros>(rt_.now(), static_cast<Micros>(sinceStart) * kMicrosPerMilli);
   }
-  void advance(Micros t) { host_->frame(t); }
+  // Every input, scripted or live, first advances the game to its stamp: a
+  // screenshot asked for before that instant is drawn at its own instant
+  // first, however late the loop came to the input.
+  void advance(Micros t) {
+    shootBefore(t);
+    host_->frame(t);
+  }
+  void shootBefore(Micros t);
   bool scriptRunning() const { return next_ < timeline_.size(); }
   void feedScript(Micros upTo);
   void dispatchScripted(const sim::TimedStep& step);
@@ -512,6 +519,17 @@ void App::present() {
   report.swapBlockedUs = blocked;
   pendingSwap_.reset();
   if (observer_ != nullptr) observer_->frame(report);
+}
+
+void App::shootBefore(Micros t) {
+  while (nextShot_ < shots_.size() && millisToMicros(shots_[nextShot_].ms) < t) {
+    present();  // the frame waiting for its swap keeps its buffer
+    const Micros at = std::max(rt_.now(), millisToMicros(shots_[nextShot_].ms));
+    host_->frame(at);
+    const ScreenSize size = window_->drawableSize();
+    renderer_->draw(*scene_.root, size.width, size.height, fit());
+    takeScreenshots(at, size.width, size.height);
+  }
 }
 
 void App::takeScreenshots(Micros t, int w, int h) {
