@@ -38,7 +38,8 @@ options:
   --save-replay FILE    on exit, write this session's inputs with their times
                         as a script that qwel-sim replays to the same outcome
   --assets DIR          the baked assets (scene.json, the atlas textures,
-                        font.json, sounds/)
+                        font.json, sounds/); without it, "assets" next to
+                        the binary, then the build's
   --atlas-scale S       load the atlas texture of scale S (1 or 2 pixels per
                         design unit) instead of the smallest that covers the
                         window at one texel per pixel

@@ -1,16 +1,13 @@
 // qwel-sim: runs the game headless on a virtual clock from a script.
 #include <iostream>
 
+#include "app/asset_folder.hpp"
+#include "app/host/script.hpp"
 #include "app/messages.hpp"
 #include "app/sim/bot.hpp"
 #include "app/sim/options.hpp"
-#include "app/host/script.hpp"
 #include "app/sim/session.hpp"
 #include "app/top_level.hpp"
-
-#ifndef QWEL_ASSET_DIR
-#define QWEL_ASSET_DIR "assets"
-#endif
 
 namespace {
 
@@ -29,7 +26,8 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     Options options;
     try {
-      options = parseOptions(std::vector<std::string>(argv + 1, argv + argc), QWEL_ASSET_DIR);
+      options = parseOptions(std::vector<std::string>(argv + 1, argv + argc),
+                             qwel::findAssetFolder(qwel::executablePath(argv[0])).string());
     } catch (const UsageError& e) {
       return fail(2, std::string(e.what()) + " (see qwel-sim --help)");
     }
