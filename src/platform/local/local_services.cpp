@@ -1,18 +1,13 @@
 #include "platform/local/local_services.hpp"
 
-#include <stb_image_write.h>
-
+#include "platform/png/png_file.hpp"
+#include "runtime/number_text.hpp"
 #include "runtime/time.hpp"
+#include "seams/achievements.hpp"
 
 namespace qwel {
 
 namespace {
-
-std::string scoreText(double v) {
-  return std::trunc(v) == v ? std::to_string(static_cast<long long>(v)) : std::to_string(v);
-}
-
-const char* const kGameCenterIds[] = {"15potions", "30potions", "50potions", "75potions", "99potions"};
 
 std::string titleFor(int milestone) { return "Mix " + std::to_string(milestone) + " potions"; }
 
@@ -31,7 +26,7 @@ void LocalPlayGames::loadScores(std::string_view board, std::string_view, bool) 
   // The local player's best is the one entry of this device's leaderboard.
   ScoresLoaded notice{std::string(board), {}};
   if (const auto best = book_.bestScore())
-    notice.entries.push_back({scoreText(*best), *best, "1", 1, kLocalPlayer, "local", book_.leaderboard(1, "")[0].date});
+    notice.entries.push_back({numberText(*best), *best, "1", 1, kLocalPlayer, "local", book_.leaderboard(1, "")[0].date});
   timers_.after(0, [this, notice] {
     if (loaded_) loaded_(notice);
   });
@@ -44,7 +39,7 @@ void LocalPlayGames::showAchievements() {
   std::vector<AchievementRow> rows;
   for (std::size_t i = 0; i < achievements_.ids.size(); ++i) {
     const bool done = book_.unlocked(achievements_.ids[i]);
-    rows.push_back({titleFor(LocalAchievements::kMilestones[i]), done ? 100 : 0, done});
+    rows.push_back({titleFor(kAchievementMilestones[i]), done ? 100 : 0, done});
   }
   screens_.showAchievements("Achievements (local)", rows);
 }
@@ -124,8 +119,7 @@ std::optional<std::filesystem::path> savePicture(const Picture& picture, const s
   std::filesystem::create_directories(folder, ec);
   std::filesystem::path target = folder / "qwel-share.png";
   for (int n = 2; std::filesystem::exists(target); ++n) target = folder / ("qwel-share-" + std::to_string(n) + ".png");
-  const int ok = stbi_write_png(target.c_str(), picture.width, picture.height, 4, picture.rgba->data(), picture.width * 4);
-  if (ok == 0) return std::nullopt;
+  if (!png::writePng(target.string(), png::Image{picture.width, picture.height, *picture.rgba})) return std::nullopt;
   return target;
 }
 

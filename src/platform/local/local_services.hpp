@@ -25,7 +25,6 @@ constexpr const char* kLocalPlayer = "You (this device)";
 // Display titles of the five achievements, for 15, 30, 50, 75 and 99 potions.
 struct LocalAchievements {
   std::array<std::string, 5> ids;
-  static constexpr std::array<int, 5> kMilestones{15, 30, 50, 75, 99};
 };
 
 class LocalPlayGames final : public PlayGamesClient {
