@@ -79,5 +79,36 @@ TEST(FontTest, AMalformedDescriptionIsNamedInTheError) {
       std::runtime_error);
 }
 
+TEST(FontTest, NumbersThatNoIntHoldsAreRefusedNamingTheKeyAndValue) {
+  auto font = [](const std::string& face) {
+    return R"({"format": "qwel-font/1", "onEdge": 0.5, "distancePerPixel": 0.05, "faces": [)" +
+           face + "]}";
+  };
+  const std::string glyph = R"({"cp": 63, "advance": 20, "box": [0, 0, 1, 1], "uv": [0, 0, 1, 1]})";
+  struct Case {
+    std::string text;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {font(R"({"weight": 1e10, "em": 48, "glyphs": [)" + glyph + "]}"),
+       "'weight' must be a whole number from 1 to 1000, not 10000000000.0"},
+      {font(R"({"weight": 400, "em": 48, "glyphs": [{"cp": -1, "advance": 1, "box": [0,0,1,1], "uv": [0,0,1,1]}]})"),
+       "'cp' must be a whole number from 0 to 1114111, not -1"},
+      {font(R"({"weight": 400, "em": 48, "glyphs": [)" + glyph + R"(], "kerning": [[1e20, 65, -1]]})"),
+       "'kerning' must be a whole number from 0 to 1114111, not 1e+20"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parseFontDescription(c.text, "font.json");
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("font.json: ", 0), 0u) << e.what();
+    }
+  }
+  const BakedFont good = parseFontDescription(font(R"({"weight": 700, "em": 48, "glyphs": [)" + glyph + "]}"), "f");
+  EXPECT_EQ(good.faceFor(400).weight, 700);
+}
+
 }  // namespace
 }  // namespace qwel::gl

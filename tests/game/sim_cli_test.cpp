@@ -201,5 +201,39 @@ TEST_F(SimCli, ScriptSettingsActAsOptionsAndOptionsWin) {
   EXPECT_EQ(optionWins.out.find("\"y\":-156"), std::string::npos);
 }
 
+TEST_F(SimCli, DamagedAssetsAreRefusedBeforeAnyDecoderReadsThem) {
+  // A copy of the shipped assets with one file changed, cut or missing.
+  struct Case {
+    const char* file;
+    const char* damage;
+  };
+  for (const auto& [file, damage] : {Case{"sounds/musica.ogg", "flip"}, Case{"scene.json", "cut"},
+                                     Case{"sounds/_baffi.ogg", "remove"}, Case{"atlas.png", "flip"}}) {
+    const fs::path assets = dir / "assets";
+    fs::remove_all(assets);
+    fs::copy(QWEL_TEST_ASSET_DIR, assets, fs::copy_options::recursive);
+    const fs::path target = assets / file;
+    if (std::string(damage) == "remove") {
+      fs::remove(target);
+    } else if (std::string(damage) == "cut") {
+      fs::resize_file(target, fs::file_size(target) - 1);
+    } else {
+      std::fstream f(target, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekg(100);
+      const char c = static_cast<char>(f.get());
+      f.seekp(100);
+      f.put(static_cast<char>(c ^ 0x10));
+    }
+    const Result r = sim("--assets " + assets.string(), "dump\n");
+    EXPECT_EQ(r.status, 1) << file;
+    EXPECT_EQ(r.err, "qwel-sim: the game's files are damaged: " + target.string() + "\n") << file;
+    EXPECT_EQ(r.out, "") << file;
+  }
+  // The same copy, undamaged, plays.
+  fs::remove_all(dir / "assets");
+  fs::copy(QWEL_TEST_ASSET_DIR, dir / "assets", fs::copy_options::recursive);
+  EXPECT_EQ(sim("--assets " + (dir / "assets").string(), "dump\n").status, 0);
+}
+
 }  // namespace
 }  // namespace qwel

@@ -1,9 +1,14 @@
-// qwel-bake-scene as the build runs it: exit status, messages, output files.
+// qwel-bake-scene as the build runs it: exit status, messages, output files;
+// and every tool's --help.
 #include <stb_image.h>
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +99,30 @@ TEST_F(BakeCli, ReportsUsageAndMissingInput) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_THAT(missing.err, HasSubstr("cannot read"));
     EXPECT_THAT(missing.err, HasSubstr("nope.svg"));
+}
+
+// Every tool says how it is used when asked, on standard output, and does
+// nothing else: a soak or a bake started by --help would be a surprise.
+TEST(Tools, EveryToolAnswersHelp) {
+    std::string list = QWEL_TOOL_EXES;
+    std::vector<std::string> tools;
+    for (std::size_t at = 0; at <= list.size();) {
+        const auto end = std::min(list.find('|', at), list.size());
+        if (end > at) tools.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_GE(tools.size(), 8u);
+    const auto out = fs::temp_directory_path() / "qwel-help.txt";
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool);
+        const auto started = std::chrono::steady_clock::now();
+        const int raw = std::system(("ASAN_OPTIONS=detect_leaks=0 timeout 20 '" + tool + "' --help >'" + out.string() +
+                                     "' 2>/dev/null </dev/null").c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "status " << raw;
+        EXPECT_THAT(readAll(out), HasSubstr("usage: "));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << "it did more than answer";
+    }
+    fs::remove(out);
 }
 
 }  // namespace

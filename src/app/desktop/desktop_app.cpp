@@ -18,6 +18,7 @@
 #include "app/host/replay.hpp"
 #include "app/sim/timeline.hpp"
 #include "app/messages.hpp"
+#include "app/shipped_assets.hpp"
 #include "app/sim/state_dump.hpp"
 #include "game/game_scene.hpp"
 #include "game/scene_contract.hpp"
@@ -195,6 +196,8 @@ void App::setUp() {
   // The scene next; its atlas texture, baked ready for the GPU, is read
   // once the window tells which size class the screen needs.
   const std::string assets = options_.assets;
+  // No decoder reads a file the build did not make as it is.
+  if (const auto damaged = damagedAsset(assets)) throw Failure{1, "the game's files are damaged: " + damaged->string()};
   try {
     scene_ = loadSceneFile(assets + "/scene.json");
     checkSceneContract(*scene_.root, gameSceneContract(), assets + "/scene.json");
@@ -480,6 +483,7 @@ void App::frame(Micros t) {
     quit_ = true;
   }
 
+  if (observer_ != nullptr) observer_->gameCode(true);
   const double updateStart = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   feedScript(t);
   while (auto reading = accelerometer_->dueBy(t)) liveTilt(reading->first, reading->second);
@@ -493,6 +497,7 @@ void App::frame(Micros t) {
   const double processStart = clockMicros(CLOCK_PROCESS_CPUTIME_ID);
   const ScreenSize size = window_->drawableSize();
   const gl::FrameStats stats = renderer_->draw(*scene_.root, size.width, size.height, fit());
+  if (observer_ != nullptr) observer_->gameCode(false);
   gl::Renderer::flush();  // the GPU starts now; the swap comes once it is likely done
   const double renderEnd = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   if (shot) takeScreenshots(t, size.width, size.height);

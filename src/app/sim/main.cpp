@@ -4,6 +4,7 @@
 #include "app/asset_folder.hpp"
 #include "app/host/script.hpp"
 #include "app/messages.hpp"
+#include "app/shipped_assets.hpp"
 #include "app/sim/bot.hpp"
 #include "app/sim/options.hpp"
 #include "app/sim/session.hpp"
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
       std::cout << usageText();
       return 0;
     }
+
+    if (const auto damaged = damagedAsset(options.assets))
+      return fail(1, "the game's files are damaged: " + damaged->string());
 
     const std::string scriptName = options.script == "-" ? "<stdin>" : options.script;
     Script script;

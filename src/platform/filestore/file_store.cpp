@@ -3,6 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "runtime/json_numbers.hpp"
+
 namespace qwel {
 
 namespace fs = std::filesystem;
@@ -17,7 +19,7 @@ std::map<std::string, double, std::less<>> parseValues(const std::string& text) 
   std::map<std::string, double, std::less<>> values;
   for (const auto& [key, value] : doc.items()) {
     if (!value.is_number() || !std::isfinite(value.get<double>()))
-      throw std::runtime_error("\"" + key + "\" holds " + value.dump() + ", not a number");
+      throw std::runtime_error("\"" + key + "\" holds " + jsonValueForMessage(value) + ", not a number");
     values[key] = value.get<double>();
   }
   return values;

@@ -51,6 +51,9 @@ struct BakedFont {
 // Reads font.json. Throws std::runtime_error naming the file when it cannot
 // be read or is malformed.
 BakedFont loadBakedFont(const std::string& jsonPath);
+// The same for the text of font.json; errors name nameForErrors, and a
+// number out of its range names its key and value.
+BakedFont parseFontDescription(std::string_view json, const std::string& nameForErrors);
 
 // Decodes the next code point of UTF-8 text at i and moves i past it; a
 // malformed sequence yields U+FFFD and skips one byte.

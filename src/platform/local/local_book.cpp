@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/filestore/atomic_file.hpp"
+#include "runtime/json_numbers.hpp"
 
 namespace qwel {
 
@@ -43,7 +44,8 @@ LocalBook::LocalBook(std::filesystem::path file, Warn warn, std::function<std::s
           const bool whole = p.is_number_integer() || (p.is_number_float() && std::trunc(p.get<double>()) == p.get<double>());
           const double v = p.is_number() ? p.get<double>() : 0;
           if (!whole || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-            throw std::runtime_error("\"achievements\": \"" + id + "\" is " + p.dump() + ", not a whole percent");
+            throw std::runtime_error("\"achievements\": \"" + id + "\" is " + jsonValueForMessage(p) +
+                                     ", not a whole percent");
           percents[id] = static_cast<int>(v);
         }
         std::set<std::string> unlocked;
