@@ -29,6 +29,7 @@
 #include "platform/openal/silent_sound.hpp"
 #include "platform/sdl/devices.hpp"
 #include "platform/sdl/finger.hpp"
+#include "platform/sdl/swap_pacer.hpp"
 #include "platform/sdl/window.hpp"
 #include "app/host/event_log.hpp"
 #include "platform/sim/sound_lengths.hpp"
@@ -156,17 +157,10 @@ class App {
   std::vector<Screenshot> shots_;  // by time
   std::size_t nextShot_ = 0;
   Uint64 startTicks_ = 0;
-  // The frame drawn and flushed but not yet shown: swapping at once would
-  // hold the main thread (and so the stamping of input) until the GPU is done.
-  struct PendingSwap {
-    double submittedAt;  // monotonic µs
-    double processCpuAtDraw;
-    FrameReport report;
-  };
-  std::optional<PendingSwap> pendingSwap_;
-  double swapLeadUs_ = 1000;
-  double swapCostUs_ = 1e9;
-  static constexpr double kMaxSwapLeadUs = 12000;
+  // The frame drawn and flushed but not yet shown, and what it cost so far.
+  sdl::SwapPacer pacer_;
+  double processCpuAtDraw_ = 0;
+  FrameReport pendingReport_;
   // While minimised the game still advances (timers, the music's queue), ten times a second.
   static constexpr Micros kHiddenPeriod = 100 * kMicrosPerMilli;
   sdl::Finger finger_;
@@ -501,28 +495,20 @@ void App::frame(Micros t) {
   gl::Renderer::flush();  // the GPU starts now; the swap comes once it is likely done
   const double renderEnd = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   if (shot) takeScreenshots(t, size.width, size.height);
-  pendingSwap_ = PendingSwap{clockMicros(CLOCK_MONOTONIC), processStart,
-                             FrameReport{t, renderStart - updateStart, renderEnd - renderStart, 0, 0,
-                                         stats.drawCalls, stats.quads}};
+  pacer_.drawn(clockMicros(CLOCK_MONOTONIC));
+  processCpuAtDraw_ = processStart;
+  pendingReport_ = FrameReport{t, renderStart - updateStart, renderEnd - renderStart, 0, 0, stats.drawCalls, stats.quads};
 }
 
 void App::present() {
-  if (!pendingSwap_) return;
+  if (!pacer_.pending()) return;
   const double start = clockMicros(CLOCK_MONOTONIC);
   window_->swap();
-  const double end = clockMicros(CLOCK_MONOTONIC);
-  // Learn how long the GPU needs: a swap that had to wait means it was given
-  // too little time; one that did not lets the lead shrink again.
-  // The swap's own cost (the copy to the window) is the least it has taken
-  // of late; what it took beyond that was waiting for the GPU.
-  const double blocked = end - start;
-  swapCostUs_ = std::min(swapCostUs_ + 2, blocked);
-  const double waited = blocked - swapCostUs_;
-  swapLeadUs_ = waited > 300 ? std::min(swapLeadUs_ + waited, kMaxSwapLeadUs) : std::max(500.0, swapLeadUs_ * 0.97);
-  FrameReport report = pendingSwap_->report;
-  report.renderProcessCpuUs = clockMicros(CLOCK_PROCESS_CPUTIME_ID) - pendingSwap_->processCpuAtDraw;
+  const double blocked = clockMicros(CLOCK_MONOTONIC) - start;
+  pacer_.swapped(blocked);
+  FrameReport report = pendingReport_;
+  report.renderProcessCpuUs = clockMicros(CLOCK_PROCESS_CPUTIME_ID) - processCpuAtDraw_;
   report.swapBlockedUs = blocked;
-  pendingSwap_.reset();
   if (observer_ != nullptr) observer_->frame(report);
 }
 
@@ -550,16 +536,15 @@ void App::loop() {
   SDL_Event e;
   while (!quit_) {
     // A drawn frame is shown once the GPU has had the time it needs.
-    if (pendingSwap_ && clockMicros(CLOCK_MONOTONIC) >= pendingSwap_->submittedAt + swapLeadUs_) present();
+    if (pacer_.pending() && clockMicros(CLOCK_MONOTONIC) >= pacer_.dueAt()) present();
     const Micros now = gameNow();
-    if (now < nextFrame || pendingSwap_) {
+    if (now < nextFrame || pacer_.pending()) {
       // Wait for input until the swap, the frame or a scripted input is due;
       // each event is stamped as it arrives.
       Micros wait = std::max<Micros>(0, nextFrame - now);
       if (scriptRunning()) wait = std::min(wait, std::max<Micros>(0, timeline_[next_].at - now));
-      if (pendingSwap_)
-        wait = std::min(wait, static_cast<Micros>(std::max(
-                                  0.0, pendingSwap_->submittedAt + swapLeadUs_ - clockMicros(CLOCK_MONOTONIC))));
+      if (pacer_.pending())
+        wait = std::min(wait, static_cast<Micros>(std::max(0.0, pacer_.dueAt() - clockMicros(CLOCK_MONOTONIC))));
       const auto waitMs = static_cast<int>((wait + kMicrosPerMilli - 1) / kMicrosPerMilli);
       if (SDL_WaitEventTimeout(&e, waitMs)) {
         handle(e);
