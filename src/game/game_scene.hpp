@@ -9,6 +9,7 @@
 //   services/           the ad cadence, the game service, sharing
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -96,6 +97,9 @@ class GameScene {
   TimerId timerMovimentiCasuali = 0;  // the doctor's idle moves
   std::unique_ptr<SoundInstance> suonoBaffi;  // the moustache's sound
   std::shared_ptr<Playback> cDoc;  // the doctor's voice playing
+  // The doctor's laughs and sighs, each made on its first play and played
+  // again from then on.
+  std::array<std::unique_ptr<SoundInstance>, 5> risate_, sospiri_;
   std::optional<TimerId> _resetTesta;  // the head's return to rest, while pending
   Picture bitmp;  // the share picture: blank until loaded
   PictureLoader* loader = nullptr;  // the picture loader
