@@ -207,8 +207,15 @@ void Renderer::upload(const std::vector<Vertex>& vertices) {
 }
 
 FrameStats Renderer::draw(const Element& root, int widthPx, int heightPx, const StageFit& fit) {
-  list_.build(root, fit.stageToScreen(), DrawSource{atlasWidth_, atlasHeight_, font_});
+  layout(root, fit);
+  return submit(widthPx, heightPx);
+}
 
+void Renderer::layout(const Element& root, const StageFit& fit) {
+  list_.build(root, fit.stageToScreen(), DrawSource{atlasWidth_, atlasHeight_, font_});
+}
+
+FrameStats Renderer::submit(int widthPx, int heightPx) {
   glViewport(0, 0, widthPx, heightPx);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
