@@ -207,6 +207,12 @@ void Session::dispatch(const Command& c) {
   const std::optional<InputEvent> e = inputEventOf(rt_.now(), c);
   if (!e) return;  // not an input
   try {
+    // A finger can touch only the screen: a press at a point off it (an
+    // element placed off screen, as the game-over buttons are during play)
+    // reaches no element and not the stage. A release there still lifts the
+    // finger, as sliding off the edge of a screen does.
+    const bool touches = e->kind == InputEvent::Kind::Press || e->kind == InputEvent::Kind::Click;
+    if (touches && !onScreen(host_->pointOf(*e))) return;
     host_->dispatch(*e);
   } catch (const UnknownElement& u) {
     throw SimFailure(2, u.what());

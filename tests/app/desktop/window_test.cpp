@@ -549,6 +549,16 @@ TEST_F(WindowTest, WithoutADisplayItSaysSoAndFails) {
   EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
 }
 
+TEST_F(WindowTest, DamagedAssetsStopTheGameBeforeAnyDecoderReadsThem) {
+  const fs::path assets = dir / "assets";
+  fs::copy(QWEL_TEST_ASSET_DIR, assets, fs::copy_options::recursive);
+  const fs::path music = assets / "sounds" / "musica.ogg";
+  fs::resize_file(music, fs::file_size(music) / 2);
+  const Outcome r = run(QWEL_BINARY, {"--mute", "--assets", assets.string(), "--quit-after", "100"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the game's files are damaged: " + music.string()), std::string::npos) << r.err;
+}
+
 TEST_F(WindowTest, ABadArgumentIsNamedWithStatusTwo) {
   const Outcome r = run(QWEL_BINARY, {"--size", "big"});
   EXPECT_EQ(r.status, 2);
