@@ -104,11 +104,13 @@ TEST_F(SceneAsset, PartsSitWhereTheGameMovesThem) {
     EXPECT_EQ(element(baked(), "manoDX")["rotation"], 90);
     EXPECT_EQ(element(baked(), "manoSX")["rotation"], 90);
 
-    // Placed at the table's y, the new-game button stands where the glass does.
+    // Placed at the table's y, the new-game button lies on the table front,
+    // wholly below the glass, and still on a 960-high screen: it never hides
+    // the level of the lost potion.
     const auto button = rectOf(sprites(element(baked(), "cmdNuovo"))[0]["bounds"]);
-    EXPECT_EQ(element(baked(), "tavolo")["y"].get<double>() + button[1] + button[3],
-              element(baked(), "pozione")["y"].get<double>());
-    EXPECT_EQ(button[1], 0) << "origin at the button's top";
+    const double table = element(baked(), "tavolo")["y"].get<double>();
+    EXPECT_GE(table + button[1], element(baked(), "pozione")["y"].get<double>());
+    EXPECT_LE(table + button[1] + button[3], 960);
 }
 
 TEST_F(SceneAsset, PartsTheGameFadesOrSlidesInStartVisible) {
@@ -116,8 +118,19 @@ TEST_F(SceneAsset, PartsTheGameFadesOrSlidesInStartVisible) {
     for (const char* path : {"_tutorial", "cmdNuovo", "doc.testa.goccia", "_top._gc", "_top.cmdShare"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(element(baked(), path)["visible"], true);
-        EXPECT_EQ(element(baked(), path)["alpha"], 1);
     }
+    EXPECT_EQ(element(baked(), "_tutorial")["alpha"], 1);
+    EXPECT_EQ(element(baked(), "cmdNuovo")["alpha"], 1);
+}
+
+TEST_F(SceneAsset, NothingTheGameHidesAtStartUpShowsInTheFirstFrame) {
+    // The sweat drop is hidden from the first drawing on: the game's fade to
+    // 0 at start-up would otherwise run from a shown drop.
+    EXPECT_EQ(element(baked(), "doc.testa.goccia")["alpha"], 0);
+    // The leaderboard and share buttons are drawn where play keeps them, off
+    // the design area, so they never slide out of view in the first second.
+    EXPECT_EQ(element(baked(), "_top._gc")["x"], -250);
+    EXPECT_EQ(element(baked(), "_top.cmdShare")["x"], 900);
 }
 
 }  // namespace

@@ -13,10 +13,11 @@ double channel(int c) { return c / 255.0; }
 void DrawList::build(const Element& root, const Affine& stageToScreen, const DrawSource& source) {
   vertices_.clear();
   source_ = source;
-  visit(root, stageToScreen, Paint{1, 1, 1, 1}, true);
+  visit(root, stageToScreen, Paint{1, 1, 1, 1}, true, nullptr);
 }
 
-void DrawList::visit(const Element& e, const Affine& parentToScreen, const Paint& parent, bool isRoot) {
+void DrawList::visit(const Element& e, const Affine& parentToScreen, const Paint& parent, bool isRoot,
+                     const Inside* inside) {
   if (!e.visible()) return;
   Paint paint = parent;
   paint.alpha *= std::clamp(e.alpha(), 0.0, 1.0);
@@ -28,18 +29,61 @@ void DrawList::visit(const Element& e, const Affine& parentToScreen, const Paint
   }
   const Affine m = isRoot ? parentToScreen : e.localTransform().then(parentToScreen);
   if (e.isTextField()) text(e, m, paint);
+  // The glass: its art before its first child (the dark inside) and its
+  // inside parts are cut to the inside of the glass it shows.
+  Inside glass;
+  const bool isGlass = !isRoot && e.name() == kGlassElement && !glassProfile(e.pose()).empty();
+  if (isGlass) glass = Inside{m, m.inverse(), glassProfile(e.pose())};
+  bool beforeFirstChild = true;
   for (const Element::Item& item : e.items()) {
     if (item.isChild) {
-      visit(*e.children()[item.index], m, paint, false);
+      beforeFirstChild = false;
+      const Element& child = *e.children()[item.index];
+      const Inside* cut = inside;
+      if (isGlass)
+        cut = std::find(kInsideParts.begin(), kInsideParts.end(), child.name()) != kInsideParts.end() ? &glass : nullptr;
+      visit(child, m, paint, false, cut);
     } else {
       const Sprite& s = e.sprites()[item.index];
-      if (s.pose == 0 || s.pose == e.pose()) sprite(s, m, paint);
+      if (s.pose == 0 || s.pose == e.pose()) sprite(s, m, paint, isGlass && beforeFirstChild ? &glass : inside);
     }
   }
 }
 
-void DrawList::sprite(const Sprite& s, const Affine& m, const Paint& paint) {
-  quad(m, s.rect, s.uv, source_.atlasWidth, source_.atlasHeight, paint, kWhite, 0, 0, 0);
+void DrawList::sprite(const Sprite& s, const Affine& m, const Paint& paint, const Inside* inside) {
+  if (inside == nullptr) {
+    quad(m, s.rect, s.uv, source_.atlasWidth, source_.atlasHeight, paint, kWhite, 0, 0, 0);
+    return;
+  }
+  const Affine toHost = m.then(inside->screenToHost);
+  if (std::abs(toHost.b) > 1e-9 || std::abs(toHost.c) > 1e-9) {
+    // Turned inside the glass: no such art; drawn uncut rather than wrong.
+    quad(m, s.rect, s.uv, source_.atlasWidth, source_.atlasHeight, paint, kWhite, 0, 0, 0);
+    return;
+  }
+  const Point a = toHost.apply({s.rect.x, s.rect.y});
+  const Point b = toHost.apply({s.rect.x + s.rect.w, s.rect.y + s.rect.h});
+  const Affine fromHost = toHost.inverse();
+  const double texW = source_.atlasWidth, texH = source_.atlasHeight;
+  cutToProfile(inside->profile, std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y),
+               [&](const std::array<Point, 4>& corners) {
+                 std::array<Point, 4> screen, uv;
+                 for (std::size_t k = 0; k < 4; ++k) {
+                   screen[k] = inside->hostToScreen.apply(corners[k]);
+                   const Point local = fromHost.apply(corners[k]);
+                   uv[k] = {(s.uv.x + (local.x - s.rect.x) / s.rect.w * s.uv.w) / texW,
+                            (s.uv.y + (local.y - s.rect.y) / s.rect.h * s.uv.h) / texH};
+                 }
+                 corners4(screen, uv, paint);
+               });
+}
+
+void DrawList::corners4(const std::array<Point, 4>& screen, const std::array<Point, 4>& uv, const Paint& paint) {
+  const double a = paint.alpha;
+  const std::uint8_t r = toByte(paint.r * a), g = toByte(paint.g * a), b = toByte(paint.b * a), al = toByte(a);
+  for (std::size_t k = 0; k < 4; ++k)
+    vertices_.push_back(Vertex{static_cast<float>(screen[k].x), static_cast<float>(screen[k].y),
+                               static_cast<float>(uv[k].x), static_cast<float>(uv[k].y), r, g, b, al, 0, 0, 0, 0});
 }
 
 void DrawList::text(const Element& e, const Affine& m, const Paint& paint) {

@@ -12,13 +12,17 @@
 //   - transforms are the world transforms of the runtime (rotationX
 //     foreshortens about the horizontal axis); the root's own transform is
 //     not applied, as in hit testing;
-//   - text fields are set with the baked font, both stroke and fill.
+//   - text fields are set with the baked font, both stroke and fill;
+//   - the potion glass's inside, liquid and surface are cut to the inside of
+//     the glass its pose shows (glass_clip.hpp).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "platform/gl/baked_font.hpp"
+#include "platform/gl/glass_clip.hpp"
 #include "runtime/element.hpp"
 #include "runtime/geometry.hpp"
 
@@ -54,9 +58,17 @@ class DrawList {
     double alpha;
     double r, g, b;  // the tint down the tree, 0..1 per channel
   };
-  void visit(const Element& e, const Affine& parentToScreen, const Paint& paint, bool isRoot);
-  void sprite(const Sprite& s, const Affine& m, const Paint& paint);
+  // The glass that art is being cut to: its transforms and inside.
+  struct Inside {
+    Affine hostToScreen;
+    Affine screenToHost;
+    GlassProfile profile;
+  };
+  void visit(const Element& e, const Affine& parentToScreen, const Paint& paint, bool isRoot, const Inside* inside);
+  void sprite(const Sprite& s, const Affine& m, const Paint& paint, const Inside* inside);
   void text(const Element& e, const Affine& m, const Paint& paint);
+  // An art quad with its own four corners (screen pixels) and texture points.
+  void corners4(const std::array<Point, 4>& screen, const std::array<Point, 4>& uv, const Paint& paint);
   void quad(const Affine& m, const Rect& where, const Rect& uv, double texW, double texH, const Paint& paint,
             Color colour, std::uint8_t mode, double edge, double smooth);
 
