@@ -11,9 +11,11 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "app/desktop/timeline.hpp"
 #include "app/sim/state_dump.hpp"
+#include "feedback/feedback_layer.hpp"
 #include "game/game_scene.hpp"
 #include "game/scene_contract.hpp"
 #include "platform/filestore/memory_store.hpp"
@@ -156,6 +158,10 @@ class App {
   std::unique_ptr<gl::Renderer> renderer_;
   std::unique_ptr<GamePlatform> platform_;
   std::unique_ptr<GameScene> game_;
+  // Effects over the game that change none of its rules; its sound setting
+  // lives in its own store, never the record's.
+  std::unique_ptr<feedback::FeedbackLayer> feedback_;
+  bool feedbackFinger_ = false;  // the finger that is down went to the layer's toggle
 
   std::uint64_t seed_ = 1;
   std::string platformName_ = "android";
@@ -347,6 +353,10 @@ void App::setUp() {
                                                           gameCenter, *playGames, *share});
   try {
     game_ = std::make_unique<GameScene>(*platform_);
+    feedback_ = std::make_unique<feedback::FeedbackLayer>(*scene_.root, *sound_, stores_->open("settings.kvd"),
+                                                         [this](bool on) {
+                                                           if (alSound_ != nullptr) alSound_->setMuted(!on);
+                                                         });
   } catch (const std::exception& e) {
     throw Failure{1, e.what()};
   }
@@ -373,8 +383,14 @@ void App::dispatchScripted(const TimedInput& in) {
   };
   if (c.kind != K::Dump) record(in.at, c);
   switch (c.kind) {
-    case K::Press: input.pointerDown(point()); break;
-    case K::Release: input.pointerUp(point()); break;
+    case K::Press:
+      input.pointerDown(point());
+      feedback_->pressed(input.pressTarget());
+      break;
+    case K::Release:
+      input.pointerUp(point());
+      feedback_->released();
+      break;
     case K::Click: {
       const Point p = point();
       input.pointerDown(p);
@@ -392,11 +408,17 @@ void App::dispatchScripted(const TimedInput& in) {
 void App::livePress(Micros at, Point drawable, sdl::Finger::Source source, std::int64_t touch) {
   if (scriptRunning() || !finger_.down(source, touch)) return;
   advance(at);
+  // The sound toggle's press (and its release) is the feedback layer's: the
+  // game never hears it and the replay never holds it.
+  feedbackFinger_ = feedback_->takesPress(toStage(drawable));
+  if (feedbackFinger_) return;
   Input& input = rt_.input();
   input.pointerDown(toStage(drawable));
   // A press taken by a button is replayed on that button; any other press
   // on the free point, where no button lies.
   const Element* target = input.pressTarget();
+  feedback_->pressed(target);
+  feedback_->observe(*game_, rt_.now());
   // Under a local service's screen only its buttons hear a press, and none of
   // them is the game's: nothing goes into the replay unless a button took it.
   if (input.modal() != nullptr && target == nullptr) return;
@@ -406,6 +428,8 @@ void App::livePress(Micros at, Point drawable, sdl::Finger::Source source, std::
 void App::liveRelease(Micros at, Point drawable, sdl::Finger::Source source, std::int64_t touch) {
   if (!finger_.up(source, touch)) return;
   advance(at);
+  feedback_->released();
+  if (std::exchange(feedbackFinger_, false)) return;
   Input& input = rt_.input();
   const Point p = toStage(drawable);
   // A release over the button that took the press clicks it: replayed on
@@ -415,6 +439,7 @@ void App::liveRelease(Micros at, Point drawable, sdl::Finger::Source source, std
   if (input.modal() == nullptr || onTarget)
     record(at, {sim::Command::Kind::Release, 0, onTarget ? target->path() : std::string(), 0, {}});
   input.pointerUp(p);
+  feedback_->observe(*game_, rt_.now());
 }
 
 void App::liveActive(Micros at, bool active) {
@@ -484,6 +509,10 @@ void App::handle(const SDL_Event& e) {
         local_.screens->closeTop();
         break;
       }
+      if (down && key == SDLK_m && e.key.repeat == 0) {
+        feedback_->toggleSound();  // M: sound on or off, as the top bar's toggle
+        break;
+      }
       if (down && (key == SDLK_F11 || (key == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0))) {
         if (e.key.repeat == 0) window_->toggleFullscreen();
         break;
@@ -528,6 +557,7 @@ void App::frame(Micros t) {
   while (auto reading = accelerometer_->dueBy(t)) liveTilt(reading->first, reading->second);
   advance(t);
   pictures_->poll();
+  feedback_->observe(*game_, rt_.now());
   if (alSound_ != nullptr) alSound_->update();
 
   // A minimised window shows nothing: the game goes on, the drawing waits.
@@ -535,7 +565,7 @@ void App::frame(Micros t) {
   const double renderStart = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   const double processStart = clockMicros(CLOCK_PROCESS_CPUTIME_ID);
   const ScreenSize size = window_->drawableSize();
-  const gl::FrameStats stats = renderer_->draw(*scene_.root, size.width, size.height, fit());
+  const gl::FrameStats stats = renderer_->draw(*scene_.root, size.width, size.height, fit(), feedback_.get());
   gl::Renderer::flush();  // the GPU starts now; the swap comes once it is likely done
   const double renderEnd = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   if (shot) takeScreenshots(t, size.width, size.height);

@@ -66,6 +66,7 @@ class Session {
   Runtime& runtime() { return rt_; }
   GameScene& game() { return *game_; }
   Element& scene() { return *scene_.root; }
+  SoundSystem& sound() { return *sound_; }
 
   // Waits (in virtual time) until cond holds; gives up after 60 s.
   void waitUntil(const std::function<bool()>& cond, const std::string& what);

@@ -28,7 +28,7 @@ void DrawList::visit(const Element& e, const Affine& parentToScreen, const Paint
     paint.b *= channel(blueOf(*t));
   }
   const Affine m = isRoot ? parentToScreen : e.localTransform().then(parentToScreen);
-  if (e.isTextField()) text(e, m, paint);
+  if (e.isTextField()) text(e.text(), *e.textStyle(), m, paint);
   // The glass: its art before its first child (the dark inside) and its
   // inside parts are cut to the inside of the glass it shows.
   Inside glass;
@@ -86,13 +86,41 @@ void DrawList::corners4(const std::array<Point, 4>& screen, const std::array<Poi
                                static_cast<float>(uv[k].x), static_cast<float>(uv[k].y), r, g, b, al, 0, 0, 0, 0});
 }
 
-void DrawList::text(const Element& e, const Affine& m, const Paint& paint) {
+DrawList::Paint DrawList::paintOf(double alpha, Color tint) {
+  return Paint{std::clamp(alpha, 0.0, 1.0), channel(redOf(tint)), channel(greenOf(tint)), channel(blueOf(tint))};
+}
+
+void DrawList::addSprite(const Sprite& s, const Affine& localToScreen, double alpha, Color tint) {
+  if (alpha <= 0) return;
+  quad(localToScreen, s.rect, s.uv, source_.atlasWidth, source_.atlasHeight, paintOf(alpha, tint), kWhite, 0, 0, 0);
+}
+
+void DrawList::addSpritePart(const Sprite& s, const Rect& part, const Affine& localToScreen, double alpha,
+                             Color tint) {
+  const double x0 = std::max(part.x, s.rect.x), x1 = std::min(part.x + part.w, s.rect.x + s.rect.w);
+  const double y0 = std::max(part.y, s.rect.y), y1 = std::min(part.y + part.h, s.rect.y + s.rect.h);
+  if (alpha <= 0 || x1 <= x0 || y1 <= y0) return;
+  const Rect uv{s.uv.x + (x0 - s.rect.x) / s.rect.w * s.uv.w, s.uv.y + (y0 - s.rect.y) / s.rect.h * s.uv.h,
+                (x1 - x0) / s.rect.w * s.uv.w, (y1 - y0) / s.rect.h * s.uv.h};
+  quad(localToScreen, Rect{x0, y0, x1 - x0, y1 - y0}, uv, source_.atlasWidth, source_.atlasHeight,
+       paintOf(alpha, tint), kWhite, 0, 0, 0);
+}
+
+void DrawList::addElement(const Element& e, const Affine& parentToScreen, double alpha, Color tint) {
+  if (alpha <= 0) return;
+  visit(e, parentToScreen, paintOf(alpha, tint), false, nullptr);
+}
+
+void DrawList::addText(std::string_view line, const TextStyle& style, const Affine& localToScreen, double alpha) {
+  if (alpha <= 0) return;
+  text(line, style, localToScreen, paintOf(alpha, kWhite));
+}
+
+void DrawList::text(std::string_view text, const TextStyle& style, const Affine& m, const Paint& paint) {
   const BakedFont* font = source_.font;
-  const TextStyle& style = *e.textStyle();
-  if (font == nullptr || e.text().empty() || style.fontSize <= 0) return;
+  if (font == nullptr || text.empty() || style.fontSize <= 0) return;
   const FontFace& face = font->faceFor(style.weight);
   if (face.emPx <= 0) return;
-  const std::string& text = e.text();
   const double unitsPerPx = style.fontSize / face.emPx;  // element units per baked pixel
   const double width = face.lineWidth(text, style.fontSize);
   double startX = style.origin.x;

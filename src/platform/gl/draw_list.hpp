@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/gl/baked_font.hpp"
@@ -51,6 +52,19 @@ class DrawList {
   // storage, so a steady scene costs no allocation per frame.
   void build(const Element& root, const Affine& stageToScreen, const DrawSource& source);
   const std::vector<Vertex>& vertices() const { return vertices_; }
+
+  // Extra drawing over the scene, appended after it (the feedback layer's).
+  // A sprite of the atlas through localToScreen, at alpha, tinted.
+  void addSprite(const Sprite& s, const Affine& localToScreen, double alpha, Color tint = kWhite);
+  // Only the part of it inside `part` (element-local units).
+  void addSpritePart(const Sprite& s, const Rect& part, const Affine& localToScreen, double alpha,
+                     Color tint = kWhite);
+  // An element and its children as the scene draws them, through
+  // parentToScreen, its alpha times alpha and its tint times tint; drawn
+  // even where its parent is hidden.
+  void addElement(const Element& e, const Affine& parentToScreen, double alpha, Color tint = kWhite);
+  // A line of text set with the baked font in the given style.
+  void addText(std::string_view text, const TextStyle& style, const Affine& localToScreen, double alpha);
   std::size_t quads() const { return vertices_.size() / 4; }
 
  private:
@@ -66,7 +80,8 @@ class DrawList {
   };
   void visit(const Element& e, const Affine& parentToScreen, const Paint& paint, bool isRoot, const Inside* inside);
   void sprite(const Sprite& s, const Affine& m, const Paint& paint, const Inside* inside);
-  void text(const Element& e, const Affine& m, const Paint& paint);
+  void text(std::string_view text, const TextStyle& style, const Affine& m, const Paint& paint);
+  static Paint paintOf(double alpha, Color tint);
   // An art quad with its own four corners (screen pixels) and texture points.
   void corners4(const std::array<Point, 4>& screen, const std::array<Point, 4>& uv, const Paint& paint);
   void quad(const Affine& m, const Rect& where, const Rect& uv, double texW, double texH, const Paint& paint,

@@ -177,8 +177,10 @@ void Renderer::upload(const std::vector<Vertex>& vertices) {
   glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data());
 }
 
-FrameStats Renderer::draw(const Element& root, int widthPx, int heightPx, const StageFit& fit) {
+FrameStats Renderer::draw(const Element& root, int widthPx, int heightPx, const StageFit& fit,
+                          const DrawOverlay* overlay) {
   list_.build(root, fit.stageToScreen(), DrawSource{atlasWidth_, atlasHeight_, font_});
+  if (overlay != nullptr) overlay->addTo(list_, fit.stageToScreen());
 
   glViewport(0, 0, widthPx, heightPx);
   glClearColor(0, 0, 0, 1);

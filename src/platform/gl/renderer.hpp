@@ -23,6 +23,14 @@ struct FrameStats {
   std::size_t quads = 0;
 };
 
+// Drawing of its own over the scene (the feedback layer): appended to the
+// frame's draw list after the scene, so it costs no extra draw call.
+class DrawOverlay {
+ public:
+  virtual ~DrawOverlay() = default;
+  virtual void addTo(DrawList& list, const Affine& stageToScreen) const = 0;
+};
+
 class Renderer {
  public:
   // atlas: the art atlas, prepared (prepareTexture). font: may be null (no
@@ -33,8 +41,10 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Clears the drawable (widthPx x heightPx) and draws the scene through fit.
-  FrameStats draw(const Element& root, int widthPx, int heightPx, const StageFit& fit);
+  // Clears the drawable (widthPx x heightPx) and draws the scene through
+  // fit, then the overlay's drawing, if any, over it.
+  FrameStats draw(const Element& root, int widthPx, int heightPx, const StageFit& fit,
+                  const DrawOverlay* overlay = nullptr);
   // The pixels of the frame just drawn (before the swap), rows top down, opaque.
   Image readPixels(int widthPx, int heightPx) const;
   // "OpenGL ES 3.2 Mesa ... | llvmpipe ..." for diagnostics.
