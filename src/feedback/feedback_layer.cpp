@@ -233,7 +233,7 @@ void FeedbackLayer::drawBandFlash(gl::DrawList& list, const Affine& s2s) const {
   piece(list, s2s, glow_, Rect{level.x - r, level.y - r * 0.3, 2 * r, 0.6 * r}, 0.5 * (1 - k), kGold);
 }
 
-// The score pops when it rises, and a "+1" floats up from the glass.
+// The score pops when it rises, and a "+1" floats up beside it.
 void FeedbackLayer::drawScore(gl::DrawList& list, const Affine& s2s) const {
   const double t = since(scored_);
   if (t < 0) return;
@@ -254,8 +254,11 @@ void FeedbackLayer::drawScore(gl::DrawList& list, const Affine& s2s) const {
     const double k = t / kPlusOne;
     const double alpha = k < 0.55 ? 1 : 1 - (k - 0.55) / 0.45;
     const double s = 0.6 + 0.6 * std::min(1.0, t / 0.15);
-    const Point at{320, 330 - 80 * k};  // over the glass's top, rising
-    outlined(list, "+1", 56, kGold, 10, Affine{s, 0, 0, s, at.x, at.y}.then(s2s), alpha);
+    // Beside the score's digits, rising.
+    const Element* field = score_.find("txt");
+    const double digits = field != nullptr ? static_cast<double>(field->text().size()) : 1;
+    const Point at = score_.worldTransform().apply({digits * 34 + 40, 50 - 32 * k});
+    outlined(list, "+1", 44, kGold, 9, Affine{s, 0, 0, s, at.x, at.y}.then(s2s), alpha);
   }
 }
 

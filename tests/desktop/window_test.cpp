@@ -559,10 +559,11 @@ TEST_F(WindowTest, TheAdCardComesAfterTheFifthLostGameAndOnlyItsCloseButtonTakes
                                "--quit-after", "9000"});
   ASSERT_EQ(window.status, 0) << window.err;
   EXPECT_NE(window.out.find("console: chartboost!"), std::string::npos);
+  // Looked at beside the glass, whose dark inside is near the card's colour.
   const Pixels card = shot(dir / "card.png");
-  EXPECT_TRUE(near(card.at({320, 700}), 0x26204a, 25)) << "the stand-in card, with the click on PLAY AGAIN ignored";
+  EXPECT_TRUE(near(card.at({100, 600}), 0x26204a, 25)) << "the stand-in card, with the click on PLAY AGAIN ignored";
   const Pixels after = shot(dir / "after.png");
-  EXPECT_FALSE(near(after.at({320, 700}), 0x26204a, 25));
+  EXPECT_FALSE(near(after.at({100, 600}), 0x26204a, 25));
   EXPECT_NE(window.out.rfind("console: nuovo"), window.out.find("console: nuovo")) << "play goes on";
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace qwel::gl {
 
@@ -13,6 +14,7 @@ double channel(int c) { return c / 255.0; }
 void DrawList::build(const Element& root, const Affine& stageToScreen, const DrawSource& source) {
   vertices_.clear();
   source_ = source;
+  designOnScreen_ = transformBounds(stageToScreen, Rect{0, 0, kDesignWidth, kDesignHeight});
   visit(root, stageToScreen, Paint{1, 1, 1, 1}, true, nullptr);
 }
 
@@ -28,6 +30,24 @@ void DrawList::visit(const Element& e, const Affine& parentToScreen, const Paint
     paint.b *= channel(blueOf(*t));
   }
   const Affine m = isRoot ? parentToScreen : e.localTransform().then(parentToScreen);
+  if (offTheBar(e, m)) return;
+  // Inside a tilted element every corner goes through its perspective.
+  const Tilt* outerTilt = tilt_;
+  const Affine outerToTilted = toTilted_;
+  Tilt tilt;
+  if (tilt_ != nullptr) {
+    toTilted_ = e.localTransform().then(outerToTilted);
+  } else if (!isRoot && e.rotationX() != 0) {
+    const double angle = e.rotationX() * std::numbers::pi / 180;
+    const Rect b = e.naturalBounds();
+    tilt.flatToScreen = Affine::compose(e.x(), e.y(), e.rotation(), e.scaleX(), e.scaleY()).then(parentToScreen);
+    tilt.sin = std::sin(angle);
+    tilt.cos = std::cos(angle);
+    tilt.middle = b.centre();
+    tilt.radius = std::max(1.0, std::min(b.w, b.h) / 2);
+    tilt_ = &tilt;
+    toTilted_ = Affine{};
+  }
   if (e.isTextField()) text(e.text(), *e.textStyle(), m, paint);
   // The glass: its art before its first child (the dark inside) and its
   // inside parts are cut to the inside of the glass it shows.
@@ -48,6 +68,34 @@ void DrawList::visit(const Element& e, const Affine& parentToScreen, const Paint
       if (s.pose == 0 || s.pose == e.pose()) sprite(s, m, paint, isGlass && beforeFirstChild ? &glass : inside);
     }
   }
+  tilt_ = outerTilt;
+  toTilted_ = outerToTilted;
+}
+
+// The top bar's buttons leave play by sliding sideways off the design area.
+// A screen wider than the design area would still show them there, so a
+// part of the top bar that lies wholly beside the design area is not drawn.
+bool DrawList::offTheBar(const Element& e, const Affine& m) const {
+  const Element* bar = e.parent();
+  if (bar == nullptr || bar->name() != kTopBar || bar->parent() == nullptr || bar->parent()->parent() != nullptr)
+    return false;
+  const Rect r = transformBounds(m, e.naturalBounds());
+  return r.x + r.w <= designOnScreen_.x || r.x >= designOnScreen_.x + designOnScreen_.w;
+}
+
+Point DrawList::Tilt::project(Point local) const {
+  // The surface bulges towards the viewer over the middle, a third of its
+  // radius at most; the viewer stands six radii away.
+  const double dx = (local.x - middle.x) / radius, dy = (local.y - middle.y) / radius;
+  const double depth = radius / 3 * std::max(0.0, 1 - dx * dx - dy * dy);
+  const double distance = 6 * radius;
+  // Turned about the horizontal axis through the registration point (a
+  // negative tilt takes the top away), then seen in perspective; divided by
+  // the untilted view so that a tilt of 0 draws the art as it is.
+  const double y = local.y * cos + depth * sin;
+  const double z = -local.y * sin + depth * cos;
+  const double f = (distance - depth) / (distance - z);
+  return flatToScreen.apply({local.x * f, y * f});
 }
 
 void DrawList::sprite(const Sprite& s, const Affine& m, const Paint& paint, const Inside* inside) {
@@ -167,7 +215,7 @@ void DrawList::quad(const Affine& m, const Rect& where, const Rect& uv, double t
   const std::uint8_t e = toByte(edge), s = toByte(smooth), which = mode == 0 ? 0 : 255;
   const double u0 = uv.x / texW, v0 = uv.y / texH, u1 = (uv.x + uv.w) / texW, v1 = (uv.y + uv.h) / texH;
   auto corner = [&](double x, double y, double u, double v) {
-    const Point p = m.apply({x, y});
+    const Point p = tilt_ != nullptr ? tilt_->project(toTilted_.apply({x, y})) : m.apply({x, y});
     vertices_.push_back(Vertex{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(u),
                                static_cast<float>(v), r, g, b, al, which, e, s, 0});
   };

@@ -9,10 +9,17 @@
 //   - tint multiplies down the tree and into the white-drawn art, so a white
 //     raster tinted C shows exactly C; an untinted element changes nothing;
 //   - pose-0 sprites always draw, pose-N sprites only while the element shows N;
-//   - transforms are the world transforms of the runtime (rotationX
-//     foreshortens about the horizontal axis); the root's own transform is
-//     not applied, as in hit testing;
+//   - transforms are the world transforms of the runtime; the root's own
+//     transform is not applied, as in hit testing;
+//   - an element tilted about its horizontal axis (rotationX) is drawn in
+//     perspective, with its children: as a surface that bulges towards the
+//     viewer over its middle, turned about its registration point's
+//     horizontal axis and seen from a little way off, so its far edge
+//     narrows and the parts over its middle (a face's features) shift;
 //   - text fields are set with the baked font, both stroke and fill;
+//   - a part of the top bar (_top) lying wholly beside the design area is
+//     not drawn: on a wide screen the buttons that play keeps off the design
+//     area stay out of sight;
 //   - the potion glass's inside, liquid and surface are cut to the inside of
 //     the glass its pose shows (glass_clip.hpp).
 #pragma once
@@ -72,6 +79,15 @@ class DrawList {
     double alpha;
     double r, g, b;  // the tint down the tree, 0..1 per channel
   };
+  // The tilted element being drawn in perspective: what turns its own
+  // coordinates into the screen's.
+  struct Tilt {
+    Affine flatToScreen;  // its transform without the tilt, then its parent's
+    double sin = 0, cos = 1;
+    Point middle;          // of its natural bounds
+    double radius = 1;     // of the bulge
+    Point project(Point local) const;
+  };
   // The glass that art is being cut to: its transforms and inside.
   struct Inside {
     Affine hostToScreen;
@@ -87,8 +103,15 @@ class DrawList {
   void quad(const Affine& m, const Rect& where, const Rect& uv, double texW, double texH, const Paint& paint,
             Color colour, std::uint8_t mode, double edge, double smooth);
 
+  static constexpr double kDesignWidth = 640, kDesignHeight = 960;
+  static constexpr std::string_view kTopBar = "_top";
+  bool offTheBar(const Element& e, const Affine& m) const;
+
   std::vector<Vertex> vertices_;
   DrawSource source_;
+  Rect designOnScreen_;
+  const Tilt* tilt_ = nullptr;  // set while inside a tilted element
+  Affine toTilted_;             // from the element being visited to the tilted one
 };
 
 }  // namespace qwel::gl
