@@ -1,6 +1,6 @@
 # Everyday commands. `make` builds, `make test` runs every test under the
 # sanitizers, `make play` starts the game. Each installs what it needs first.
-.PHONY: all deps build test play bench soak clean
+.PHONY: all deps build test play bench soak fuzz clean
 
 all: build
 
@@ -29,6 +29,17 @@ bench: build
 # memory or the number of live tweens grows.
 soak: build
 	build/bin/qwel-soak --games 10000 --potions 100000
+
+# Runs every fuzz harness (tests/fuzz/) for FUZZ_SECONDS each (600), FUZZ_JOBS
+# at a time (4), with libFuzzer under the sanitizers; what they find is kept
+# in tests/fuzz/found/<harness>/, where `make test` runs it again.
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= 4
+fuzz:
+	@scripts/install-deps --fuzz
+	@test -f build/fuzz/build.ninja || cmake --preset fuzz
+	cmake --build --preset fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz $(FUZZ_ONLY)
 
 clean:
 	rm -rf build

@@ -1,47 +1,54 @@
-// Counts heap allocations made through operator new, per thread, for the
-// benchmark's "allocations per frame" (linked into qwel-bench only).
-#include <cstdlib>
-#include <new>
+// Counts heap allocations per thread for the benchmark's "allocations per
+// frame" (linked into qwel-bench only). The C library's allocator entry points
+// are replaced by counting ones that hand on to glibc's own, so that every
+// allocation in the process is seen, not only C++'s new.
+#include <cstddef>
 
 #include "alloc_counter.hpp"
 
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+}
+
 namespace {
 thread_local unsigned long long allocations = 0;
-
-void* allocate(std::size_t n) {
-  ++allocations;
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
 }
-void* allocateAligned(std::size_t n, std::align_val_t a) {
-  ++allocations;
-  const std::size_t align = static_cast<std::size_t>(a);
-  if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
 
 namespace qwel::bench {
 unsigned long long allocationsOnThisThread() { return allocations; }
 }  // namespace qwel::bench
 
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+extern "C" {
+void* malloc(std::size_t n) {
   ++allocations;
-  return std::malloc(n == 0 ? 1 : n);
+  return __libc_malloc(n);
 }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+void* calloc(std::size_t n, std::size_t size) {
   ++allocations;
-  return std::malloc(n == 0 ? 1 : n);
+  return __libc_calloc(n, size);
 }
-void* operator new(std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void* realloc(void* p, std::size_t n) {
+  ++allocations;
+  return __libc_realloc(p, n);
+}
+void free(void* p) { __libc_free(p); }
+void* memalign(std::size_t alignment, std::size_t n) {
+  ++allocations;
+  return __libc_memalign(alignment, n);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t n) {
+  ++allocations;
+  return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t n) {
+  ++allocations;
+  void* p = __libc_memalign(alignment, n);
+  if (p == nullptr) return 12;  // ENOMEM
+  *out = p;
+  return 0;
+}
+}

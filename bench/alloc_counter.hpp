@@ -1,4 +1,6 @@
-// Heap allocations (operator new) made so far by the calling thread.
+// Heap allocations made so far by the calling thread: every malloc, calloc,
+// realloc and aligned allocation, whoever asks (the game, the C++ library,
+// SDL, the GL driver), since C++'s new goes through malloc too.
 #pragma once
 
 namespace qwel::bench {

@@ -1,18 +1,25 @@
-// qwel-bench: the desktop front end's figures for this scene, from a real
-// window (a private Xvfb when there is no display).
+// qwel-bench: the desktop front end's figures, each beside a bare window's
+// measured in the same run (a private Xvfb when there is no display).
 //
-//   qwel-bench [--seconds S] [--size WxH]
+//   qwel-bench [--runs N] [--seconds S] [--size WxH]
 //
-// It runs the real game (the desktop app, in process) through
-// bench/bench_script.txt and reports: the time from process start to the
-// first frame; CPU time per frame, update and render apart; draw calls per
-// frame; heap allocations per frame in steady state (operator new on the main
-// thread); the input stamping error (mouse presses and releases sent through
-// the X server with XTest at known instants, against SDL's stamp and the
-// instant the game dispatched them); and peak memory.
-//
-// The process runs itself again as the measured child, so that "process
-// start" is a real process start.
+// Every run starts, as real processes: qwel-bare-window (one textured quad in
+// a GLES2 window) muted and with sound; the game (the desktop app, in this
+// program run again as a child) through bench/bench_script.txt muted for S
+// seconds, with synthetic input, and with sound for a short while; and
+// qwel-sim's perfect bot. With sound means an OpenAL device is opened (OpenAL
+// Soft's null output unless ALSOFT_DRIVERS says otherwise). The figures of N
+// runs (5) are printed as min / median / max:
+//   - process start to the first frame, and peak memory (max RSS), for the
+//     game and the bare window, muted and with sound, and their ratios;
+//   - the sim's potions per CPU second;
+//   - whole-process CPU time per frame (every thread: a software GPU's too);
+//   - heap allocations per frame on the main thread: every malloc, in the
+//     game's own work (update and draw) and in the whole frame (SDL, the GL
+//     driver);
+//   - draw calls per frame;
+//   - the input stamping error: SDL's stamp of a press sent through the X
+//     server with XTest, against the instant it was sent.
 #include <SDL.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -23,6 +30,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,31 +63,22 @@ std::uint64_t monotonicNs() {
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
-struct Stats {
-  double mean = 0, p50 = 0, p95 = 0, max = 0;
-  std::size_t n = 0;
-};
-
-Stats statsOf(std::vector<double> v) {
-  Stats s;
-  s.n = v.size();
-  if (v.empty()) return s;
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+double maximum(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+double mean(const std::vector<double>& v) {
   double sum = 0;
   for (double x : v) sum += x;
-  s.mean = sum / static_cast<double>(v.size());
-  auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))]; };
-  s.p50 = at(0.5);
-  s.p95 = at(0.95);
-  s.max = v.back();
-  return s;
+  return v.empty() ? 0 : sum / static_cast<double>(v.size());
 }
 
-std::string row(const char* what, const Stats& s, const char* unit) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, "%-44s mean %8.3f  p50 %8.3f  p95 %8.3f  max %8.3f %s  (n=%zu)", what, s.mean, s.p50,
-                s.p95, s.max, unit, s.n);
-  return buf;
+double processCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 // Collects everything from inside the run, and sends the synthetic input.
@@ -91,21 +93,28 @@ class Bench final : public qwel::desktop::Observer {
 
   void frame(const FrameReport& r) override {
     const unsigned long long allocs = qwel::bench::allocationsOnThisThread();
+    const double cpu = processCpuMs();
     if (frames_ == 0) {
       firstFrameNs_ = monotonicNs();
       ticksOrigin();
       sender_ = std::thread([this] { send(); });
     } else if (r.gameTime >= kWarmUp) {
-      update_.push_back(r.updateCpuUs / 1000);
-      render_.push_back(r.renderCpuUs / 1000);
-      renderProcess_.push_back(r.renderProcessCpuUs / 1000);
-      swapBlocked_.push_back(r.swapBlockedUs / 1000);
+      processCpu_.push_back(cpu - lastCpu_);
       drawCalls_.push_back(r.drawCalls);
-      quads_.push_back(static_cast<double>(r.quads));
       allocations_.push_back(static_cast<double>(allocs - lastAllocs_));
+      gameAllocations_.push_back(static_cast<double>(gameAllocs_));
     }
     lastAllocs_ = allocs;
+    lastCpu_ = cpu;
+    gameAllocs_ = 0;
     ++frames_;
+  }
+
+  void gameCode(bool entering) override {
+    const unsigned long long allocs = qwel::bench::allocationsOnThisThread();
+    if (!entering && inGame_) gameAllocs_ += allocs - enteredAt_;
+    inGame_ = entering;
+    enteredAt_ = allocs;
   }
 
   void pointer(std::uint32_t stampMs, std::uint64_t dispatched) override {
@@ -113,36 +122,30 @@ class Bench final : public qwel::desktop::Observer {
     received_.push_back({stampMs, dispatched});
   }
 
+  // One line per figure of this run, "name value", for the parent.
   void report(std::ostream& o) {
     stop_ = true;
     if (sender_.joinable()) sender_.join();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    std::vector<double> stampErr, dispatchDelay;
+    std::vector<double> stampErr;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       const std::size_t n = std::min(sent_.size(), received_.size());
       for (std::size_t i = 0; i < n; ++i) {
         const double sent = static_cast<double>(sent_[i]);
         const double stamp = static_cast<double>(origin_) + received_[i].stampMs * freq / 1000.0;
-        stampErr.push_back((stamp - sent) / freq * 1000.0);
-        dispatchDelay.push_back((static_cast<double>(received_[i].dispatched) - sent) / freq * 1000.0);
+        stampErr.push_back(std::abs(stamp - sent) / freq * 1000.0);
       }
-      o << "input events: " << sent_.size() << " sent, " << received_.size() << " received\n";
+      o << "events-sent " << sent_.size() << "\nevents-received " << received_.size() << "\n";
     }
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    o << "frames: " << frames_ << " (steady state: " << update_.size() << ", after " << kWarmUp / 1000 << " ms)\n";
-    o << "time from process start to the first frame: " << static_cast<double>(firstFrameNs_ - spawnedNs_) / 1e6 << " ms\n";
-    o << row("CPU per frame, update (main thread)", statsOf(update_), "ms") << "\n";
-    o << row("CPU per frame, render (main thread)", statsOf(render_), "ms") << "\n";
-    o << row("CPU per frame, draw to swap (whole process)", statsOf(renderProcess_), "ms") << "\n";
-    o << row("main thread held by the swap", statsOf(swapBlocked_), "ms") << "\n";
-    o << row("draw calls per frame", statsOf(drawCalls_), "") << "\n";
-    o << row("quads per frame", statsOf(quads_), "") << "\n";
-    o << row("heap allocations per frame (main thread)", statsOf(allocations_), "") << "\n";
-    o << row("input stamp - send (SDL's ms stamp)", statsOf(stampErr), "ms") << "\n";
-    o << row("input dispatch - send", statsOf(dispatchDelay), "ms") << "\n";
-    o << "peak memory (max RSS): " << static_cast<double>(ru.ru_maxrss) / 1024.0 << " MiB\n";
+    o << "frames " << processCpu_.size() << "\n";
+    o << "start-ms " << static_cast<double>(firstFrameNs_ - spawnedNs_) / 1e6 << "\n";
+    o << "cpu-per-frame-ms " << median(processCpu_) << "\n";
+    o << "game-allocs-per-frame " << mean(gameAllocations_) << "\n";
+    o << "game-allocs-max " << maximum(gameAllocations_) << "\n";
+    o << "allocs-per-frame " << mean(allocations_) << "\n";
+    o << "draw-calls-max " << maximum(drawCalls_) << "\n";
+    o << "stamp-error-ms " << median(stampErr) << "\n";
   }
 
  private:
@@ -195,8 +198,10 @@ class Bench final : public qwel::desktop::Observer {
   std::pair<int, int> window_;
   std::uint64_t firstFrameNs_ = 0;
   std::size_t frames_ = 0;
-  unsigned long long lastAllocs_ = 0;
-  std::vector<double> update_, render_, renderProcess_, swapBlocked_, drawCalls_, quads_, allocations_;
+  unsigned long long lastAllocs_ = 0, gameAllocs_ = 0, enteredAt_ = 0;
+  bool inGame_ = false;
+  double lastCpu_ = 0;
+  std::vector<double> processCpu_, drawCalls_, allocations_, gameAllocations_;
   Uint64 origin_ = 0;
   std::thread sender_;
   std::atomic<bool> stop_{false};
@@ -209,16 +214,16 @@ class Bench final : public qwel::desktop::Observer {
   std::vector<Received> received_;
 };
 
-int child(std::uint64_t spawnedNs, const std::string& size, double seconds) {
+int child(std::uint64_t spawnedNs, const std::string& size, double seconds, bool mute) {
   const char* display = std::getenv("DISPLAY");
   const auto at = size.find('x');
   Bench bench(spawnedNs, display != nullptr ? display : "", {std::stoi(size.substr(0, at)), std::stoi(size.substr(at + 1))});
   const std::filesystem::path data =
       std::filesystem::temp_directory_path() / ("qwel-bench-" + std::to_string(getpid()));
-  qwel::desktop::Options o = qwel::desktop::parseOptions(
-      {"--mute", "--size", size, "--script", QWEL_BENCH_SCRIPT, "--data-dir", data.string(), "--quit-after",
-       std::to_string(seconds * 1000)},
-      QWEL_ASSET_DIR);
+  std::vector<std::string> args = {"--size", size, "--script", QWEL_BENCH_SCRIPT, "--data-dir", data.string(),
+                                   "--quit-after", std::to_string(seconds * 1000)};
+  if (mute) args.push_back("--mute");
+  qwel::desktop::Options o = qwel::desktop::parseOptions(args, QWEL_ASSET_DIR);
   std::ostringstream out;
   const int status = qwel::desktop::runDesktop(o, out, std::cerr, &bench);
   std::filesystem::remove_all(data);
@@ -227,26 +232,125 @@ int child(std::uint64_t spawnedNs, const std::string& size, double seconds) {
   return 0;
 }
 
+// A finished child: its standard output and what it cost.
+struct Ran {
+  bool ok = false;
+  std::string out;
+  double peakMiB = 0;
+  double cpuSeconds = 0;
+};
+
+Ran spawnAndWait(std::vector<std::string> args) {
+  const std::filesystem::path out =
+      std::filesystem::temp_directory_path() / ("qwel-bench-out-" + std::to_string(getpid()) + ".txt");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Ran r;
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return r;
+  int status = 0;
+  rusage ru{};
+  wait4(pid, &status, 0, &ru);
+  std::ifstream in(out);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove(out);
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  r.out = text.str();
+  r.peakMiB = static_cast<double>(ru.ru_maxrss) / 1024.0;
+  r.cpuSeconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                 static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  if (!r.ok) std::cerr << "qwel-bench: " << args[0] << " failed (status " << status << ")\n";
+  return r;
+}
+
+// The value of "name value" in a child's output; NaN when it is missing.
+double figure(const std::string& out, const std::string& name) {
+  std::istringstream in(out);
+  for (std::string key; in >> key;) {
+    double v = 0;
+    if (!(in >> v)) break;
+    if (key == name) return v;
+  }
+  return std::nan("");
+}
+
+class Table {
+ public:
+  void add(const std::string& name, double v) {
+    if (!std::isnan(v)) rows_[name].push_back(v);
+  }
+  void print(std::ostream& o, const std::string& name, const char* unit) {
+    std::vector<double> v = rows_[name];
+    char buf[256];
+    if (v.empty()) {
+      std::snprintf(buf, sizeof buf, "%-52s (no runs)\n", name.c_str());
+    } else {
+      std::sort(v.begin(), v.end());
+      std::snprintf(buf, sizeof buf, "%-52s %10.3f %10.3f %10.3f  %s\n", name.c_str(), v.front(), v[v.size() / 2],
+                    v.back(), unit);
+    }
+    o << buf;
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> rows_;
+};
+
+constexpr const char* kUsage =
+    "usage: qwel-bench [--runs N] [--seconds S] [--size WxH]\n"
+    "\n"
+    "Measures the desktop game beside a bare SDL2 + GLES2 window in the same\n"
+    "run, N times (5): start to first frame and peak memory, muted and with\n"
+    "sound, with their ratios; the sim's potions per CPU second; whole-process\n"
+    "CPU, every malloc and the draw calls per frame over S seconds (8) of\n"
+    "bench/bench_script.txt; the input stamping error. Prints min, median and\n"
+    "max of each figure.\n"
+    "  --runs N      runs of every figure (at least 1)\n"
+    "  --seconds S   game time of each muted game run\n"
+    "  --size WxH    the window (540x810)\n"
+    "  --help        prints this help\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  double seconds = 20;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  double seconds = 8;
+  int runs = 5;
   std::string size = "540x810";
   std::optional<std::uint64_t> spawnedNs;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--child-spawned-at" && i + 1 < args.size()) {
-      spawnedNs = std::stoull(args[++i]);
-    } else if (args[i] == "--seconds" && i + 1 < args.size()) {
-      seconds = std::stod(args[++i]);
-    } else if (args[i] == "--size" && i + 1 < args.size()) {
-      size = args[++i];
-    } else {
-      std::cerr << "usage: qwel-bench [--seconds S] [--size WxH]\n";
-      return 2;
+  bool mute = true;
+  try {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (args[i] == "--help") {
+        std::cout << kUsage;
+        return 0;
+      } else if (args[i] == "--child-spawned-at" && i + 1 < args.size()) {
+        spawnedNs = std::stoull(args[++i]);
+      } else if (args[i] == "--child-sound") {
+        mute = false;
+      } else if (args[i] == "--seconds" && i + 1 < args.size()) {
+        seconds = std::stod(args[++i]);
+      } else if (args[i] == "--runs" && i + 1 < args.size()) {
+        runs = std::max(1, std::stoi(args[++i]));
+      } else if (args[i] == "--size" && i + 1 < args.size()) {
+        size = args[++i];
+      } else {
+        std::cerr << "qwel-bench: unknown argument '" << args[i] << "'\n" << kUsage;
+        return 2;
+      }
     }
+  } catch (const std::exception&) {
+    std::cerr << "qwel-bench: a bad number\n" << kUsage;
+    return 2;
   }
-  if (spawnedNs) return child(*spawnedNs, size, seconds);
+  if (spawnedNs) return child(*spawnedNs, size, seconds, mute);
 
   std::unique_ptr<qwel::support::PrivateXvfb> xvfb;
   if (std::getenv("DISPLAY") == nullptr) {
@@ -261,23 +365,72 @@ int main(int argc, char** argv) {
   } else {
     std::cout << "display: " << std::getenv("DISPLAY") << "\n";
   }
-  std::cout << "scene: " << QWEL_ASSET_DIR << ", window " << size << ", " << seconds << " s of "
-            << QWEL_BENCH_SCRIPT << "\n";
-  std::cout.flush();
-  const std::string self = "/proc/self/exe";
-  std::string exe = std::filesystem::read_symlink(self).string();
-  const std::string spawned = std::to_string(monotonicNs());
-  std::vector<std::string> childArgs = {exe, "--child-spawned-at", spawned, "--size", size, "--seconds",
-                                        std::to_string(seconds)};
-  std::vector<char*> cargv;
-  for (std::string& a : childArgs) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, cargv.data(), environ) != 0) {
-    std::cerr << "qwel-bench: cannot start the measured run\n";
-    return 1;
+  if (std::getenv("ALSOFT_DRIVERS") == nullptr) {
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    std::cout << "sound: OpenAL Soft's null output (ALSOFT_DRIVERS picks another)\n";
+  } else {
+    std::cout << "sound: ALSOFT_DRIVERS=" << std::getenv("ALSOFT_DRIVERS") << "\n";
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  std::cout << "scene: " << QWEL_ASSET_DIR << ", window " << size << ", " << runs << " runs, " << seconds
+            << " s of " << QWEL_BENCH_SCRIPT << " muted in each\n";
+  std::cout.flush();
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+
+  Table t;
+  for (int run = 0; run < runs; ++run) {
+    std::cerr << "run " << run + 1 << " of " << runs << "\n";
+    for (const bool sound : {false, true}) {
+      const std::string mode = sound ? "sound on" : "muted";
+      std::vector<std::string> bareArgs = {QWEL_BARE_WINDOW, "--size", size, "--frames", "30"};
+      if (sound) bareArgs.push_back("--sound");
+      const std::uint64_t bareSpawned = monotonicNs();
+      const Ran bare = spawnAndWait(bareArgs);
+      const double bareStart = (figure(bare.out, "first-frame") - static_cast<double>(bareSpawned)) / 1e6;
+
+      std::vector<std::string> gameArgs = {self, "--child-spawned-at", std::to_string(monotonicNs()), "--size", size,
+                                           "--seconds", std::to_string(sound ? 2.5 : seconds)};
+      if (sound) gameArgs.push_back("--child-sound");
+      gameArgs[2] = std::to_string(monotonicNs());
+      const Ran game = spawnAndWait(gameArgs);
+      if (!bare.ok || !game.ok) continue;
+      const double gameStart = figure(game.out, "start-ms");
+      t.add("start to first frame, bare window, " + mode, bareStart);
+      t.add("start to first frame, game, " + mode, gameStart);
+      t.add("start to first frame, game / bare, " + mode, gameStart / bareStart);
+      t.add("peak memory, bare window, " + mode, bare.peakMiB);
+      t.add("peak memory, game, " + mode, game.peakMiB);
+      t.add("peak memory, game / bare, " + mode, game.peakMiB / bare.peakMiB);
+      t.add("peak memory, game - bare, " + mode, game.peakMiB - bare.peakMiB);
+      if (sound) continue;
+      t.add("CPU per frame, whole process", figure(game.out, "cpu-per-frame-ms"));
+      t.add("allocations per frame, the game's own work (mean)", figure(game.out, "game-allocs-per-frame"));
+      t.add("allocations per frame, the game's own work (max)", figure(game.out, "game-allocs-max"));
+      t.add("allocations per frame, whole main thread (mean)", figure(game.out, "allocs-per-frame"));
+      t.add("draw calls per frame (max)", figure(game.out, "draw-calls-max"));
+      t.add("input stamp error |SDL stamp - send| (median)", figure(game.out, "stamp-error-ms"));
+    }
+    constexpr double kPotions = 200000;
+    const Ran sim = spawnAndWait({QWEL_SIM_BINARY, "--bot", "perfect", "--potions", "200000", "--quiet"});
+    if (sim.ok && sim.cpuSeconds > 0) t.add("sim potions per CPU second (perfect bot)", kPotions / sim.cpuSeconds);
+  }
+
+  std::cout << "\n" << std::string(52, ' ') << "        min     median        max\n";
+  for (const char* mode : {"muted", "sound on"}) {
+    const std::string m = mode;
+    t.print(std::cout, "start to first frame, bare window, " + m, "ms");
+    t.print(std::cout, "start to first frame, game, " + m, "ms");
+    t.print(std::cout, "start to first frame, game / bare, " + m, "x");
+    t.print(std::cout, "peak memory, bare window, " + m, "MiB");
+    t.print(std::cout, "peak memory, game, " + m, "MiB");
+    t.print(std::cout, "peak memory, game / bare, " + m, "x");
+    t.print(std::cout, "peak memory, game - bare, " + m, "MiB");
+  }
+  t.print(std::cout, "sim potions per CPU second (perfect bot)", "");
+  t.print(std::cout, "CPU per frame, whole process", "ms");
+  t.print(std::cout, "allocations per frame, the game's own work (mean)", "");
+  t.print(std::cout, "allocations per frame, the game's own work (max)", "");
+  t.print(std::cout, "allocations per frame, whole main thread (mean)", "");
+  t.print(std::cout, "draw calls per frame (max)", "");
+  t.print(std::cout, "input stamp error |SDL stamp - send| (median)", "ms");
+  return 0;
 }

@@ -10,17 +10,66 @@ function(qwel_config_value out json)
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
+# Control characters (bytes 1-31 and 127) as a regular-expression class; a
+# NUL never reaches a CMake string, so it is turned into one of these first
+# (see qwel_config_read).
+string(ASCII 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 127 _qwel_controls)
+set(QWEL_CONFIG_CONTROLS "[${_qwel_controls}]")
+
 function(qwel_config_check value regex entry what)
+  if(value MATCHES "${QWEL_CONFIG_CONTROLS}")
+    message(FATAL_ERROR "config/qwel.json: '${entry}' must not hold control characters (a line break, a NUL, ...)")
+  endif()
   if(NOT value MATCHES "${regex}")
     message(FATAL_ERROR "config/qwel.json: '${entry}' must be ${what}, not '${value}'")
   endif()
 endfunction()
 
-function(qwel_generate_config config_file out_file)
+# Reads the file into out, refusing what CMake's JSON reader cannot take
+# safely: a file it cannot open, a NUL byte (CMake strings end there), and
+# nesting deep enough to abort it. An escaped NUL (\u0000) would be cut off
+# silently once decoded, so it is read as \u0001, which the control-character
+# check then names with its entry.
+function(qwel_config_read config_file out)
+  if(NOT EXISTS "${config_file}" OR IS_DIRECTORY "${config_file}")
+    message(FATAL_ERROR "config/qwel.json: cannot read the file ${config_file}")
+  endif()
+  file(SIZE "${config_file}" size)
+  if(size GREATER 65536)
+    message(FATAL_ERROR "config/qwel.json: the file is ${size} bytes, more than a configuration needs (64 KiB)")
+  endif()
+  file(READ "${config_file}" hex HEX)
+  string(REGEX MATCHALL ".." bytes "${hex}")
+  list(FIND bytes "00" nul)
+  if(NOT nul EQUAL -1)
+    message(FATAL_ERROR "config/qwel.json: the file holds a NUL byte (at byte ${nul})")
+  endif()
   file(READ "${config_file}" json)
+  # Brackets outside strings, innermost pairs peeled one level a pass.
+  string(REGEX REPLACE "\\\\." "" brackets "${json}")
+  string(REGEX REPLACE "\"[^\"]*\"" "" brackets "${brackets}")
+  string(REGEX REPLACE "[^][{}]" "" brackets "${brackets}")
+  foreach(level RANGE 1 8)
+    string(REGEX REPLACE "\\[\\]|{}" "" brackets "${brackets}")
+  endforeach()
+  if(NOT brackets STREQUAL "")
+    message(FATAL_ERROR "config/qwel.json: lists and objects are nested deeper than 8 levels, or do not match")
+  endif()
+  set(previous "")
+  while(NOT json STREQUAL previous)
+    set(previous "${json}")
+    string(REGEX REPLACE "(^|[^\\\\])((\\\\\\\\)*)\\\\u0000" "\\1\\2\\\\u0001" json "${json}")
+  endwhile()
+  set(${out} "${json}" PARENT_SCOPE)
+endfunction()
+
+function(qwel_generate_config config_file out_file)
+  qwel_config_read("${config_file}" json)
   string(JSON type ERROR_VARIABLE err TYPE "${json}")
-  if(err OR NOT type STREQUAL "OBJECT")
+  if(err)
     message(FATAL_ERROR "config/qwel.json is not a JSON object: ${err}")
+  elseif(NOT type STREQUAL "OBJECT")
+    message(FATAL_ERROR "config/qwel.json is not a JSON object but a ${type}")
   endif()
   string(REPEAT "[0-9a-f]" 24 hex24)
   set(hex24 "^${hex24}$")

@@ -34,10 +34,15 @@ class ArgReader {
   }
   // The argument, without any "=value".
   const std::string& name() const { return name_; }
-  // Its value: after '=', else the next argument.
+  // Its value: after '=', else the next argument. An empty value, or a next
+  // argument that is itself an option ("--store --quiet"), is no value.
   std::string value() {
-    if (inline_) return *inline_;
-    if (at_ + 1 >= args_.size()) throw UsageError(name_ + " needs a value");
+    if (inline_) {
+      if (inline_->empty()) throw UsageError(name_ + " needs a value");
+      return *inline_;
+    }
+    if (at_ + 1 >= args_.size() || args_[at_ + 1].empty() || args_[at_ + 1].rfind("--", 0) == 0)
+      throw UsageError(name_ + " needs a value");
     return args_[++at_];
   }
   // For an option that takes no value.

@@ -21,8 +21,8 @@
 
 #include "game/game_scene.hpp"
 #include "platform/gl/renderer.hpp"
-#include "platform/sound.hpp"
-#include "platform/store.hpp"
+#include "seams/sound.hpp"
+#include "seams/store.hpp"
 #include "runtime/element.hpp"
 #include "runtime/time.hpp"
 

@@ -2,14 +2,14 @@
 // seams. Each is obtained once, before start-up, and kept for the whole run.
 #pragma once
 
-#include "platform/devices.hpp"
-#include "platform/picture.hpp"
-#include "platform/random_source.hpp"
-#include "platform/services.hpp"
-#include "platform/sound.hpp"
-#include "platform/store.hpp"
 #include "runtime/element.hpp"
 #include "runtime/runtime.hpp"
+#include "seams/devices.hpp"
+#include "seams/picture.hpp"
+#include "seams/random_source.hpp"
+#include "seams/services.hpp"
+#include "seams/sound.hpp"
+#include "seams/store.hpp"
 
 namespace qwel {
 

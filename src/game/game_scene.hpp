@@ -141,7 +141,8 @@ class GameScene {
 };
 
 // Numbers on labels: decimal digits, no sign for 0, no fraction part for whole
-// numbers (12, not 12.0), no grouping.
+// numbers (12, not 12.0; 1e15 in full), the shortest fraction that reads back
+// as the value for others (12.0000001, 0.0000001), no exponent, no grouping.
 std::string labelText(double value);
 
 }  // namespace qwel

@@ -1,4 +1,5 @@
 // Start-up, the record store, screen fitting, activation and labels.
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -105,12 +106,13 @@ void GameScene::showOnLabel(const char* label, const std::string& text) {
 }
 
 std::string labelText(double value) {
-  if (value == 0) return "0";
-  double whole;
-  if (std::modf(value, &whole) == 0.0 && std::abs(value) < 1e15) return std::to_string(static_cast<long long>(whole));
-  std::string s = std::to_string(value);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  return s;
+  if (value == 0) return "0";  // also for -0
+  // The shortest digits that read back as the value, written out in fixed
+  // notation: a whole value is plain digits, any other has its fraction and
+  // no trailing zeros; never an exponent, never a lone point.
+  char buf[400];  // the longest fixed form of a double is under 330 characters
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
 }
 
 std::int32_t GameScene::randomBelow(std::int32_t n) {

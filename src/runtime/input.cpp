@@ -11,10 +11,40 @@ bool shown(const Element& e) {
   return true;
 }
 
-// Depth-first draw order: later elements are drawn above earlier ones.
-void drawOrder(Element& e, std::vector<Element*>& out) {
-  out.push_back(&e);
-  for (const auto& c : e.children()) drawOrder(*c, out);
+bool within(const Element& e, const Element& ancestor) {
+  for (const Element* p = &e; p != nullptr; p = p->parent())
+    if (p == &ancestor) return true;
+  return false;
+}
+
+int depthOf(const Element& e) {
+  int d = 0;
+  for (const Element* p = e.parent(); p != nullptr; p = p->parent()) ++d;
+  return d;
+}
+
+std::size_t indexInParent(const Element& e) {
+  const auto& siblings = e.parent()->children();
+  for (std::size_t i = 0; i < siblings.size(); ++i)
+    if (siblings[i].get() == &e) return i;
+  return siblings.size();
+}
+
+// Whether a comes after b in depth-first draw order (drawn above it): a
+// descendant comes after its ancestors, and of two siblings' subtrees the
+// later sibling's comes after.
+bool drawnAfter(const Element& a, const Element& b) {
+  const Element* x = &a;
+  const Element* y = &b;
+  int dx = depthOf(a), dy = depthOf(b);
+  for (; dx > dy; --dx) x = x->parent();
+  for (; dy > dx; --dy) y = y->parent();
+  if (x == y) return &a != &b && x == &b;  // b is an ancestor of a
+  while (x->parent() != y->parent()) {
+    x = x->parent();
+    y = y->parent();
+  }
+  return indexInParent(*x) > indexInParent(*y);
 }
 }  // namespace
 
@@ -51,13 +81,13 @@ Input::Listener* Input::listenerFor(const Element& e) {
 
 Input::Listener* Input::topmostAt(Point p) {
   if (root_ == nullptr) return nullptr;
-  std::vector<Element*> order;
-  drawOrder(modal_ != nullptr ? *modal_ : *root_, order);
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    Listener* l = listenerFor(**it);
-    if (l != nullptr && (l->press || l->click) && shown(**it) && hits(**it, p)) return l;
+  const Element& scope = modal_ != nullptr ? *modal_ : *root_;
+  Listener* top = nullptr;
+  for (Listener& l : listeners_) {
+    if (!(l.press || l.click) || !within(*l.element, scope) || !shown(*l.element) || !hits(*l.element, p)) continue;
+    if (top == nullptr || drawnAfter(*l.element, *top->element)) top = &l;
   }
-  return nullptr;
+  return top;
 }
 
 void Input::pointerDown(Point p) {

@@ -1,14 +1,28 @@
 #include "runtime/scene_loader.hpp"
 
+#include <algorithm>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "runtime/json_numbers.hpp"
 
 namespace qwel {
 
 namespace {
 
 using nlohmann::json;
+
+// Elements nest a handful of levels in any real scene; a description nested
+// deeper is refused before it can exhaust the stack. Each element level is
+// three JSON levels (element, items, item).
+constexpr int kMaxElementDepth = 64;
+constexpr std::size_t kMaxJsonDepth = 3 * kMaxElementDepth + 8;
+constexpr long long kMaxPoses = 1000;
+constexpr long long kMaxAtlasSide = 1 << 16;
+
+Color colorOf(const json& j, const char* key) { return static_cast<Color>(wholeNumberIn(j, 0, 0xFFFFFF, key)); }
 
 Rect rectOf(const json& j) {
   if (!j.is_array() || j.size() != 4) throw std::invalid_argument("a rectangle must be [x, y, w, h]");
@@ -18,22 +32,25 @@ Rect rectOf(const json& j) {
 TextStyle textOf(const json& j) {
   TextStyle s;
   s.fontSize = j.value("fontSize", 32.0);
-  s.fill = j.value("fill", kWhite);
-  if (j.contains("stroke") && !j["stroke"].is_null()) s.stroke = j["stroke"].get<Color>();
+  s.fill = static_cast<Color>(wholeNumberAt(j, "fill", kWhite, 0, 0xFFFFFF));
+  if (const auto stroke = j.find("stroke"); stroke != j.end() && !stroke->is_null()) s.stroke = colorOf(*stroke, "stroke");
   s.strokeWidth = j.value("strokeWidth", 0.0);
   const std::string anchor = j.value("anchor", "start");
   s.anchor = anchor == "middle" ? TextStyle::Anchor::Middle
              : anchor == "end"  ? TextStyle::Anchor::End
                                 : TextStyle::Anchor::Start;
   s.origin = {j.value("x", 0.0), j.value("y", 0.0)};
-  s.weight = j.value("weight", 400);
+  s.weight = static_cast<int>(wholeNumberAt(j, "weight", 400, 1, 1000));
   return s;
 }
 
 // `where` is the dotted path of the parent ("" below the root), for messages.
-std::unique_ptr<Element> elementOf(const json& j, const std::string& where, bool isRoot) {
+std::unique_ptr<Element> elementOf(const json& j, const std::string& where, bool isRoot, int depth) {
   const std::string name = j.at("name").get<std::string>();
   const std::string here = where.empty() ? name : where + "." + name;
+  if (depth > kMaxElementDepth)
+    throw SceneError("element '" + here + "': elements are nested deeper than " + std::to_string(kMaxElementDepth) +
+                     " levels");
   try {
     auto e = std::make_unique<Element>(name);
     e->setX(j.value("x", 0.0));
@@ -43,20 +60,24 @@ std::unique_ptr<Element> elementOf(const json& j, const std::string& where, bool
     e->setScaleY(j.value("scaleY", 1.0));
     e->setAlpha(j.value("alpha", 1.0));
     e->setVisible(j.value("visible", true));
-    e->setPoseCount(std::max(1, j.value("poses", 0)));
-    if (j.contains("text") && !j["text"].is_null()) {
-      e->setTextStyle(textOf(j["text"]));
-      e->setText(j["text"].value("value", ""));
+    e->setPoseCount(std::max(1, static_cast<int>(wholeNumberAt(j, "poses", 0, 0, kMaxPoses))));
+    if (const auto text = j.find("text"); text != j.end() && !text->is_null()) {
+      e->setTextStyle(textOf(*text));
+      e->setText(text->value("value", ""));
     }
-    for (const json& item : j.value("items", json::array())) {
-      if (item.contains("sprite")) {
-        const json& s = item["sprite"];
-        Sprite sp{s.value("pose", 0), rectOf(s.at("rect")), rectOf(s.at("bounds")), rectOf(s.at("uv"))};
-        if (sp.pose < 0 || sp.pose > e->poseCount()) throw std::invalid_argument("a sprite names pose " + std::to_string(sp.pose));
-        e->sprites().push_back(sp);
+    // Walked in place: a copy of the list would copy every subtree below it.
+    const auto items = j.find("items");
+    if (items != j.end() && !items->is_array()) throw std::invalid_argument("'items' must be a list");
+    static const json kNoItems = json::array();
+    for (const json& item : items != j.end() ? *items : kNoItems) {
+      if (const auto sprite = item.find("sprite"); sprite != item.end()) {
+        const json& s = *sprite;
+        const long long pose = wholeNumberAt(s, "pose", 0, 0, kMaxPoses);
+        if (pose > e->poseCount()) throw std::invalid_argument("a sprite names pose " + std::to_string(pose));
+        e->sprites().push_back({static_cast<int>(pose), rectOf(s.at("rect")), rectOf(s.at("bounds")), rectOf(s.at("uv"))});
         e->items().push_back({false, e->sprites().size() - 1});
-      } else if (item.contains("element")) {
-        e->addChild(elementOf(item["element"], isRoot ? std::string() : here, false));
+      } else if (const auto child = item.find("element"); child != item.end()) {
+        e->addChild(elementOf(*child, isRoot ? std::string() : here, false, depth + 1));
         e->items().push_back({true, e->children().size() - 1});
       } else {
         throw std::invalid_argument("an item is neither a sprite nor an element");
@@ -81,18 +102,31 @@ std::unique_ptr<Element> elementOf(const json& j, const std::string& where, bool
 
 LoadedScene loadSceneText(std::string_view text, const std::string& nameForErrors) {
   try {
-    const json doc = json::parse(text);
+    // The depth is capped while parsing, so a hostile file is refused before
+    // it is built.
+    const json::parser_callback_t depthCap = [](int depth, json::parse_event_t, json&) {
+      if (static_cast<std::size_t>(depth) > kMaxJsonDepth)
+        throw SceneError("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+      return true;
+    };
+    const json doc = json::parse(text, depthCap);
     if (doc.value("format", "") != "qwel-scene/1")
       throw SceneError("not a scene description (format is not \"qwel-scene/1\")");
     LoadedScene scene;
     scene.pixelScale = doc.value("pixelScale", 1.0);
     if (doc.contains("atlas")) {
       scene.atlasImage = doc["atlas"].value("image", "");
-      const json size = doc["atlas"].value("size", json::array({0, 0}));
-      scene.atlasWidth = size.at(0).get<int>();
-      scene.atlasHeight = size.at(1).get<int>();
+      if (const auto size = doc["atlas"].find("size"); size != doc["atlas"].end()) {
+        if (!size->is_array() || size->size() != 2) throw SceneError("the atlas 'size' must be [W, H]");
+        scene.atlasWidth = static_cast<int>(wholeNumberIn((*size)[0], 0, kMaxAtlasSide, "size"));
+        scene.atlasHeight = static_cast<int>(wholeNumberIn((*size)[1], 0, kMaxAtlasSide, "size"));
+      }
+      for (const json& t : doc["atlas"].value("textures", json::array()))
+        scene.atlasTextures.push_back({t.at("file").get<std::string>(), t.at("scale").get<double>()});
+      std::sort(scene.atlasTextures.begin(), scene.atlasTextures.end(),
+                [](const AtlasTextureClass& a, const AtlasTextureClass& b) { return a.scale < b.scale; });
     }
-    scene.root = elementOf(doc.at("root"), "", true);
+    scene.root = elementOf(doc.at("root"), "", true, 0);
     return scene;
   } catch (const SceneError& e) {
     throw SceneError(nameForErrors + ": " + e.what());

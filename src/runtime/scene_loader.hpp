@@ -17,12 +17,20 @@ class SceneError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// One size class of the atlas texture: its file (relative to the
+// description) and its pixels per design unit.
+struct AtlasTextureClass {
+  std::string file;
+  double scale = 1;
+};
+
 struct LoadedScene {
   std::unique_ptr<Element> root;
-  std::string atlasImage;  // file name of the atlas, relative to the description
-  int atlasWidth = 0;
+  std::string atlasImage;  // the straight art at pixelScale, relative to the description
+  int atlasWidth = 0;      // the atlas at pixelScale, in the units of the sprites' uv
   int atlasHeight = 0;
   double pixelScale = 1;
+  std::vector<AtlasTextureClass> atlasTextures;  // smallest scale first
 };
 
 // Throws SceneError, naming the file and the offending element, when the

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <random>
 
-#include "platform/random_source.hpp"
+#include "seams/random_source.hpp"
 
 namespace qwel {
 

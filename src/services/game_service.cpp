@@ -1,9 +1,9 @@
 // The platform's game service: Game Center on iOS, Play Games on Android.
 // Signing in, adopting a better score from the service, submitting new
 // records, achievement progress and the leaderboard button.
+#include <charconv>
 #include <cmath>
 #include <limits>
-#include <regex>
 
 #include "game/game_scene.hpp"
 #include "services/game_config.hpp"
@@ -15,11 +15,28 @@ namespace {
 constexpr int kMilestones[] = {15, 30, 50, 75, 99};
 constexpr const char* kGameCenterAchievements[] = {"15potions", "30potions", "50potions", "75potions", "99potions"};
 
-// A display text counts as a number only when it is a plain decimal number.
+// A display text counts as a number only when it is a plain decimal number
+// (digits, optionally a point and more digits) whose value a double holds.
+// The digits are checked by hand: the text comes from outside and may be of
+// any length.
 std::optional<double> plainDecimal(const std::string& text) {
-  static const std::regex plain("[0-9]+(\\.[0-9]+)?");
-  if (!std::regex_match(text, plain)) return std::nullopt;
-  return std::stod(text);
+  auto digitsFrom = [&](std::size_t i) {
+    std::size_t j = i;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    return j;
+  };
+  std::size_t end = digitsFrom(0);
+  if (end == 0) return std::nullopt;
+  if (end < text.size() && text[end] == '.') {
+    const std::size_t fraction = end + 1;
+    end = digitsFrom(fraction);
+    if (end == fraction) return std::nullopt;
+  }
+  if (end != text.size()) return std::nullopt;
+  double value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/gl/image.hpp"
+#include "platform/png/png_file.hpp"
 #include "platform/sdl/devices.hpp"
 
 namespace qwel::sdl {
@@ -64,9 +64,9 @@ class FolderTest : public ::testing::Test {
 };
 
 TEST_F(FolderTest, PicturesCompleteOnlyInPollAndAMissingOneNever) {
-  gl::Image image{3, 2, std::vector<std::uint8_t>(3 * 2 * 4, 0)};
+  png::Image image{3, 2, std::vector<std::uint8_t>(3 * 2 * 4, 0)};
   image.rgba[0] = 200;
-  ASSERT_TRUE(gl::writePng((dir / "img.png").string(), image));
+  ASSERT_TRUE(png::writePng((dir / "img.png").string(), image));
   FolderPictureLoader loader(dir);
   std::vector<Picture> done;
   loader.load("/img.png", [&](const Picture& p) { done.push_back(p); });

@@ -29,7 +29,6 @@ constexpr const char* kScene = R"({
 // One face at 28 px per em, so one baked pixel is one unit of a 28-unit text.
 BakedFont testFont() {
   BakedFont f;
-  f.width = f.height = 64;
   f.onEdge = 0.5;
   f.distancePerPixel = 0.05;
   FontFace face;

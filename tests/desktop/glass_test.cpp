@@ -10,7 +10,7 @@
 #include "feedback/feedback_layer.hpp"
 #include "platform/filestore/memory_store.hpp"
 #include "platform/gl/draw_list.hpp"
-#include "platform/gl/image.hpp"
+#include "platform/png/png_file.hpp"
 #include "platform/openal/silent_sound.hpp"
 #include "platform/sim/sound_lengths.hpp"
 #include "runtime/scene_loader.hpp"
@@ -25,7 +25,7 @@ class GlassTest : public ::testing::Test {
  protected:
   GlassTest() : scene(loadSceneFile(kAssets + "/scene.json")) {
     std::string why;
-    auto image = readPng(kAssets + "/atlas.png", &why);
+    auto image = png::readPng(kAssets + "/" + scene.atlasImage, &why);
     if (!image) throw std::runtime_error(why);
     atlas = std::move(*image);
   }
@@ -33,7 +33,7 @@ class GlassTest : public ::testing::Test {
 
   // The stage is the screen (scale 1), so quads are in stage units.
   void build(const DrawOverlay* overlay = nullptr) {
-    list.build(*scene.root, Affine{}, DrawSource{atlas.width, atlas.height, nullptr});
+    list.build(*scene.root, Affine{}, DrawSource{static_cast<double>(atlas.width), static_cast<double>(atlas.height), nullptr});
     if (overlay != nullptr) overlay->addTo(list, Affine{});
   }
   int alphaAt(double u, double v) const {
@@ -83,7 +83,7 @@ class GlassTest : public ::testing::Test {
   }
 
   LoadedScene scene;
-  Image atlas;
+  png::Image atlas;
   DrawList list;
 };
 

@@ -51,6 +51,12 @@ TEST(OptionsTest, RejectsWhatItCannotUseNamingTheArgument) {
       {{"--screenshot", "shot.png@soon"}, "must be a number of milliseconds"},
       {{"--quit-after", "-1"}, "--quit-after must be a number of milliseconds"},
       {{"--mute=yes"}, "--mute takes no value"},
+      // Times past 24 hours would overflow the clock's microseconds or never come.
+      {{"--quit-after", "1e300"}, "--quit-after must be a number of milliseconds from 0 to 86400000, not '1e300'"},
+      {{"--quit-after", "86400000.5"}, "--quit-after must be a number of milliseconds from 0 to 86400000"},
+      {{"--screenshot", "a.png@1e17"}, "must be a number of milliseconds from 0 to 86400000"},
+      {{"--data-dir", "--mute"}, "--data-dir needs a value"},
+      {{"--script", ""}, "--script needs a value"},
   };
   for (const Case& c : cases) {
     try {

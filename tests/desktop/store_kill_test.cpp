@@ -84,10 +84,11 @@ TEST(StoreKillTest, EverySurvivingFileHoldsAWholeRecentRecord) {
   }
   EXPECT_EQ(kills, 150);
   EXPECT_GT(advanced, 140) << "the writers hardly wrote between their kills";
-  // Temporaries of killed writers may stay, but nothing else appears beside the store.
+  // Each opening removed the temporaries of the writer killed before it:
+  // nothing but the store and its lock stays beside it.
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "qwel.kvd" || name.rfind("qwel.kvd.tmp-", 0) == 0) << name;
+    EXPECT_TRUE(name == "qwel.kvd" || name == "qwel.kvd.lock") << name;
   }
   fs::remove_all(dir);
 }

@@ -11,6 +11,13 @@
 #include "platform/filestore/file_store.hpp"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf("usage: qwel-store-writer DIR\n\n"
+                "Writes ever higher records into DIR/qwel.kvd, printing each one once it is\n"
+                "flushed, until killed (the store kill test's writer).\n"
+                "  --help  prints this help\n");
+    return 0;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: qwel-store-writer DIR\n");
     return 2;

@@ -22,8 +22,8 @@
 #include <thread>
 
 #include "platform/gl/glass_clip.hpp"
-#include "platform/gl/image.hpp"
 #include "platform/gl/stage_fit.hpp"
+#include "platform/png/png_file.hpp"
 #include "platform/sim/sim_output.hpp"
 #include "runtime/scene_loader.hpp"
 #include "support/fake_input.hpp"
@@ -183,7 +183,7 @@ std::string WindowTest::whyNoXvfb_;
 
 // Screen pixels of a stage point in the test's window.
 struct Pixels {
-  gl::Image image;
+  png::Image image;
   gl::StageFit fit = gl::StageFit::forScreen(kW, kH);
   std::array<int, 3> at(Point stage) const {
     const Point p = fit.toScreen(stage);
@@ -195,7 +195,7 @@ struct Pixels {
 
 Pixels shot(const fs::path& file) {
   std::string why;
-  auto image = gl::readPng(file.string(), &why);
+  auto image = png::readPng(file.string(), &why);
   EXPECT_TRUE(image) << file << ": " << why;
   Pixels p;
   if (image) p.image = std::move(*image);
@@ -223,7 +223,7 @@ struct ArtCheck {
 // frame held there before it: for art drawn over more art of its own.
 using Backdrop = std::function<std::array<int, 3>(Point local, std::array<int, 3> before)>;
 
-ArtCheck compareArt(const Pixels& frame, const gl::Image& atlas, const Affine& world, const Sprite& s,
+ArtCheck compareArt(const Pixels& frame, const png::Image& atlas, const Affine& world, const Sprite& s,
                     const Pixels* before = nullptr, const std::function<bool(Point)>& covered = {},
                     const Backdrop& backdrop = {}) {
   ArtCheck c;
@@ -290,7 +290,7 @@ TEST_F(WindowTest, AScriptedGameShowsTheGlassTheLiquidAndTheNewGameButtonAndKeep
 
   const LoadedScene scene = loadSceneFile(QWEL_TEST_ASSET_DIR "/scene.json");
   std::string why;
-  const std::optional<gl::Image> atlas = gl::readPng(QWEL_TEST_ASSET_DIR "/" + scene.atlasImage, &why);
+  const std::optional<png::Image> atlas = png::readPng(QWEL_TEST_ASSET_DIR "/" + scene.atlasImage, &why);
   ASSERT_TRUE(atlas) << why;
 
   // The glass, waiting: its art composited where the scene and the state
@@ -383,6 +383,51 @@ TEST_F(WindowTest, AScriptedGameShowsTheGlassTheLiquidAndTheNewGameButtonAndKeep
   // The record won by the first potion is on disk.
   EXPECT_EQ(storedRecord(dir / "qwel.kvd"), 1.0);
   EXPECT_EQ(states[3]["record"], 1.0);
+}
+
+// Mean absolute difference of two frames' colour channels, in 1/255.
+double meanDifference(const png::Image& a, const png::Image& b) {
+  EXPECT_EQ(a.rgba.size(), b.rgba.size());
+  if (a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 255;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.rgba.size(); ++i)
+    if (i % 4 != 3) sum += std::abs(int{a.rgba[i]} - int{b.rgba[i]});
+  return sum / (static_cast<double>(a.rgba.size()) * 3 / 4);
+}
+
+// The atlas comes in size classes: the window loads the smallest that covers
+// it at one texel per pixel. At 540 x 810 that is the small one, and its frame
+// is the frame the full-resolution chain gives, within 2/255 on average; at
+// 1080 x 1620 it is the full one, as sharp as ever, where the small one would
+// look visibly softer.
+TEST_F(WindowTest, EachWindowGetsAnAtlasClassAsSharpAsTheFullResolutionOne) {
+  // The glass full of liquid and the score in text: art and glyphs alike.
+  const fs::path script = write("pour.txt", "seed 4\nwin 2\npress\nwait 900\ndump\n");
+  auto frame = [&](const std::string& size, const std::string& name, std::vector<std::string> extra) {
+    const fs::path file = dir / (name + ".png");
+    std::vector<std::string> args = {"--script", script.string(), "--size", size, "--mute",
+                                     "--screenshot", file.string() + "@6000", "--quit-after", "6100"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Outcome o = run(QWEL_BINARY, args, true, name);
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::string why;
+    auto image = png::readPng(file.string(), &why);
+    EXPECT_TRUE(image) << why;
+    return image.value_or(png::Image{});
+  };
+  const png::Image small = frame("540x810", "small", {});
+  const png::Image smallFromFull = frame("540x810", "small-from-full", {"--atlas-scale", "2"});
+  EXPECT_LE(meanDifference(small, smallFromFull), 2.0);
+
+  const png::Image large = frame("1080x1620", "large", {});
+  const png::Image largeFromFull = frame("1080x1620", "large-from-full", {"--atlas-scale", "2"});
+  const png::Image largeFromSmall = frame("1080x1620", "large-from-small", {"--atlas-scale", "1"});
+  EXPECT_EQ(meanDifference(large, largeFromFull), 0.0);
+  // The check has teeth: the small class magnified is visibly softer than
+  // the full one, many times further from it than at the size it is for.
+  const double softer = meanDifference(largeFromSmall, largeFromFull);
+  EXPECT_GT(softer, 0.5);
+  EXPECT_GT(softer, 4 * meanDifference(small, smallFromFull));
 }
 
 TEST_F(WindowTest, AScriptedSessionReplaysInQwelSimToTheSameOutcome) {
@@ -588,7 +633,7 @@ TEST_F(WindowTest, AShareCopiesTheMessageToTheClipboardAndSavesThePicture) {
   reader.join();
   ASSERT_EQ(window.status, 0) << window.err;
   ASSERT_TRUE(fs::exists(picture));
-  const Pixels saved{*gl::readPng(picture.string(), nullptr)};
+  const Pixels saved{*png::readPng(picture.string(), nullptr)};
   EXPECT_EQ(saved.image.width, 512);
   EXPECT_EQ(saved.image.height, 512);
   EXPECT_EQ(clip.status, 0) << clip.err;

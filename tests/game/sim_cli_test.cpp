@@ -1,6 +1,7 @@
 // qwel-sim as its users run it: exit statuses, messages for bad input, the
 // store file, and output that does not depend on how waits are cut up.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,21 @@ TEST_F(SimCli, BadCommandLinesAndScriptLinesExitWithTwoAndSayWhy) {
       {"", "\n# fine\njump\n", "script.txt:3: unknown command 'jump'"},
       {"", "click cmdNuovo extra\n", "script.txt:1: expected 'click NAME'"},
       {"", "wait 10\nclick nothingHere\n", "script.txt:2: the scene has no element named 'nothingHere'"},
+      // Times lie in one range, 0 to 24 hours, for each wait and for all of them.
+      {"", "wait 1e17\n", "script.txt:1: a wait is a number of milliseconds from 0 to 86400000, not '1e17'"},
+      {"", "wait 9e15\n", "script.txt:1: a wait is a number of milliseconds from 0 to 86400000"},
+      {"", "wait -5\n", "script.txt:1: a wait is a number of milliseconds from 0 to 86400000"},
+      {"", "wait 86400000\nwait 1\n", "script.txt:2: the script's waits come to more than 86400000 ms"},
+      // Numbers the game would turn into something undefined.
+      {"", "tilt 1e308\n", "script.txt:1: a tilt is from -1000 to 1000 g"},
+      {"", "win 99999999999\n", "script.txt:1: win needs a whole number of potions from 1 to 100000"},
+      {"", "pg scores b [\"1\",[\"2\"]]\n", "script.txt:1: the display texts must be a JSON array of strings"},
+      {"", "pg scores b [\"1\", 2]\n", "script.txt:1: the display texts must be a JSON array of strings"},
+      // An option's value that is missing, empty, or another option.
+      {"--store --quiet", "", "--store needs a value"},
+      {"--store ''", "", "--store needs a value"},
+      {"--store=", "", "--store needs a value"},
+      {"--seed --quiet", "", "--seed needs a value"},
   };
   for (const Case& c : cases) {
     const Result r = sim(c.args, c.script);
@@ -66,6 +82,37 @@ TEST_F(SimCli, BadCommandLinesAndScriptLinesExitWithTwoAndSayWhy) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << "nothing runs before the whole input is checked";
   }
+}
+
+TEST_F(SimCli, AFolderAsTheScriptIsABadCommandLine) {
+  const std::string cmd = std::string(QWEL_SIM_BINARY) + " " + dir.string() + " > " + (dir / "out").string() + " 2> " +
+                          (dir / "err").string();
+  const int raw = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_NE(slurp(dir / "err").find("is a folder"), std::string::npos) << slurp(dir / "err");
+  EXPECT_EQ(slurp(dir / "out"), "");
+}
+
+TEST_F(SimCli, OutputThatCannotBeWrittenIsAFailure) {
+  const fs::path in = dir / "script.txt";
+  std::ofstream(in) << "win 3\ndump\n";
+  const std::string cmd = std::string(QWEL_SIM_BINARY) + " " + in.string() + " > /dev/full 2> " + (dir / "err").string();
+  const int raw = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_NE(slurp(dir / "err").find("cannot write the output"), std::string::npos) << slurp(dir / "err");
+}
+
+TEST_F(SimCli, ControlBytesInMessagesAreEscaped) {
+  const Result r = sim("", "jump\x1b[2J\x07\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("unknown command 'jump\\x1b[2J\\x07'"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+}
+
+TEST_F(SimCli, ThePerfectBotStopsAtItsDefaultLimit) {
+  const Result r = sim("--quiet --bot perfect", "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"punteggio\":1000,"), std::string::npos) << r.out.substr(0, 300);
 }
 
 TEST_F(SimCli, RunningOutOfScriptedRandomValuesExitsWithThree) {
@@ -96,6 +143,30 @@ TEST_F(SimCli, AnUnreadableStoreFileIsMovedAsideAndTheRunStartsEmpty) {
   EXPECT_EQ(slurp(store), "{\"record\":0}\n");
 }
 
+TEST_F(SimCli, AStorePathThatIsNoFileIsABadCommandLineAndStaysAsItWas) {
+  const fs::path folder = dir / "saves", fifo = dir / "fifo";
+  fs::create_directories(folder / "inside");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const fs::path& store : {folder, fifo}) {
+    const Result r = sim("--store " + store.string(), "dump\n");
+    EXPECT_EQ(r.status, 2) << store;
+    EXPECT_NE(r.err.find(store.string()), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_FALSE(fs::exists(folder.string() + ".unreadable"));
+}
+
+TEST_F(SimCli, ARecordGivenWithANewStoreFileIsSavedInIt) {
+  const fs::path store = dir / "qwel.kvd";
+  const Result r = sim("--store " + store.string() + " --record 12", "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(store), "{\"record\":12}\n");
+  const Result next = sim("--store " + store.string(), "dump\n");
+  EXPECT_NE(next.out.find("\"record\":12"), std::string::npos) << next.out;
+}
+
 TEST_F(SimCli, OneLongWaitAndManySmallWaitsGiveTheSameOutput) {
   std::string small = "win 1\nwait 1500\npress\n";
   for (int i = 0; i < 700; ++i) small += "wait 1\n";
@@ -110,12 +181,58 @@ TEST_F(SimCli, OneLongWaitAndManySmallWaitsGiveTheSameOutput) {
   EXPECT_NE(a.out.find("state: "), std::string::npos);
 }
 
+TEST_F(SimCli, ManyTinyWaitsAddUpExactly) {
+  std::string tiny;
+  for (int i = 0; i < 1000; ++i) tiny += "wait 0.0004\n";
+  tiny += "dump\n";
+  for (int i = 0; i < 3; ++i) tiny += "wait 0.0005\n";  // half a microsecond: 1.5 in all
+  tiny += "dump\n";
+  const Result r = sim("--quiet", tiny);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("0.4 state:", 0), 0u) << r.out.substr(0, 40);
+  EXPECT_NE(r.out.find("\n0.402 state:"), std::string::npos) << "0.4015 ms reaches the clock as 0.402";
+}
+
 TEST_F(SimCli, ScriptSettingsActAsOptionsAndOptionsWin) {
   const Result fromScript = sim("", "screen 640x1136\ndump\n");
   EXPECT_NE(fromScript.out.find("\"_top\":{\"alpha\":1"), std::string::npos);
   EXPECT_NE(fromScript.out.find("\"y\":-156"), std::string::npos) << fromScript.out;
   const Result optionWins = sim("--screen 640x960", "screen 640x1136\ndump\n");
   EXPECT_EQ(optionWins.out.find("\"y\":-156"), std::string::npos);
+}
+
+TEST_F(SimCli, DamagedAssetsAreRefusedBeforeAnyDecoderReadsThem) {
+  // A copy of the shipped assets with one file changed, cut or missing.
+  struct Case {
+    const char* file;
+    const char* damage;
+  };
+  for (const auto& [file, damage] : {Case{"sounds/musica.ogg", "flip"}, Case{"scene.json", "cut"},
+                                     Case{"sounds/_baffi.ogg", "remove"}, Case{"atlas.png", "flip"}}) {
+    const fs::path assets = dir / "assets";
+    fs::remove_all(assets);
+    fs::copy(QWEL_TEST_ASSET_DIR, assets, fs::copy_options::recursive);
+    const fs::path target = assets / file;
+    if (std::string(damage) == "remove") {
+      fs::remove(target);
+    } else if (std::string(damage) == "cut") {
+      fs::resize_file(target, fs::file_size(target) - 1);
+    } else {
+      std::fstream f(target, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekg(100);
+      const char c = static_cast<char>(f.get());
+      f.seekp(100);
+      f.put(static_cast<char>(c ^ 0x10));
+    }
+    const Result r = sim("--assets " + assets.string(), "dump\n");
+    EXPECT_EQ(r.status, 1) << file;
+    EXPECT_EQ(r.err, "qwel-sim: the game's files are damaged: " + target.string() + "\n") << file;
+    EXPECT_EQ(r.out, "") << file;
+  }
+  // The same copy, undamaged, plays.
+  fs::remove_all(dir / "assets");
+  fs::copy(QWEL_TEST_ASSET_DIR, dir / "assets", fs::copy_options::recursive);
+  EXPECT_EQ(sim("--assets " + (dir / "assets").string(), "dump\n").status, 0);
 }
 
 }  // namespace

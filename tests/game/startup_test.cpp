@@ -61,6 +61,28 @@ TEST(StartUp, TheFirstStartWritesAndFlushesZero) {
   EXPECT_EQ(later.state()["labels"]["txtRecord"], nlohmann::json::array({"7", "7"}));
 }
 
+TEST(Labels, WholeNumbersArePlainDigitsAndOthersTheirShortestFraction) {
+  struct Case {
+    double value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {12, "12"},
+      {-0.0, "0"},
+      {1e15, "1000000000000000"},
+      {1e22, "1" + std::string(22, '0')},
+      {12.0000001, "12.0000001"},
+      {1e-7, "0.0000001"},
+      {178.35, "178.35"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(labelText(c.value), c.text) << c.value;
+  // On the record label of a run, as a record raised from outside shows it.
+  sim::SessionConfig config;
+  config.record = 1e15;
+  SimRun run(config);
+  EXPECT_EQ(run.state()["labels"]["txtRecord"], nlohmann::json::array({"1000000000000000", "1000000000000000"}));
+}
+
 TEST(StartUp, ScreenFittingLiftsTheTopBarAndLampOnTallScreensOnly) {
   const double designedLampY = SimRun().el("luce").y();
   struct Case {

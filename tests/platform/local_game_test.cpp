@@ -4,6 +4,7 @@
 
 #include "../game/sim_run.hpp"
 #include "platform/local/local_service_set.hpp"
+#include "services/game_config.hpp"
 
 namespace qwel {
 namespace {
@@ -42,7 +43,8 @@ class LocalGame : public ::testing::Test {
     sim::SessionConfig c;
     c.platform = platform;
     c.services = [this, platform](Runtime& rt, Element& root, SoundSystem& sound) {
-      local = makeLocalServices(rt, root, sound, std::string(platform) == "ios", dir, dir / "Pictures", clipboard,
+      local = makeLocalServices(rt, root, sound, std::string(platform) == "ios",
+                                LocalAchievements{gameConfig().playGamesAchievements}, dir, dir / "Pictures", clipboard,
                                 [this](const std::string& w) { warnings.push_back(w); },
                                 [] { return std::string("2026-12-23"); }, {});
       screens = local.screens.get();

@@ -172,7 +172,9 @@ TEST_F(LocalServices, ShareCopiesTheMessageSavesThePictureAndThenReports) {
 }
 
 TEST_F(LocalServices, AnUnreadableFileIsSetAsideAndTheServiceStartsEmpty) {
-  for (const char* broken : {"not json", R"({"scores": [{"score": "x"}]})", R"({"scores": []})"}) {
+  const char* outOfRange = R"({"scores": [], "achievements": {"a": 1e10}, "unlocked": []})";
+  const char* fraction = R"({"scores": [], "achievements": {"a": 12.5}, "unlocked": []})";
+  for (const char* broken : {"not json", R"({"scores": [{"score": "x"}]})", R"({"scores": []})", outOfRange, fraction}) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     warnings.clear();
@@ -181,6 +183,9 @@ TEST_F(LocalServices, AnUnreadableFileIsSetAsideAndTheServiceStartsEmpty) {
     EXPECT_FALSE(b->bestScore().has_value()) << broken;
     ASSERT_EQ(warnings.size(), 1u) << broken;
     EXPECT_NE(warnings[0].find("moved it to"), std::string::npos);
+    if (broken == outOfRange) {
+      EXPECT_NE(warnings[0].find("\"a\" is 10000000000"), std::string::npos) << warnings[0];
+    }
     std::ifstream aside(dir / "local-services.json.unreadable");
     std::stringstream text;
     text << aside.rdbuf();

@@ -1,6 +1,8 @@
 // Loading a baked scene description and checking it against what a game needs.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "runtime/scene_loader.hpp"
 
 namespace qwel {
@@ -63,6 +65,16 @@ TEST(SceneLoader, TheContractCheckNamesEveryMissingElementAndWrongPoseCount) {
   EXPECT_NO_THROW(checkSceneContract(*s.root, {{"glass", 2}, {"label.txt", 0}}, "scene.json"));
 }
 
+// The message of the SceneError loading text gives; "accepted" when none.
+std::string errorLoading(const std::string& text, const std::string& name) {
+  try {
+    loadSceneText(text, name);
+  } catch (const SceneError& e) {
+    return e.what();
+  }
+  return "accepted";
+}
+
 TEST(SceneLoader, BrokenDescriptionsGiveClearErrors) {
   struct Case {
     const char* text;
@@ -80,15 +92,71 @@ TEST(SceneLoader, BrokenDescriptionsGiveClearErrors) {
        "pose 3"},
   };
   for (const Case& c : cases) {
-    try {
-      loadSceneText(c.text, "broken.json");
-      ADD_FAILURE() << "accepted: " << c.text;
-    } catch (const SceneError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("broken.json"), std::string::npos) << e.what();
-    }
+    const std::string error = errorLoading(c.text, "broken.json");
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << c.text << "\n" << error;
+    EXPECT_NE(error.find("broken.json"), std::string::npos) << error;
   }
   EXPECT_THROW(loadSceneFile("/nonexistent/scene.json"), SceneError);
+}
+
+// An element of `fields` in an otherwise well-formed description.
+std::string sceneWith(const std::string& fields, const std::string& atlas = R"({"image": "a.png", "size": [4, 4]})") {
+  return R"({"format": "qwel-scene/1", "atlas": )" + atlas +
+         R"(, "root": {"name": "GameScene", "items": [{"element": {"name": "e", )" + fields + "}}]}}";
+}
+
+TEST(SceneLoader, NumbersThatNoIntHoldsAreRefusedNamingTheKeyAndValue) {
+  struct Case {
+    std::string text;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {sceneWith(R"("poses": 1e10)"), "element 'e': 'poses' must be a whole number from 0 to 1000, not 10000000000.0"},
+      {sceneWith(R"("poses": -1)"), "'poses' must be a whole number from 0 to 1000, not -1"},
+      {sceneWith(R"("poses": 2.5)"), "'poses' must be a whole number from 0 to 1000, not 2.5"},
+      {sceneWith(R"("poses": "2")"), "'poses' must be a whole number from 0 to 1000, not \"2\""},
+      {sceneWith(R"("items": [{"sprite": {"pose": 1e300, "rect": [0,0,1,1], "bounds": [0,0,1,1], "uv": [0,0,1,1]}}])"),
+       "'pose' must be a whole number"},
+      {sceneWith(R"("text": {"value": "0", "fill": 1.5e10})"), "'fill' must be a whole number from 0 to 16777215, not 15000000000.0"},
+      {sceneWith(R"("text": {"value": "0", "stroke": -1})"), "'stroke' must be a whole number from 0 to 16777215, not -1"},
+      {sceneWith(R"("text": {"value": "0", "weight": 1e10})"), "'weight' must be a whole number from 1 to 1000, not 10000000000.0"},
+      {sceneWith(R"("x": 0)", R"({"image": "a.png", "size": [1e10, 1]})"), "'size' must be a whole number from 0 to 65536, not 10000000000.0"},
+      {sceneWith(R"("x": 0)", R"({"image": "a.png", "size": [4]})"), "the atlas 'size' must be [W, H]"},
+      {sceneWith(R"("items": {"sprite": 1})"), "'items' must be a list"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = errorLoading(c.text, "scene.json");
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << c.text << "\n" << error;
+    EXPECT_EQ(error.rfind("scene.json: ", 0), 0u) << error;
+  }
+  // Whole numbers written with an exponent or a fraction of zero are whole.
+  const LoadedScene s = loadSceneText(sceneWith(R"("poses": 3e0, "text": {"value": "0", "fill": 255.0})"), "scene.json");
+  EXPECT_EQ(s.root->child("e").poseCount(), 3);
+  EXPECT_EQ(s.root->child("e").textStyle()->fill, 255u);
+}
+
+// A chain of `depth` elements, each the only child of the one above.
+std::string nestedScene(int depth) {
+  std::string open, close;
+  for (int i = 0; i < depth; ++i) {
+    open += R"({"element": {"name": "n)" + std::to_string(i) + R"(", "items": [)";
+    close += "]}}";
+  }
+  return R"({"format": "qwel-scene/1", "root": {"name": "GameScene", "items": [)" + open + close + "]}}";
+}
+
+TEST(SceneLoader, DeepNestingIsRefusedWithAClearErrorBeforeItCostsMemoryOrStack) {
+  // What a real scene nests reads; one level more than the cap does not,
+  // and the error names the element where it stops.
+  EXPECT_NO_THROW(loadSceneText(nestedScene(64), "scene.json"));
+  const std::string error = errorLoading(nestedScene(65), "scene.json");
+  EXPECT_NE(error.find("elements are nested deeper than 64 levels"), std::string::npos) << error;
+  EXPECT_NE(error.find(".n64'"), std::string::npos) << error;
+  // Thousands of levels are refused while parsing, before any tree is built
+  // (each level once copied its whole subtree: quadratic memory, then a
+  // stack overflow).
+  for (const std::string& text : {nestedScene(5000), std::string(200000, '[') + std::string(200000, ']')})
+    EXPECT_NE(errorLoading(text, "scene.json").find("nested deeper than"), std::string::npos);
 }
 
 }  // namespace

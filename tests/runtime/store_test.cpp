@@ -1,11 +1,17 @@
-// The file-backed store: values survive, flushes replace the file whole, and an
-// unreadable file is moved aside instead of being overwritten.
+// The file-backed store: values survive, flushes replace the file whole, an
+// unreadable file is moved aside instead of being overwritten, a path that is
+// no file is refused, and one writer at a time holds the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
+#include "platform/filestore/data_folder.hpp"
 #include "platform/filestore/file_store.hpp"
 
 namespace qwel {
@@ -48,10 +54,10 @@ TEST_F(FileStoreTest, AMissingFileIsAnEmptyStoreAndAFlushedValueSurvives) {
   FileStore again = open();
   EXPECT_EQ(again.read("record"), 12.0);
   EXPECT_TRUE(warnings.empty());
-  // No temporary is left beside the store.
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
-  EXPECT_EQ(files, std::vector<fs::path>{file});
+  // No temporary is left beside the store, only its lock.
+  std::set<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(dir)) files.insert(entry.path());
+  EXPECT_EQ(files, (std::set<fs::path>{file, file.string() + ".lock"}));
 }
 
 TEST_F(FileStoreTest, UnflushedWritesAreNotPersisted) {
@@ -65,7 +71,8 @@ TEST_F(FileStoreTest, UnflushedWritesAreNotPersisted) {
 }
 
 TEST_F(FileStoreTest, UnreadableFilesAreMovedAsideNotOverwritten) {
-  const char* broken[] = {"{\"record\": 1", "[1, 2]", "\x01\x02garbage"};
+  const char* broken[] = {"{\"record\": 1",         "[1, 2]",           "\x01\x02garbage",
+                          "{\"record\": \"40\"}", "{\"record\": null}", "{\"record\": 3, \"other\": \"seven\"}"};
   for (const char* text : broken) {
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -91,12 +98,120 @@ TEST_F(FileStoreTest, ASecondUnreadableFileDoesNotReplaceTheFirstSetAside) {
   EXPECT_EQ(slurp(file.string() + ".unreadable-2"), "second broken");
 }
 
-TEST_F(FileStoreTest, AKeyWithoutANumberReadsAsNothingAndTheOthersStay) {
-  put(R"({"record": "seven", "other": 5})");
+TEST_F(FileStoreTest, APathThatIsNoFileIsRefusedAndLeftWhereItIs) {
+  // Each kind of thing the path may name; none of them is moved or written.
+  const fs::path target = dir / "elsewhere";
+  auto folder = [&] { fs::create_directories(file / "keep"); };
+  auto fifo = [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); };
+  auto linkToFolder = [&] {
+    fs::create_directories(target);
+    fs::create_symlink(target, file);
+  };
+  auto linkToFifo = [&] {
+    ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+    fs::create_symlink(target, file);
+  };
+  auto dangling = [&] { fs::create_symlink(dir / "nothing", file); };
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"a folder", folder},           {"a FIFO", fifo}, {"a symbolic link to a folder", linkToFolder},
+      {"a symbolic link to a FIFO", linkToFifo}, {"a symbolic link to nothing", dangling},
+  };
+  for (const auto& [says, make] : cases) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    make();
+    const auto before = fs::symlink_status(file).type();
+    try {
+      open();
+      ADD_FAILURE() << says << ": opened";
+    } catch (const KeptFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(std::string("is ") + says), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(fs::symlink_status(file).type(), before) << says;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + ".unreadable"))) << says;
+  }
+  // A device node as well, where one can be made (as root).
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  if (::mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    EXPECT_THROW(open(), KeptFileError);
+    EXPECT_TRUE(fs::is_character_file(file));
+  }
+}
+
+TEST_F(FileStoreTest, ALinkToAFileIsWrittenThrough) {
+  const fs::path target = dir / "real.kvd";
+  std::ofstream(target) << "{\"record\": 4}";
+  fs::create_symlink(target, file);
+  {
+    FileStore s = open();
+    EXPECT_EQ(s.read("record"), 4.0);
+    s.write("record", 9);
+    s.flush();
+  }
+  EXPECT_TRUE(fs::is_symlink(file)) << "the link stays a link";
+  EXPECT_EQ(slurp(target), "{\"record\":9}\n");
+  // An unreadable target is set aside in its own folder, the link left alone.
+  std::ofstream(target) << "broken";
+  open();
+  EXPECT_EQ(slurp(target.string() + ".unreadable"), "broken");
+  EXPECT_TRUE(fs::is_symlink(file));
+}
+
+TEST_F(FileStoreTest, KilledWritersTemporariesGoAtOpenAndNoLeftoverNameFailsASave) {
+  put("{\"record\": 2}");
+  std::ofstream(file.string() + ".tmp-1-0") << "{\"record\": 3}";
+  std::ofstream(file.string() + ".tmp-99999-7") << "";
+  std::ofstream(dir / "other.tmp-1-0") << "";  // not the store's own
   FileStore s = open();
-  EXPECT_FALSE(s.read("record").has_value());
-  EXPECT_EQ(s.read("other"), 5.0);
-  EXPECT_TRUE(warnings.empty());
+  EXPECT_FALSE(fs::exists(file.string() + ".tmp-1-0"));
+  EXPECT_FALSE(fs::exists(file.string() + ".tmp-99999-7"));
+  EXPECT_TRUE(fs::exists(dir / "other.tmp-1-0"));
+  EXPECT_EQ(s.read("record"), 2.0);
+  // Names this process would try next, left by an earlier process of the same id.
+  for (int n = 0; n < 500; ++n) std::ofstream(file.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+  s.write("record", 5);
+  s.flush();
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_EQ(open().read("record"), 5.0);
+}
+
+TEST_F(FileStoreTest, ASecondOpenerKeepsItsWritesInMemoryAndSaysSoOnce) {
+  put("{\"record\": 100}");
+  FileStore first = open();
+  FileStore second = open();
+  EXPECT_FALSE(first.inMemoryOnly());
+  EXPECT_TRUE(second.inMemoryOnly());
+  EXPECT_EQ(second.read("record"), 100.0) << "it shows the record it found";
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("another running copy"), std::string::npos) << warnings[0];
+  second.write("record", 2);
+  second.flush();
+  second.flush();
+  EXPECT_EQ(warnings.size(), 1u) << "said once";
+  EXPECT_EQ(slurp(file), "{\"record\": 100}") << "the lower record is not written";
+  first.write("record", 101);
+  first.flush();
+  EXPECT_EQ(slurp(file), "{\"record\":101}\n");
+}
+
+TEST(DataFolder, FollowsXdgDataHomeWhenItIsAnAbsoluteFolder) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    std::optional<fs::path> folder;
+  };
+  const Case cases[] = {
+      {"/data", "/home/p", fs::path("/data/qwel/qwel")},
+      {nullptr, "/home/p", fs::path("/home/p/.local/share/qwel/qwel")},
+      {"", "/home/p", fs::path("/home/p/.local/share/qwel/qwel")},  // empty is unset
+      {"relative", "/home/p", fs::path("/home/p/.local/share/qwel/qwel")},
+      {"", "", std::nullopt},
+      {nullptr, nullptr, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(dataFolderFrom(c.xdg, c.home), c.folder) << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
 }
 
 }  // namespace

@@ -129,12 +129,36 @@ TEST(PlayGames, TheLastEntryIsTheCandidateComparedAsANumber) {
 
 TEST(PlayGames, DisplayTextsThatAreNotPlainNumbersChangeNothing) {
   SimRun run(on("android", 5));
-  for (const char* text : {"1,234", "12 potions", "", "-7", "1e3", "0x10"}) {
+  // Digit runs too long for a double, or long enough to have overflowed a
+  // pattern matcher's stack, are not numbers either.
+  const std::string tooBig(400, '9'), huge(100000, '7'), longFraction = "3." + std::string(100000, '1');
+  for (const std::string& text :
+       {std::string("1,234"), std::string("12 potions"), std::string(""), std::string("-7"), std::string("1e3"),
+        std::string("0x10"), std::string("7."), std::string(".5"), std::string("1.2.3"), tooBig, huge}) {
     run.game().onScoresLoaded({"board", {{text, 1234, "1", 1, "p", "id", "t"}}});
-    EXPECT_EQ(run.state()["record"], 5) << "'" << text << "'";
+    EXPECT_EQ(run.state()["record"], 5) << "'" << text.substr(0, 20) << "'";
   }
+  run.game().onScoresLoaded({"board", {{longFraction, 3, "1", 1, "p", "id", "t"}}});
+  EXPECT_EQ(run.state()["record"], 5) << "3.111... is below the record";
   run.game().onScoresLoaded({"board", {{"6.0", 6, "1", 1, "p", "id", "t"}}});
   EXPECT_EQ(run.state()["record"], 6);
+}
+
+TEST(PlayGames, DisplayTextsWithCommasComeAsAJsonArrayAndStayWholeInReplays) {
+  const std::string board = gameConfig().playGamesLeaderboard;
+  SimRun run(on("android", 5));
+  run.script("pg signin\npg scores " + board + " [\"1,000\", \"12\"]");
+  EXPECT_EQ(run.state()["record"], 12) << "the last entry, 12, is the candidate";
+  EXPECT_EQ(count(run.texts("console"), "Score: 1,000 (1)"), 1);
+  run.script("pg scores " + board + " [\"20\",\"1,000\"]");
+  EXPECT_EQ(run.state()["record"], 12) << "\"1,000\" is not a plain number";
+  // A command's text reads back as the same texts, whatever they hold.
+  const std::vector<std::string> texts = {"1,000", "a b", "#1", "-", "", "12"};
+  sim::Command c{sim::Command::Kind::PgScores, 0, board, 0, texts};
+  const sim::Script back = sim::parseScript(sim::commandText(c), "replay");
+  ASSERT_EQ(back.commands.size(), 1u) << sim::commandText(c);
+  EXPECT_EQ(back.commands[0].texts, texts) << sim::commandText(c);
+  EXPECT_EQ(sim::commandText({sim::Command::Kind::PgScores, 0, board, 0, {"9", "12"}}), "pg scores " + board + " 9,12");
 }
 
 TEST(Submission, NewRecordsAreSentOnlyWhenSignedInAndNotLater) {

@@ -47,14 +47,32 @@ struct Checkpoint {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: qwel-soak [--games N] [--potions N]\n"
+    "\n"
+    "Loses N games with the lose bot (10000), then completes N potions with the\n"
+    "perfect bot (100000), losing a game now and then with the human one, and\n"
+    "checks after each twentieth that resident memory and the live tweens and\n"
+    "timers stay flat. Exit status 0 when they did, 1 when something grew, 2 for\n"
+    "a bad command line.\n"
+    "  --games N    lost games to play\n"
+    "  --potions N  potions to complete\n"
+    "  --help       prints this help\n";
+
 int main(int argc, char** argv) {
   using namespace qwel::sim;
   std::uint64_t games = 10000, potions = 100000;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
     const std::string opt = argv[i];
-    const auto n = parseWhole(argv[i + 1]);
+    if (opt == "--help") {
+      std::cout << kUsage;
+      return 0;
+    }
+    const auto n = i + 1 < argc ? parseWhole(argv[i + 1]) : std::nullopt;
     if (!n || (opt != "--games" && opt != "--potions")) {
-      std::cerr << "usage: qwel-soak [--games N] [--potions N]\n";
+      std::cerr << (i + 1 < argc ? "qwel-soak: bad argument '" + opt + " " + argv[i + 1] + "'\n"
+                                 : "qwel-soak: '" + opt + "' is missing its value or unknown\n")
+                << kUsage;
       return 2;
     }
     (opt == "--games" ? games : potions) = *n;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace qwel::bake {
@@ -29,7 +30,14 @@ void expectSeparated(const Packing& p, const std::vector<Size>& sizes) {
     }
 }
 
-TEST(Pack, PicksTheSmallestPowerOfTwoAtlasThatHoldsEverything) {
+// The rows a packing's rasters use, with the gutter below the lowest.
+int usedRows(const Packing& p, const std::vector<Size>& sizes) {
+    int used = kGutter;
+    for (std::size_t i = 0; i < sizes.size(); ++i) used = std::max(used, p.positions[i].y + sizes[i].height + kGutter);
+    return used;
+}
+
+TEST(Pack, PicksAPowerOfTwoWidthAndOnlyTheRowsTheRastersNeed) {
     struct Case {
         const char* what;
         std::vector<Size> sizes;
@@ -37,10 +45,10 @@ TEST(Pack, PicksTheSmallestPowerOfTwoAtlasThatHoldsEverything) {
     };
     const Case cases[] = {
         {"four that fill 64x64 exactly", {{28, 28}, {28, 28}, {28, 28}, {28, 28}}, 64, 64},
-        {"one too wide for 64", {{61, 10}}, 128, 64},
-        {"one too tall for 64", {{10, 61}}, 64, 128},
-        {"nothing", {}, 64, 64},
-        {"a mix", {{300, 40}, {12, 500}, {90, 90}, {90, 90}, {1, 1}, {250, 250}, {60, 30}}, 512, 512},
+        {"one too wide for 64", {{61, 10}}, 128, 16},
+        {"one too tall for 64: rows rounded up to 16", {{10, 61}}, 64, 80},
+        {"nothing", {}, 64, 16},
+        {"two stacked in 64 (13312 pixels), not side by side in 128 (14336)", {{60, 100}, {60, 100}}, 64, 208},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -50,6 +58,14 @@ TEST(Pack, PicksTheSmallestPowerOfTwoAtlasThatHoldsEverything) {
         EXPECT_EQ(packing->height, c.height);
         expectSeparated(*packing, c.sizes);
     }
+    // A mix: no empty band of rows is left at the bottom.
+    const std::vector<Size> mix = {{300, 40}, {12, 500}, {90, 90}, {90, 90}, {1, 1}, {250, 250}, {60, 30}};
+    const auto packing = pack(mix, 4096, kGutter);
+    ASSERT_TRUE(packing);
+    EXPECT_EQ(packing->width & (packing->width - 1), 0);
+    EXPECT_EQ(packing->height % 16, 0);
+    EXPECT_LT(packing->height - usedRows(*packing, mix), 16);
+    expectSeparated(*packing, mix);
 }
 
 TEST(Pack, ReportsWhenTheRastersDoNotFit) {

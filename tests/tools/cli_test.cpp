@@ -1,9 +1,14 @@
-// qwel-bake-scene as the build runs it: exit status, messages, output files.
+// qwel-bake-scene as the build runs it: exit status, messages, output files;
+// and every tool's --help.
 #include <stb_image.h>
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +24,7 @@ using ::testing::HasSubstr;
 
 struct Outcome {
     int status;
-    std::string err;
+    std::string err, out;
 };
 
 std::string readAll(const fs::path& path) {
@@ -40,13 +45,13 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     Outcome run(const std::string& args) const {
-        const auto errFile = dir_ / "stderr.txt";
+        const auto errFile = dir_ / "stderr.txt", outFile = dir_ / "stdout.txt";
         // glib and fontconfig keep their caches to exit; leak checks belong to
         // the in-process tests.
         const std::string command = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(QWEL_BAKE_SCENE_EXE) + "' " + args +
-                                    " >/dev/null 2>'" + errFile.string() + "'";
+                                    " >'" + outFile.string() + "' 2>'" + errFile.string() + "'";
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(errFile)};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(errFile), readAll(outFile)};
     }
 
     fs::path dir_;
@@ -64,7 +69,8 @@ TEST_F(BakeCli, WritesTheAtlasAndSceneIntoANewFolder) {
     const auto scene = nlohmann::json::parse(readAll(out / "scene.json"));
     EXPECT_EQ(scene["atlas"]["size"], nlohmann::json::array({w, h}));
     for (const auto& entry : fs::directory_iterator(out))
-        EXPECT_THAT(entry.path().filename().string(), ::testing::AnyOf("atlas.png", "scene.json"));
+        EXPECT_THAT(entry.path().filename().string(),
+                    ::testing::AnyOf("atlas.png", "scene.json", "atlas-1x.tex", "atlas-2x.tex"));
 }
 
 TEST_F(BakeCli, FailsWithAMessageAndLeavesEarlierOutputAlone) {
@@ -78,17 +84,45 @@ TEST_F(BakeCli, FailsWithAMessageAndLeavesEarlierOutputAlone) {
     EXPECT_THAT(r.err, HasSubstr("skews"));
     EXPECT_EQ(readAll(dir_ / "scene.json"), "earlier");
     EXPECT_FALSE(fs::exists(dir_ / "atlas.png"));
+    EXPECT_FALSE(fs::exists(dir_ / "atlas-2x.tex"));
 }
 
 TEST_F(BakeCli, ReportsUsageAndMissingInput) {
     auto usage = run("");
     EXPECT_EQ(usage.status, 2);
     EXPECT_THAT(usage.err, HasSubstr("usage: qwel-bake-scene INPUT.svg OUTDIR"));
+    auto help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.out, HasSubstr("usage: qwel-bake-scene INPUT.svg OUTDIR"));
 
     auto missing = run("'" + (dir_ / "nope.svg").string() + "' '" + dir_.string() + "'");
     EXPECT_EQ(missing.status, 1);
     EXPECT_THAT(missing.err, HasSubstr("cannot read"));
     EXPECT_THAT(missing.err, HasSubstr("nope.svg"));
+}
+
+// Every tool says how it is used when asked, on standard output, and does
+// nothing else: a soak or a bake started by --help would be a surprise.
+TEST(Tools, EveryToolAnswersHelp) {
+    std::string list = QWEL_TOOL_EXES;
+    std::vector<std::string> tools;
+    for (std::size_t at = 0; at <= list.size();) {
+        const auto end = std::min(list.find('|', at), list.size());
+        if (end > at) tools.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_GE(tools.size(), 8u);
+    const auto out = fs::temp_directory_path() / "qwel-help.txt";
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool);
+        const auto started = std::chrono::steady_clock::now();
+        const int raw = std::system(("ASAN_OPTIONS=detect_leaks=0 timeout 20 '" + tool + "' --help >'" + out.string() +
+                                     "' 2>/dev/null </dev/null").c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "status " << raw;
+        EXPECT_THAT(readAll(out), HasSubstr("usage: "));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << "it did more than answer";
+    }
+    fs::remove(out);
 }
 
 }  // namespace

@@ -32,31 +32,24 @@ std::optional<std::vector<Point>> tryPack(const std::vector<Size>& sizes, int wi
 
 }  // namespace
 
-std::optional<Packing> pack(const std::vector<Size>& sizes, int maxSide, int gutter) {
-    long long area = 0;
+std::optional<Packing> pack(const std::vector<Size>& sizes, int maxSide, int gutter, int rowStep) {
     int widest = 0, tallest = 0;
     for (const auto& s : sizes) {
-        area += static_cast<long long>(s.width + gutter) * (s.height + gutter);
         widest = std::max(widest, s.width + 2 * gutter);
         tallest = std::max(tallest, s.height + 2 * gutter);
     }
-    // Power-of-two sizes by area; at equal area the squarer, then the wider.
-    std::vector<Size> candidates;
-    for (int w = 64; w <= maxSide; w *= 2)
-        for (int h = 64; h <= maxSide; h *= 2)
-            if (w <= 4 * h && h <= 4 * w) candidates.push_back({w, h});
-    std::sort(candidates.begin(), candidates.end(), [](const Size& l, const Size& r) {
-        const long long la = static_cast<long long>(l.width) * l.height, ra = static_cast<long long>(r.width) * r.height;
-        if (la != ra) return la < ra;
-        const int lSkew = std::max(l.width, l.height) / std::min(l.width, l.height);
-        const int rSkew = std::max(r.width, r.height) / std::min(r.width, r.height);
-        if (lSkew != rSkew) return lSkew < rSkew;
-        return l.width > r.width;
-    });
-    for (const auto& c : candidates)
-        if (c.width >= widest && c.height >= tallest && static_cast<long long>(c.width) * c.height >= area)
-            if (auto positions = tryPack(sizes, c.width, c.height, gutter)) return Packing{c.width, c.height, *positions};
-    return std::nullopt;
+    std::optional<Packing> best;
+    for (int w = 64; w <= maxSide; w *= 2) {
+        if (w < widest || tallest > maxSide) continue;
+        auto positions = tryPack(sizes, w, maxSide, gutter);
+        if (!positions) continue;
+        int used = gutter;
+        for (std::size_t i = 0; i < sizes.size(); ++i) used = std::max(used, (*positions)[i].y + sizes[i].height + gutter);
+        const int h = std::min(maxSide, std::max(rowStep, (used + rowStep - 1) / rowStep * rowStep));
+        if (!best || static_cast<long long>(w) * h < static_cast<long long>(best->width) * best->height)
+            best = Packing{w, h, std::move(*positions)};
+    }
+    return best;
 }
 
 std::vector<std::uint8_t> compose(const Packing& packing, const std::vector<Size>& sizes,

@@ -16,15 +16,17 @@ struct Point {
 };
 
 struct Packing {
-    int width = 0, height = 0;     // powers of two
+    int width = 0, height = 0;     // width a power of two, height a multiple of the row step
     std::vector<Point> positions;  // top-left pixel of each raster, in input order
 };
 
-// Places the rasters in the smallest power-of-two atlas (by area; at equal
-// area squarer, then wider first; sides at most 4:1) up to maxSide x maxSide, with at least `gutter`
-// transparent pixels between rasters and along the atlas edges. Nothing when
-// they do not fit.
-std::optional<Packing> pack(const std::vector<Size>& sizes, int maxSide, int gutter);
+// Places the rasters in the atlas of least area up to maxSide x maxSide: a
+// power-of-two width (at equal area the narrower) and only as many rows as the
+// rasters need, rounded up to a multiple of rowStep (a power of two, so that
+// that many mip levels halve the height exactly). At least `gutter`
+// transparent pixels lie between rasters and along the atlas edges. Nothing
+// when they do not fit.
+std::optional<Packing> pack(const std::vector<Size>& sizes, int maxSide, int gutter, int rowStep = 16);
 
 // Copies RGBA rasters into an atlas image of the packing's size.
 std::vector<std::uint8_t> compose(const Packing& packing, const std::vector<Size>& sizes,

@@ -5,13 +5,17 @@
 #include "error.hpp"
 #include "rasterise.hpp"
 #include "scene_json.hpp"
+#include "texture_file.hpp"
 
+#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <span>
 #include <sstream>
 
 namespace qwel::bake {
@@ -67,7 +71,25 @@ void replaceFile(const std::filesystem::path& temporary, const std::filesystem::
 
 }  // namespace
 
-BakeResult bake(std::string_view svgText, const std::filesystem::path& sourcePath) {
+FontInput readFontInput(const std::filesystem::path& fontJson) {
+    std::ifstream in(fontJson, std::ios::binary);
+    if (!in) throw BakeError("cannot read " + fontJson.string() + ": " + std::strerror(errno));
+    FontInput font;
+    try {
+        font.description = nlohmann::ordered_json::parse(in);
+        const auto image = fontJson.parent_path() / font.description.at("image").get<std::string>();
+        int channels = 0;
+        std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+            stbi_load(image.c_str(), &font.width, &font.height, &channels, 1), stbi_image_free);
+        if (!pixels) throw BakeError("cannot read the font image " + image.string() + " (" + stbi_failure_reason() + ")");
+        font.distance.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(font.width) * font.height);
+    } catch (const nlohmann::json::exception& e) {
+        throw BakeError(fontJson.string() + ": " + e.what());
+    }
+    return font;
+}
+
+BakeResult bake(std::string_view svgText, const std::filesystem::path& sourcePath, const FontInput* font) {
     Scene scene = readScene(svgText, sourcePath.string());
 
     RasterOptions options;
@@ -87,6 +109,35 @@ BakeResult bake(std::string_view svgText, const std::filesystem::path& sourcePat
         sizes.push_back({b.raster.width, b.raster.height});
         pixels.push_back(&b.raster.rgba);
     }
+    // Each glyph's distance field joins the atlas as a raster of its own. The
+    // distance rides in the alpha channel under white, so that premultiplied
+    // it reads the same in every channel.
+    std::vector<nlohmann::ordered_json*> glyphUvs;
+    std::vector<std::vector<std::uint8_t>> glyphRgba;
+    nlohmann::ordered_json placed;
+    if (font != nullptr) {
+        placed = font->description;
+        placed.erase("image");
+        for (auto& face : placed.at("faces"))
+            for (auto& glyph : face.at("glyphs")) {
+                auto& uv = glyph.at("uv");
+                const int gx = uv[0].get<int>(), gy = uv[1].get<int>(), gw = uv[2].get<int>(), gh = uv[3].get<int>();
+                if (gw <= 0 || gh <= 0) continue;
+                if (gx < 0 || gy < 0 || gx + gw > font->width || gy + gh > font->height)
+                    throw BakeError("the font's glyph " + glyph.value("cp", nlohmann::ordered_json(0)).dump() +
+                                    " lies outside its image");
+                std::vector<std::uint8_t> rgba;
+                rgba.reserve(static_cast<std::size_t>(gw) * gh * 4);
+                for (int y = gy; y < gy + gh; ++y)
+                    for (int x = gx; x < gx + gw; ++x)
+                        rgba.insert(rgba.end(), {255, 255, 255,
+                                                 font->distance[static_cast<std::size_t>(y) * font->width + x]});
+                glyphUvs.push_back(&uv);
+                glyphRgba.push_back(std::move(rgba));
+                sizes.push_back({gw, gh});
+            }
+        for (const auto& g : glyphRgba) pixels.push_back(&g);
+    }
     const auto packing = pack(sizes, kMaxAtlasSide, kGutter);
     if (!packing) overflow(baked);
 
@@ -94,19 +145,30 @@ BakeResult bake(std::string_view svgText, const std::filesystem::path& sourcePat
         const auto& r = baked[i].raster;
         baked[i].run->sprite = Sprite{r.rect, r.bounds, packing->positions[i].x, packing->positions[i].y, r.width, r.height};
     }
+    if (font != nullptr) {
+        for (std::size_t i = 0; i < glyphUvs.size(); ++i) {
+            const Point at = packing->positions[baked.size() + i];
+            (*glyphUvs[i])[0] = at.x;
+            (*glyphUvs[i])[1] = at.y;
+        }
+        placed["size"] = nlohmann::ordered_json::array({packing->width, packing->height});
+        result.font = std::move(placed);
+    }
     result.atlasWidth = packing->width;
     result.atlasHeight = packing->height;
     result.atlasRgba = compose(*packing, sizes, pixels);
     result.scene = sceneJson(scene, {"atlas.png", packing->width, packing->height, kPixelScale});
+    auto& textures = result.scene["atlas"]["textures"] = nlohmann::ordered_json::array();
+    for (const TextureClass& c : kTextureClasses) textures.push_back({{"file", c.file}, {"scale", c.scale}});
     return result;
 }
 
-BakeResult bakeFile(const std::filesystem::path& svgPath) {
+BakeResult bakeFile(const std::filesystem::path& svgPath, const FontInput* font) {
     std::ifstream in(svgPath, std::ios::binary);
     if (!in) throw BakeError("cannot read " + svgPath.string() + ": " + std::strerror(errno));
     std::ostringstream text;
     text << in.rdbuf();
-    return bake(text.str(), svgPath);
+    return bake(text.str(), svgPath, font);
 }
 
 void writeBake(const BakeResult& result, const std::filesystem::path& outDir) {
@@ -114,23 +176,32 @@ void writeBake(const BakeResult& result, const std::filesystem::path& outDir) {
     std::filesystem::create_directories(outDir, error);
     if (error) throw BakeError("cannot create " + outDir.string() + ": " + error.message());
 
-    const auto atlas = outDir / "atlas.png", scene = outDir / "scene.json";
-    const auto atlasTemp = outDir / ".atlas.png.part", sceneTemp = outDir / ".scene.json.part";
+    // Every file under a temporary name first; renamed once all are written.
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> files;
+    auto temporaryFor = [&](const std::string& name) {
+        files.push_back({outDir / ("." + name + ".part"), outDir / name});
+        return files.back().first;
+    };
+    auto writeJson = [&](const std::string& name, const nlohmann::ordered_json& json, int indent) {
+        const auto temporary = temporaryFor(name);
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << json.dump(indent) << '\n';
+        out.close();
+        if (!out) throw BakeError("cannot write " + temporary.string());
+    };
     try {
-        if (!stbi_write_png(atlasTemp.c_str(), result.atlasWidth, result.atlasHeight, 4, result.atlasRgba.data(),
+        const auto png = temporaryFor("atlas.png");
+        if (!stbi_write_png(png.c_str(), result.atlasWidth, result.atlasHeight, 4, result.atlasRgba.data(),
                             result.atlasWidth * 4))
-            throw BakeError("cannot write " + atlasTemp.string());
-        {
-            std::ofstream out(sceneTemp, std::ios::binary | std::ios::trunc);
-            out << result.scene.dump(2) << '\n';
-            out.close();
-            if (!out) throw BakeError("cannot write " + sceneTemp.string());
-        }
-        replaceFile(atlasTemp, atlas);
-        replaceFile(sceneTemp, scene);
+            throw BakeError("cannot write " + png.string());
+        const std::vector<MipLevel> chain = mipChain(result.atlasWidth, result.atlasHeight, result.atlasRgba);
+        for (const TextureClass& c : kTextureClasses)
+            writeTextureFile(temporaryFor(c.file), std::span(chain).subspan(c.firstLevel));
+        if (result.font) writeJson("font.json", *result.font, -1);
+        writeJson("scene.json", result.scene, 2);
+        for (const auto& [temporary, target] : files) replaceFile(temporary, target);
     } catch (...) {
-        std::filesystem::remove(atlasTemp, error);
-        std::filesystem::remove(sceneTemp, error);
+        for (const auto& [temporary, target] : files) std::filesystem::remove(temporary, error);
         throw;
     }
 }

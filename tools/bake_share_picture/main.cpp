@@ -23,6 +23,13 @@ std::string readFile(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::cout << "usage: qwel-bake-share-picture TEMPLATE.svg SCENE.svg OUT.png [SIZE]\n\n"
+                     "Composes the share picture from TEMPLATE.svg and the art of SCENE.svg and\n"
+                     "renders it as a SIZE x SIZE PNG (512) into OUT.png.\n"
+                     "  --help  prints this help\n";
+        return 0;
+    }
     if (argc != 4 && argc != 5) {
         std::cerr << "usage: qwel-bake-share-picture TEMPLATE.svg SCENE.svg OUT.png [SIZE]\n";
         return 2;

@@ -132,7 +132,17 @@ int main(int argc, char** argv) {
   std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--out" && i + 1 < argc) {
+    if (arg == "--help") {
+      std::printf("usage: %s --out DIR [--only NAME] [--wav DIR]\n\n"
+                  "Synthesises the game's sounds as Ogg Vorbis files into DIR (the repository\n"
+                  "keeps them in assets/sounds).\n"
+                  "  --out DIR    where the .ogg files go\n"
+                  "  --only NAME  makes only the sound NAME (for example musica)\n"
+                  "  --wav DIR    also writes each sound as a WAV file into DIR\n"
+                  "  --help       prints this help\n",
+                  argv[0]);
+      return 0;
+    } else if (arg == "--out" && i + 1 < argc) {
       out = argv[++i];
     } else if (arg == "--wav" && i + 1 < argc) {
       wavDir = argv[++i];

@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "app/desktop/timeline.hpp"
+#include "app/messages.hpp"
+#include "app/shipped_assets.hpp"
 #include "app/sim/state_dump.hpp"
 #include "feedback/feedback_layer.hpp"
 #include "game/game_scene.hpp"
@@ -21,7 +23,6 @@
 #include "platform/filestore/memory_store.hpp"
 #include "platform/gl/renderer.hpp"
 #include "platform/gl/stage_fit.hpp"
-#include "platform/null_services.hpp"
 #include "platform/openal/al_sound.hpp"
 #include "platform/openal/silent_sound.hpp"
 #include "platform/sdl/devices.hpp"
@@ -31,12 +32,16 @@
 #include "platform/sim/sound_lengths.hpp"
 #include "runtime/scene_loader.hpp"
 #include "runtime/seeded_random.hpp"
+#include "seams/null_services.hpp"
+#include "services/game_config.hpp"
 
 namespace qwel::desktop {
 
 namespace {
 
 constexpr const char* kRecordStore = "qwel.kvd";
+
+LocalAchievements localAchievements() { return LocalAchievements{gameConfig().playGamesAchievements}; }
 
 // A run cannot start or go on; status is the exit status.
 struct Failure {
@@ -48,14 +53,6 @@ double clockMicros(clockid_t clock) {
   timespec ts{};
   clock_gettime(clock, &ts);
   return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failure{2, "cannot read the script " + path};
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // The debug console: "<ms> console: <text>" on standard output.
@@ -193,7 +190,7 @@ void App::setUp() {
   if (options_.script) {
     scriptName_ = *options_.script;
     try {
-      script_ = sim::parseScript(readFile(*options_.script), scriptName_);
+      script_ = sim::parseScript(sim::readScriptText(*options_.script), scriptName_);
     } catch (const sim::ScriptError& e) {
       throw Failure{2, e.what()};
     }
@@ -208,23 +205,17 @@ void App::setUp() {
     throw Failure{1, std::string("there is no display to open the game's window on: ") + e.what()};
   }
 
-  // The scene next; its atlas, the slowest thing to load (decoding, then
-  // premultiplying and mipmapping on the CPU), is prepared when the renderer
-  // is made. Everything runs on this one thread.
+  // The scene next; its atlas texture, baked ready for the GPU, is read
+  // once the window tells which size class the screen needs.
   const std::string assets = options_.assets;
+  // No decoder reads a file the build did not make as it is.
+  if (const auto damaged = damagedAsset(assets)) throw Failure{1, "the game's files are damaged: " + damaged->string()};
   try {
     scene_ = loadSceneFile(assets + "/scene.json");
     checkSceneContract(*scene_.root, gameSceneContract(), assets + "/scene.json");
   } catch (const SceneError& e) {
     throw Failure{1, e.what()};
   }
-  const std::string atlasFile = assets + "/" + scene_.atlasImage;
-  auto atlas = [atlasFile] {
-    std::string why;
-    std::optional<gl::Image> image = gl::readPng(atlasFile, &why);
-    if (!image) throw SceneError(atlasFile + ": cannot read the atlas (" + why + ")");
-    return gl::prepareTexture(std::move(*image));
-  };
 
   sdl::WindowOptions w;
   w.size = options_.size ? options_.size : settings.screen;
@@ -237,7 +228,8 @@ void App::setUp() {
 
   // The store: the player's, or --data-dir's; a scripted run without
   // --data-dir keeps it in memory.
-  auto warn = [this](const std::string& message) { err_ << "qwel: " << message << '\n'; };
+  auto warn = [this](const std::string& message) { err_ << "qwel: " << escapeControl(message) << '\n'; };
+  std::string noDataFolder;
   if (options_.dataDir) {
     std::error_code ec;
     std::filesystem::create_directories(*options_.dataDir, ec);
@@ -245,13 +237,16 @@ void App::setUp() {
     stores_ = std::make_unique<sdl::FolderStoreOpener>(*options_.dataDir, warn);
   } else if (script_) {
     stores_ = std::make_unique<MemoryStoreOpener>();
-  } else if (auto folder = sdl::userDataFolder()) {
+  } else if (auto folder = sdl::userDataFolder(&noDataFolder)) {
     stores_ = std::make_unique<sdl::FolderStoreOpener>(*folder, warn);
   } else {
-    warn("there is no user data folder (" + std::string(SDL_GetError()) + "); the record is kept for this run only");
+    warn("there is no user data folder (" + noDataFolder + "); the record is kept for this run only");
     stores_ = std::make_unique<MemoryStoreOpener>();
   }
   KeyValueStore& records = stores_->open(kRecordStore);
+  // The store warned on standard error; the window says it too, for as long as it is open.
+  if (auto* folderStores = dynamic_cast<sdl::FolderStoreOpener*>(stores_.get()); folderStores && folderStores->inMemoryOnly())
+    SDL_SetWindowTitle(window_->handle(), "QWEL (this window's record is not saved)");
   if (settings.record) records.write("record", *settings.record);
   const std::optional<double> initialRecord = records.read("record");
 
@@ -270,7 +265,7 @@ void App::setUp() {
     NoClipboard noClipboard;
     if (options_.localServices) {
       c.services = [&](Runtime& rt, Element& root, SoundSystem& sound) {
-        preRun = makeLocalServices(rt, root, sound, platformName_ == "ios", std::nullopt, {}, noClipboard,
+        preRun = makeLocalServices(rt, root, sound, platformName_ == "ios", localAchievements(), std::nullopt, {}, noClipboard,
                                    [](const std::string&) {}, today, {});
         return sim::ServiceClients{preRun.ads.get(), preRun.gameCenter.get(), preRun.playGames.get(), preRun.share.get()};
       };
@@ -293,7 +288,11 @@ void App::setUp() {
     warn(std::string(e.what()) + "; text fields are not drawn");
   }
   try {
-    renderer_ = std::make_unique<gl::Renderer>(atlas(), font_.get());
+    const ScreenSize drawable = window_->drawableSize();
+    const AtlasTextureClass& size = gl::atlasClassFor(
+        scene_, options_.atlasScale.value_or(gl::StageFit::forScreen(drawable.width, drawable.height).scale));
+    renderer_ = std::make_unique<gl::Renderer>(
+        gl::readAtlasTexture(assets + "/" + size.file, scene_.pixelScale / size.scale), font_.get());
   } catch (const std::exception& e) {
     throw Failure{1, e.what()};
   }
@@ -332,11 +331,11 @@ void App::setUp() {
     if (options_.dataDir)
       folder = *options_.dataDir;
     else if (!script_)
-      folder = sdl::userDataFolder();
+      folder = sdl::userDataFolder(&noDataFolder);
     const std::filesystem::path pictures =
         options_.dataDir ? std::filesystem::path(*options_.dataDir) : picturesFolder(folder.value_or(std::filesystem::temp_directory_path()));
     try {
-      local_ = makeLocalServices(rt_, *scene_.root, *sound_, platformName_ == "ios", folder, pictures, clipboard_, warn,
+      local_ = makeLocalServices(rt_, *scene_.root, *sound_, platformName_ == "ios", localAchievements(), folder, pictures, clipboard_, warn,
                                  today, [this](const std::string& line) { recordAnswer(line); });
     } catch (const std::exception& e) {
       throw Failure{1, std::string("the scene lacks the local services' screens: ") + e.what()};
@@ -552,6 +551,7 @@ void App::frame(Micros t) {
     quit_ = true;
   }
 
+  if (observer_ != nullptr) observer_->gameCode(true);
   const double updateStart = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   feedScript(t);
   while (auto reading = accelerometer_->dueBy(t)) liveTilt(reading->first, reading->second);
@@ -566,6 +566,7 @@ void App::frame(Micros t) {
   const double processStart = clockMicros(CLOCK_PROCESS_CPUTIME_ID);
   const ScreenSize size = window_->drawableSize();
   const gl::FrameStats stats = renderer_->draw(*scene_.root, size.width, size.height, fit(), feedback_.get());
+  if (observer_ != nullptr) observer_->gameCode(false);
   gl::Renderer::flush();  // the GPU starts now; the swap comes once it is likely done
   const double renderEnd = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   if (shot) takeScreenshots(t, size.width, size.height);
@@ -595,10 +596,10 @@ void App::present() {
 }
 
 void App::takeScreenshots(Micros t, int w, int h) {
-  const gl::Image image = renderer_->readPixels(w, h);
+  const png::Image image = renderer_->readPixels(w, h);
   for (; nextShot_ < shots_.size() && millisToMicros(shots_[nextShot_].ms) <= t; ++nextShot_)
-    if (!gl::writePng(shots_[nextShot_].file, image))
-      err_ << "qwel: cannot write the screenshot " << shots_[nextShot_].file << '\n';
+    if (!png::writePng(shots_[nextShot_].file, image))
+      err_ << "qwel: cannot write the screenshot " << escapeControl(shots_[nextShot_].file) << '\n';
 }
 
 void App::loop() {
@@ -641,13 +642,13 @@ void App::writeReplay() {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     f << replay_->text(rt_.now());
     if (!f) {
-      err_ << "qwel: cannot write the replay " << *options_.saveReplay << '\n';
+      err_ << "qwel: cannot write the replay " << escapeControl(*options_.saveReplay) << '\n';
       return;
     }
   }
   std::error_code ec;
   std::filesystem::rename(tmp, *options_.saveReplay, ec);
-  if (ec) err_ << "qwel: cannot write the replay " << *options_.saveReplay << ": " << ec.message() << '\n';
+  if (ec) err_ << "qwel: cannot write the replay " << escapeControl(*options_.saveReplay) << ": " << ec.message() << '\n';
 }
 
 int App::run() {
@@ -658,11 +659,11 @@ int App::run() {
     loop();
   } catch (const Failure& f) {
     out_.flush();
-    err_ << "qwel: " << f.message << '\n';
+    err_ << "qwel: " << escapeControl(f.message) << '\n';
     return f.status;
   } catch (const std::exception& e) {
     out_.flush();
-    err_ << "qwel: " << e.what() << '\n';
+    err_ << "qwel: " << escapeControl(e.what()) << '\n';
     return 1;
   }
   writeReplay();

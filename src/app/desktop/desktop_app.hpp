@@ -35,6 +35,10 @@ class Observer {
  public:
   virtual ~Observer() = default;
   virtual void frame(const FrameReport&) {}
+  // The main thread enters (true) or leaves (false) the game's own work of a
+  // frame: the update (inputs, timers, tweens, sound, pictures) through the
+  // renderer's draw.
+  virtual void gameCode(bool entering) { (void)entering; }
   // A press or release from the mouse: SDL's stamp (SDL ticks, ms) and the
   // performance counter when it was dispatched.
   virtual void pointer(std::uint32_t sdlStampMs, std::uint64_t dispatchedCounter) {

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/desktop/desktop_app.hpp"
+#include "app/messages.hpp"
 
 #ifndef QWEL_ASSET_DIR
 #define QWEL_ASSET_DIR "assets"
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   try {
     options = parseOptions(std::vector<std::string>(argv + 1, argv + argc), QWEL_ASSET_DIR);
   } catch (const UsageError& e) {
-    std::cerr << "qwel: " << e.what() << " (see qwel --help)\n";
+    std::cerr << "qwel: " << qwel::escapeControl(e.what()) << " (see qwel --help)\n";
     return 2;
   }
   if (options.help) {

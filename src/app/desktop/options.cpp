@@ -26,7 +26,8 @@ options:
                         keeps its store in memory unless --data-dir is given.
   --screenshot FILE@MS  write a PNG of the frame shown at MS ms of game time
                         (repeatable)
-  --quit-after MS       quit at MS ms of game time
+  --quit-after MS       quit at MS ms of game time (times, here, in --screenshot and
+                        in scripts, are 0 to 86400000 ms: at most 24 hours)
   --mute                play no sound (the game runs as it would, unheard)
   --local-services      with --script: the local stand-ins for the game service,
                         the ads and sharing, as a live run has them (without it a
@@ -34,7 +35,11 @@ options:
                         answered only by its script)
   --save-replay FILE    on exit, write this session's inputs with their times
                         as a script that qwel-sim replays to the same outcome
-  --assets DIR          the baked assets (scene.json, atlas.png, font.json, sounds/)
+  --assets DIR          the baked assets (scene.json, the atlas textures,
+                        font.json, sounds/)
+  --atlas-scale S       load the atlas texture of scale S (1 or 2 pixels per
+                        design unit) instead of the smallest that covers the
+                        window at one texel per pixel
   --help                this text
 
 exit status: 0 success; 1 no display, or the assets cannot be loaded; 2 a bad
@@ -52,8 +57,10 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
     auto value = [&] { return in.value(); };
     auto flag = [&] { in.flag(); };
     auto milliseconds = [&](const std::string& v, const std::string& what) {
-      const auto ms = sim::parseDecimal(v);
-      if (!ms || *ms < 0) throw UsageError(what + " must be a number of milliseconds (0 or more), not '" + v + "'");
+      const auto ms = sim::parseTimeMillis(v);
+      if (!ms)
+        throw UsageError(what + " must be a number of milliseconds from 0 to " +
+                         std::to_string(static_cast<long long>(sim::kMaxTimeMillis)) + ", not '" + v + "'");
       return *ms;
     };
 
@@ -99,6 +106,11 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
       o.saveReplay = value();
     } else if (arg == "--assets") {
       o.assets = value();
+    } else if (arg == "--atlas-scale") {
+      const std::string v = value();
+      const auto scale = sim::parseWhole(v);
+      if (!scale || *scale < 1 || *scale > 16) throw UsageError("--atlas-scale takes 1 or 2, not '" + v + "'");
+      o.atlasScale = static_cast<double>(*scale);
     } else {
       throw UsageError("unknown argument '" + arg + "'");
     }

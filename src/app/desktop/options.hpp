@@ -32,6 +32,8 @@ struct Options {
   bool localServices = false;
   std::optional<std::string> saveReplay;
   std::string assets;
+  // The atlas texture's size class; none: the smallest covering the window.
+  std::optional<double> atlasScale;
   bool help = false;
 };
 

@@ -30,8 +30,10 @@ BotTally runBot(Session& session, const BotPlan& plan) {
   GameScene& game = session.game();
   auto isOver = [&] { return std::string(game.stateName()) == "gameover"; };
   if (isOver()) session.clickNewGame();
+  std::optional<std::uint64_t> potions = plan.potions;
+  if (!potions && plan.kind == "perfect") potions = kPerfectDefaultPotions;
   for (;;) {
-    if (plan.potions && tally.potions >= *plan.potions) break;
+    if (potions && tally.potions >= *potions) break;
     if (plan.kind == "lose") {
       session.missPotion(kLoseTapMs);
     } else if (plan.kind == "perfect") {

@@ -4,7 +4,8 @@
 //   lose     misses every potion with a quick tap of kLoseTapMs (a real
 //            finger's tap: a zero-length press would freeze, at every
 //            release, the tweens its own press had just started)
-//   perfect  releases every band at its middle
+//   perfect  releases every band at its middle (kPerfectDefaultPotions
+//            at most, unless a limit is given)
 //   human    aims at the middle with a normally distributed timing error of
 //            kHumanSigmaMs (seeded from the run's seed, apart from the game's
 //            own random source)
@@ -20,6 +21,8 @@ namespace qwel::sim {
 
 constexpr double kHumanSigmaMs = 60;
 constexpr double kLoseTapMs = 20;  // short enough to miss every first band
+// perfect never loses: without --potions it stops after this many.
+constexpr std::uint64_t kPerfectDefaultPotions = 1000;
 
 struct BotPlan {
   std::string kind;  // lose, perfect, human

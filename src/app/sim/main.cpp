@@ -1,8 +1,8 @@
 // qwel-sim: runs the game headless on a virtual clock from a script.
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
+#include "app/messages.hpp"
+#include "app/shipped_assets.hpp"
 #include "app/sim/bot.hpp"
 #include "app/sim/options.hpp"
 #include "app/sim/script.hpp"
@@ -16,7 +16,7 @@ namespace {
 
 int fail(int status, const std::string& message) {
   std::cout.flush();
-  std::cerr << "qwel-sim: " << message << '\n';
+  std::cerr << "qwel-sim: " << qwel::escapeControl(message) << '\n';
   return status;
 }
 
@@ -36,23 +36,13 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::string text;
-  const std::string scriptName = options.script == "-" ? "<stdin>" : options.script;
-  if (options.script == "-") {
-    std::ostringstream s;
-    s << std::cin.rdbuf();
-    text = s.str();
-  } else {
-    std::ifstream in(options.script, std::ios::binary);
-    if (!in) return fail(2, "cannot read the script " + options.script);
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-  }
+  if (const auto damaged = qwel::damagedAsset(options.assets))
+    return fail(1, "the game's files are damaged: " + damaged->string());
 
+  const std::string scriptName = options.script == "-" ? "<stdin>" : options.script;
   Script script;
   try {
-    script = parseScript(text, scriptName);
+    script = parseScript(readScriptText(options.script), scriptName);
   } catch (const ScriptError& e) {
     return fail(2, e.what());
   }
@@ -86,5 +76,6 @@ int main(int argc, char** argv) {
     return fail(3, where() + e.what());
   }
   std::cout.flush();
+  if (!std::cout) return fail(1, "cannot write the output");
   return 0;
 }

@@ -23,12 +23,17 @@ options:
   --bot lose|perfect|human   after the script, play by itself
   --games N                  with --bot: stop after N lost games (1)
   --potions N                with --bot: stop after N completed potions
+                             (no limit; 1000 for perfect)
   --quiet                    print only state lines and errors
   --assets DIR               the baked assets (scene.json, sounds/)
   --help                     this text
 
-exit status: 0 success, 2 bad command line or script line, 3 scripted random
-values ran out, 4 a waiting command gave up.
+script times (wait MS) are milliseconds from 0 to 86400000 (24 hours), and a
+script's waits together stay within that.
+
+exit status: 0 success, 1 the assets cannot be loaded or the output cannot be
+written, 2 bad command line or script line, 3 scripted random values ran out,
+4 a waiting command gave up.
 )";
 }
 

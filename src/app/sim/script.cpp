@@ -1,7 +1,12 @@
 #include "app/sim/script.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace qwel::sim {
@@ -27,6 +32,47 @@ std::vector<std::string> splitCommas(const std::string& s) {
   return out;
 }
 
+// The line's text after its first n words, without surrounding blanks.
+std::string afterWords(const std::string& line, std::size_t n) {
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    at = line.find_first_not_of(" \t\r\v\f", at);
+    at = line.find_first_of(" \t\r\v\f", at);
+  }
+  const std::size_t begin = line.find_first_not_of(" \t\r\v\f", at);
+  if (begin == std::string::npos) return "";
+  return line.substr(begin, line.find_last_not_of(" \t\r\v\f") + 1 - begin);
+}
+
+// A flat JSON array of strings; nothing for anything else. Nesting is turned
+// away before the JSON reader sees it, so no depth of brackets costs more
+// than one pass.
+std::optional<std::vector<std::string>> jsonTexts(const std::string& text) {
+  bool inString = false, escaped = false;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (ch == '\\') escaped = true;
+      else if (ch == '"') inString = false;
+    } else if (ch == '"') {
+      inString = true;
+    } else if (ch == '[' || ch == '{') {
+      return std::nullopt;
+    }
+  }
+  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  if (!doc.is_array()) return std::nullopt;
+  std::vector<std::string> out;
+  for (const auto& item : doc) {
+    if (!item.is_string()) return std::nullopt;
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+std::string formatWhole(double v) { return std::to_string(static_cast<long long>(v)); }
+
 }  // namespace
 
 std::optional<double> parseDecimal(const std::string& s) {
@@ -36,6 +82,54 @@ std::optional<double> parseDecimal(const std::string& s) {
   const auto r = std::from_chars(s.data(), end, v);
   if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return std::nullopt;
   return v;
+}
+
+std::optional<std::int64_t> parseTimePicos(const std::string& s) {
+  // Read by hand into the digits and a power of ten, so that the value is
+  // exact and no length of text can overflow anything.
+  std::string digits;
+  std::int64_t exponent = 0;  // value = digits x 10^exponent ms
+  std::size_t i = 0;
+  auto isDigit = [&](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
+  bool any = false;
+  for (; isDigit(i); ++i, any = true) digits += s[i];
+  if (i < s.size() && s[i] == '.') {
+    for (++i; isDigit(i); ++i, any = true) {
+      digits += s[i];
+      --exponent;
+    }
+  }
+  if (!any) return std::nullopt;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    if (!isDigit(i)) return std::nullopt;
+    std::int64_t e = 0;
+    for (; isDigit(i); ++i) e = std::min<std::int64_t>(e * 10 + (s[i] - '0'), 1'000'000);
+    exponent += negative ? -e : e;
+  }
+  if (i != s.size()) return std::nullopt;
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  if (digits.empty()) return 0;
+  exponent += 9;  // milliseconds to picoseconds
+  // digits x 10^exponent: the first `whole` digits are the integer part.
+  const std::int64_t whole = static_cast<std::int64_t>(digits.size()) + exponent;
+  const std::int64_t max = static_cast<std::int64_t>(kMaxTimeMillis) * kPicosPerMilli;
+  if (whole > 18) return std::nullopt;  // past the range, and past what an int64 holds
+  std::int64_t picos = 0;
+  for (std::int64_t k = 0; k < whole; ++k)
+    picos = picos * 10 + (k < static_cast<std::int64_t>(digits.size()) ? digits[static_cast<std::size_t>(k)] - '0' : 0);
+  if (whole >= 0 && whole < static_cast<std::int64_t>(digits.size()) && digits[static_cast<std::size_t>(whole)] >= '5')
+    ++picos;  // the first digit cut off rounds
+  if (picos > max) return std::nullopt;
+  return picos;
+}
+
+std::optional<double> parseTimeMillis(const std::string& s) {
+  const auto picos = parseTimePicos(s);
+  if (!picos) return std::nullopt;
+  return parseDecimal(s);
 }
 
 std::optional<unsigned long long> parseWhole(const std::string& s) {
@@ -60,6 +154,7 @@ Script parseScript(const std::string& text, const std::string& name) {
   std::istringstream in(text);
   int lineNo = 0;
   bool commandsBegun = false;
+  std::int64_t waited = 0;  // picoseconds of all waits so far
   for (std::string raw; std::getline(in, raw);) {
     ++lineNo;
     if (const auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
@@ -102,7 +197,12 @@ Script parseScript(const std::string& text, const std::string& name) {
       arity(2, "wait MS");
       c.kind = Command::Kind::Wait;
       c.number = number(w[1], "the wait");
-      if (c.number < 0) fail("a wait cannot be negative");
+      const auto picos = parseTimePicos(w[1]);
+      if (!picos) fail("a wait is a number of milliseconds from 0 to " + formatWhole(kMaxTimeMillis) + ", not '" + w[1] + "'");
+      c.picos = *picos;
+      waited += *picos;
+      if (waited > static_cast<std::int64_t>(kMaxTimeMillis) * kPicosPerMilli)
+        fail("the script's waits come to more than " + formatWhole(kMaxTimeMillis) + " ms");
     } else if (op == "press" || op == "release") {
       if (w.size() > 2) fail("expected '" + op + "' or '" + op + " NAME'");
       c.kind = op == "press" ? Command::Kind::Press : Command::Kind::Release;
@@ -115,6 +215,7 @@ Script parseScript(const std::string& text, const std::string& name) {
       arity(2, "tilt X");
       c.kind = Command::Kind::Tilt;
       c.number = number(w[1], "the tilt");
+      if (std::abs(c.number) > kMaxTiltG) fail("a tilt is from -" + formatWhole(kMaxTiltG) + " to " + formatWhole(kMaxTiltG) + " g, not '" + w[1] + "'");
     } else if (op == "deactivate" || op == "activate" || op == "miss" || op == "again" || op == "dump") {
       arity(1, op.c_str());
       c.kind = op == "deactivate" ? Command::Kind::Deactivate
@@ -125,7 +226,8 @@ Script parseScript(const std::string& text, const std::string& name) {
     } else if (op == "win") {
       arity(2, "win N");
       const auto n = parseWhole(w[1]);
-      if (!n || *n == 0) fail("win needs a whole number of potions above 0, not '" + w[1] + "'");
+      if (!n || *n == 0 || *n > kMaxWinPotions)
+        fail("win needs a whole number of potions from 1 to " + std::to_string(kMaxWinPotions) + ", not '" + w[1] + "'");
       c.kind = Command::Kind::Win;
       c.number = static_cast<double>(*n);
     } else if (op == "gc") {
@@ -142,12 +244,18 @@ Script parseScript(const std::string& text, const std::string& name) {
     } else if (op == "pg") {
       if (w.size() == 2 && w[1] == "signin") {
         c.kind = Command::Kind::PgSignIn;
-      } else if (w.size() == 4 && w[1] == "scores") {
+      } else if (w.size() >= 4 && w[1] == "scores" && (w.size() == 4 || w[3][0] == '[')) {
         c.kind = Command::Kind::PgScores;
         c.name = w[2];
-        if (w[3] != "-") c.texts = splitCommas(w[3]);
+        if (w[3][0] == '[') {
+          const auto texts = jsonTexts(afterWords(raw, 3));
+          if (!texts) fail("the display texts must be a JSON array of strings (for example [\"1,000\",\"12\"])");
+          c.texts = *texts;
+        } else if (w[3] != "-") {
+          c.texts = splitCommas(w[3]);
+        }
       } else {
-        fail("expected 'pg signin' or 'pg scores BOARD T1,T2,...' ('-' for no entries)");
+        fail("expected 'pg signin' or 'pg scores BOARD T1,T2,...' ('-' for no entries, or a JSON array of texts)");
       }
     } else if (op == "picture") {
       if (w.size() != 2 || (w[1] != "loaded" && w[1] != "failed")) fail("expected 'picture loaded' or 'picture failed'");
@@ -161,6 +269,22 @@ Script parseScript(const std::string& text, const std::string& name) {
     script.commands.push_back(std::move(c));
   }
   return script;
+}
+
+std::string readScriptText(const std::string& path) {
+  std::ostringstream text;
+  if (path == "-") {
+    text << std::cin.rdbuf();
+    if (std::cin.bad()) throw ScriptError("cannot read the script from standard input");
+    return text.str();
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw ScriptError("the script " + path + " is a folder, not a file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ScriptError("cannot read the script " + path);
+  text << in.rdbuf();
+  if (in.bad()) throw ScriptError("cannot read the script " + path);
+  return text.str();
 }
 
 std::string commandText(const Command& c) {
@@ -185,6 +309,17 @@ std::string commandText(const Command& c) {
     case Command::Kind::PgScores: {
       std::string s = "pg scores " + c.name + " ";
       if (c.texts.empty()) return s + "-";
+      // Plain texts as a list; any that a list cannot carry as a JSON array,
+      // with '#' escaped so that it does not start a comment.
+      const bool plain = std::all_of(c.texts.begin(), c.texts.end(), [](const std::string& t) {
+        return !t.empty() && t != "-" && t[0] != '[' &&
+               t.find_first_of(", \t\r\v\f#") == std::string::npos;
+      });
+      if (!plain) {
+        std::string array = nlohmann::json(c.texts).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        for (std::size_t at = 0; (at = array.find('#', at)) != std::string::npos;) array.replace(at, 1, "\\u0023");
+        return s + array;
+      }
       for (std::size_t i = 0; i < c.texts.size(); ++i) s += (i ? "," : "") + c.texts[i];
       return s;
     }

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "app/messages.hpp"
 #include "app/sim/state_dump.hpp"
 #include "game/fill_curves.hpp"
 #include "game/scene_contract.hpp"
+#include "platform/filestore/atomic_file.hpp"
 #include "platform/sim/sound_lengths.hpp"
 #include "runtime/seeded_random.hpp"
 
@@ -13,10 +15,13 @@ namespace qwel::sim {
 namespace {
 
 constexpr Micros kGiveUpAfter = 60 * kMicrosPerSecond;
+constexpr const char* kRecordStore = "qwel.kvd";
 
 // The smallest pressing time at which the kind's curve reaches level L (a
-// little past its end when it never does).
-double pressingTimeFor(int kind, double L) {
+// little past its end when it never does), to the last bit of a double. The
+// human bot adds its timing error to this aim and rounds to the nearest
+// millisecond, so its releases depend on every bit.
+double exactPressingTimeFor(int kind, double L) {
   double lo = 0, hi = 4;
   if (fillLevelAt(kind, hi) < L) return hi;
   for (int i = 0; i < 80; ++i) {
@@ -24,6 +29,19 @@ double pressingTimeFor(int kind, double L) {
     (fillLevelAt(kind, mid) >= L ? hi : lo) = mid;
   }
   return hi;
+}
+
+// The same to the microsecond, for an aim that only has to start the
+// millisecond search early enough: 22 halvings of the 4 s range instead of 80.
+double pressingTimeFor(int kind, double L) {
+  constexpr Micros kLongest = 4 * kMicrosPerSecond;
+  if (fillLevelAt(kind, microsToSeconds(kLongest)) < L) return microsToSeconds(kLongest);
+  Micros lo = -1, hi = kLongest;  // the level at lo is below L, at hi it is not
+  while (hi - lo > 1) {
+    const Micros mid = lo + (hi - lo) / 2;
+    (fillLevelAt(kind, microsToSeconds(mid)) >= L ? hi : lo) = mid;
+  }
+  return microsToSeconds(hi);
 }
 
 Element* findByName(Element& e, const std::string& name) {
@@ -58,7 +76,7 @@ Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& e
       console_(out_),
       display_({config.screen.first, config.screen.second}),
       stores_(out_, config.storeFile ? std::optional<std::filesystem::path>(*config.storeFile) : std::nullopt,
-              [this](const std::string& w) { err_ << "qwel-sim: " << w << '\n'; }) {
+              [this](const std::string& w) { err_ << "qwel-sim: " << escapeControl(w) << '\n'; }) {
   try {
     scene_ = loadSceneFile(config.assets + "/scene.json");
     checkSceneContract(*scene_.root, gameSceneContract(), config.assets + "/scene.json");
@@ -70,7 +88,14 @@ Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& e
     random_ = std::make_unique<ScriptedRandom>(*config.random);
   else
     random_ = std::make_unique<SeededRandom>(config.seed);
-  if (config.record) stores_.preset("qwel.kvd", "record", *config.record);
+  // The store file is checked before anything runs: a path that names no
+  // regular file is a bad command line, and nothing there is touched.
+  try {
+    stores_.open(kRecordStore);
+  } catch (const KeptFileError& e) {
+    throw SimFailure(2, std::string(e.what()) + " (--store takes a file)");
+  }
+  if (config.record) stores_.preset(kRecordStore, "record", *config.record);
   ads_ = std::make_unique<SimAdClient>(out_, config.platform == "ios");
   gameCenter_ = std::make_unique<SimGameCenter>(out_, config.gcSupported);
   share_ = std::make_unique<SimShareSheet>(out_, config.shareAvailable);
@@ -103,6 +128,18 @@ Element& Session::named(const std::string& name) {
 
 void Session::advanceBy(double ms) { rt_.advanceTo(rt_.now() + millisToMicros(ms)); }
 
+void Session::waitExactly(std::int64_t picos) {
+  // Waits add up exactly; only the instant they reach is rounded to the
+  // clock's microsecond. After the clock has moved otherwise (win, miss,
+  // again), the sum goes on from where it stands.
+  if (rt_.now() != waitedTo_) waitCarryPicos_ = 0;
+  const std::int64_t total = waitCarryPicos_ + picos;
+  const std::int64_t micros = (total + kPicosPerMicro / 2) / kPicosPerMicro;
+  waitCarryPicos_ = total - micros * kPicosPerMicro;
+  waitedTo_ = rt_.now() + micros;
+  rt_.advanceTo(waitedTo_);
+}
+
 namespace {
 Command primitive(Command::Kind kind, std::string name = {}) { return Command{kind, 0, std::move(name), 0, {}}; }
 }  // namespace
@@ -127,12 +164,13 @@ bool Session::completePotion(const std::function<double()>& timingErrorMs) {
     Element& band = g.pozione.child("livello" + std::to_string(g.rilascio + 1));
     const double middle = band.y() + band.height() / 2;
     const int kind = g.pozione.pose();
-    const double pressedSoFar = g.pausa ? pressingTimeFor(kind, g.level()) : 0;
+    const auto timeFor = timingErrorMs ? exactPressingTimeFor : pressingTimeFor;
+    const double pressedSoFar = g.pausa ? timeFor(kind, g.level()) : 0;
     dispatch(primitive(Command::Kind::Press));
     const Micros pressedAt = rt_.now();
     // Aim a little early from the curve, then find the first whole millisecond
     // at which the level the tweens give has reached the middle.
-    const Micros predicted = pressedAt + secondsToMicros(std::max(0.0, pressingTimeFor(kind, middle) - pressedSoFar));
+    const Micros predicted = pressedAt + secondsToMicros(std::max(0.0, timeFor(kind, middle) - pressedSoFar));
     const Micros firstWholeMs = (pressedAt + kMicrosPerMilli - 1) / kMicrosPerMilli * kMicrosPerMilli;
     if (timingErrorMs) {
       const Micros aimed = predicted + millisToMicros(timingErrorMs());
@@ -200,7 +238,7 @@ void Session::dispatch(const Command& c) {
 void Session::run(const Command& c) {
   using K = Command::Kind;
   switch (c.kind) {
-    case K::Wait: advanceBy(c.number); break;
+    case K::Wait: waitExactly(c.picos); break;
     case K::Win:
       for (int i = 0; i < static_cast<int>(c.number); ++i)
         if (!completePotion())

@@ -89,6 +89,12 @@ class Session {
 
  private:
   void advanceBy(double ms);
+  void waitExactly(std::int64_t picos);
+
+  // Where the last wait brought the clock, and the part of a microsecond by
+  // which the exact sum of waits lies past it (picoseconds, either side).
+  Micros waitedTo_ = 0;
+  std::int64_t waitCarryPicos_ = 0;
 
   SessionConfig config_;
   std::ostream& err_;

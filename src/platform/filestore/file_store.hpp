@@ -3,14 +3,20 @@
 // A flush is atomic and durable: the content goes to a temporary file that is
 // synced and then renamed over the old one, and the folder is synced, so a
 // crash at any instant leaves either the old or the new file, never a torn one.
-// A file that cannot be read is moved aside, never overwritten, and the store
-// starts empty.
+// A file that cannot be read, or holds a value that is not a number, is moved
+// aside, never overwritten, and the store starts empty.
+//
+// While it is open the store holds the file's lock. A store opened while
+// another process holds it reads the file but keeps what it writes in memory
+// (warn says so once), so two running copies of the game never lower each
+// other's record.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "platform/filestore/atomic_file.hpp"
 #include "platform/filestore/memory_store.hpp"
 
 namespace qwel {
@@ -18,16 +24,23 @@ namespace qwel {
 class FileStore final : public MemoryStore {
  public:
   using Warn = std::function<void(const std::string&)>;
-  // Missing file: an empty store. Unreadable file: moved aside (warn says where).
+  // Missing file: an empty store. Unreadable file: moved aside (warn says
+  // where). A path that names no regular file (nor a link to one) throws
+  // KeptFileError.
   FileStore(std::filesystem::path path, Warn warn);
   // A failed flush is reported through warn; the values in memory stay.
   void flush() override;
+  // The file written to (a link's target); empty when nothing is saved.
   const std::filesystem::path& path() const { return path_; }
+  // Whether this run's writes stay in memory (the file is another process's,
+  // or could not be moved aside).
+  bool inMemoryOnly() const { return path_.empty(); }
 
  private:
-  void loadOrSetAside();
+  void load();
   std::filesystem::path path_;
   Warn warn_;
+  FileLock lock_;
 };
 
 }  // namespace qwel

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "platform/store.hpp"
+#include "seams/store.hpp"
 
 namespace qwel {
 

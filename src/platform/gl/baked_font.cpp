@@ -1,7 +1,5 @@
 #include "platform/gl/baked_font.hpp"
 
-#include <stb_image.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+
+#include "runtime/json_numbers.hpp"
 
 namespace qwel::gl {
 
@@ -88,28 +88,28 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-BakedFont loadBakedFont(const std::string& jsonPath) {
-  auto fail = [&](const std::string& why) -> std::runtime_error { return std::runtime_error(jsonPath + ": " + why); };
-  std::ifstream in(jsonPath, std::ios::binary);
-  if (!in) throw fail("cannot open the font description");
-  std::ostringstream text;
-  text << in.rdbuf();
+BakedFont parseFontDescription(std::string_view text, const std::string& name) {
+  auto fail = [&](const std::string& why) -> std::runtime_error { return std::runtime_error(name + ": " + why); };
+  // A code point is one of Unicode's; a weight one of CSS's.
+  auto codePoint = [](const nlohmann::json& j, const char* key) {
+    return static_cast<char32_t>(wholeNumberIn(j, 0, 0x10FFFF, key));
+  };
   BakedFont font;
-  std::string image;
   try {
-    const nlohmann::json doc = nlohmann::json::parse(text.str());
+    const nlohmann::json doc = nlohmann::json::parse(text);
     if (doc.value("format", "") != "qwel-font/1") throw fail("not a baked font (format is not \"qwel-font/1\")");
-    image = doc.at("image").get<std::string>();
+    if (doc.contains("image")) throw fail("the font is not placed in the art atlas (bake it with qwel-bake-scene --font)");
     font.onEdge = doc.at("onEdge").get<double>();
     font.distancePerPixel = doc.at("distancePerPixel").get<double>();
     for (const auto& f : doc.at("faces")) {
       FontFace face;
-      face.weight = f.at("weight").get<int>();
+      face.weight = static_cast<int>(wholeNumberIn(f.at("weight"), 1, 1000, "weight"));
       face.emPx = f.at("em").get<double>();
       for (const auto& g : f.at("glyphs"))
-        face.glyphs[g.at("cp").get<char32_t>()] = Glyph{g.at("advance").get<double>(), rectOf(g.at("box")), rectOf(g.at("uv"))};
-      for (const auto& k : f.value("kerning", nlohmann::json::array()))
-        face.kerning[pairKey(k.at(0).get<char32_t>(), k.at(1).get<char32_t>())] = k.at(2).get<double>();
+        face.glyphs[codePoint(g.at("cp"), "cp")] = Glyph{g.at("advance").get<double>(), rectOf(g.at("box")), rectOf(g.at("uv"))};
+      if (const auto kerning = f.find("kerning"); kerning != f.end())
+        for (const auto& k : *kerning)
+          face.kerning[pairKey(codePoint(k.at(0), "kerning"), codePoint(k.at(1), "kerning"))] = k.at(2).get<double>();
       font.faces.push_back(std::move(face));
     }
     if (font.faces.empty()) throw fail("the font has no faces");
@@ -118,14 +118,15 @@ BakedFont loadBakedFont(const std::string& jsonPath) {
   } catch (const std::exception& e) {
     throw fail(e.what());
   }
-  const std::string imagePath = (std::filesystem::path(jsonPath).parent_path() / image).string();
-  int w = 0, h = 0, channels = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(imagePath.c_str(), &w, &h, &channels, 1), stbi_image_free);
-  if (!pixels) throw std::runtime_error(imagePath + ": cannot read the font atlas (" + stbi_failure_reason() + ")");
-  font.width = w;
-  font.height = h;
-  font.alpha.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   return font;
+}
+
+BakedFont loadBakedFont(const std::string& jsonPath) {
+  std::ifstream in(jsonPath, std::ios::binary);
+  if (!in) throw std::runtime_error(jsonPath + ": cannot open the font description");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parseFontDescription(text.str(), jsonPath);
 }
 
 }  // namespace qwel::gl

@@ -1,6 +1,6 @@
 // The bitmap font the renderer draws text fields with: signed-distance-field
 // glyphs baked from a TrueType font at build time (qwel-bake-font), one face
-// per weight, all in one single-channel atlas.
+// per weight, packed into the art atlas's alpha by qwel-bake-scene.
 //
 // A glyph's distance field holds, for each texel, how far it lies inside (+)
 // or outside (-) the outline, mapped to 0..1 around onEdge. Sampling it with a
@@ -21,7 +21,7 @@ namespace qwel::gl {
 struct Glyph {
   double advance = 0;  // pen advance, in baked pixels
   Rect box;            // the distance field's quad, relative to the pen on the baseline (y down), baked pixels
-  Rect uv;             // the same quad in the atlas, atlas pixels
+  Rect uv;             // the same quad in the art atlas, in the units of the sprites' uv
 };
 
 class FontFace {
@@ -40,8 +40,6 @@ class FontFace {
 };
 
 struct BakedFont {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> alpha;  // width * height distance texels, rows top down
   double onEdge = 0.5;              // the outline's value, 0..1
   double distancePerPixel = 0.05;   // change of value per baked pixel away from the outline
   std::vector<FontFace> faces;
@@ -50,9 +48,12 @@ struct BakedFont {
   const FontFace& faceFor(int weight) const;
 };
 
-// Reads font.json and the atlas image it names. Throws std::runtime_error
-// naming the file when either cannot be read or is malformed.
+// Reads font.json. Throws std::runtime_error naming the file when it cannot
+// be read or is malformed.
 BakedFont loadBakedFont(const std::string& jsonPath);
+// The same for the text of font.json; errors name nameForErrors, and a
+// number out of its range names its key and value.
+BakedFont parseFontDescription(std::string_view json, const std::string& nameForErrors);
 
 // Decodes the next code point of UTF-8 text at i and moves i past it; a
 // malformed sequence yields U+FFFD and skips one byte.

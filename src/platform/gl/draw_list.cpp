@@ -191,7 +191,7 @@ void DrawList::text(std::string_view text, const TextStyle& style, const Affine&
       if (!g->box.empty()) {
         const Rect where{penX + g->box.x * unitsPerPx, style.origin.y + g->box.y * unitsPerPx, g->box.w * unitsPerPx,
                          g->box.h * unitsPerPx};
-        quad(m, where, g->uv, font->width, font->height, paint, colour, 1, edge, smooth);
+        quad(m, where, g->uv, source_.atlasWidth, source_.atlasHeight, paint, colour, 1, edge, smooth);
       }
       penX += g->advance * unitsPerPx;
     }

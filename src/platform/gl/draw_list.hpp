@@ -37,8 +37,9 @@
 namespace qwel::gl {
 
 // One corner of a quad. Colour is premultiplied (rgb already times a).
-// mode 0 samples the art atlas; mode 255 the font's distance field, drawn where
-// the distance exceeds edge, anti-aliased over +-smooth (both 0..1 as bytes).
+// mode 0 draws the atlas's art; mode 255 reads its alpha as the font's distance
+// field, drawn where the distance exceeds edge, anti-aliased over +-smooth
+// (both 0..1 as bytes).
 struct Vertex {
   float x, y;  // screen pixels, y down
   float u, v;  // texture coordinates, 0..1
@@ -47,9 +48,11 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 24);
 
+// The atlas's extent in the units of the sprites' uv (and the font's glyph
+// uv, which lie in the same atlas).
 struct DrawSource {
-  int atlasWidth = 1;
-  int atlasHeight = 1;
+  double atlasWidth = 1;
+  double atlasHeight = 1;
   const BakedFont* font = nullptr;  // none: text fields are not drawn
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 
 namespace qwel::gl {
@@ -29,9 +30,10 @@ void main() {
 }
 )";
 
-// vParams: x selects the texture (0 art, 1 font), y the distance threshold,
-// z the anti-aliasing half-width. Both textures are sampled; mix picks one,
-// so there is no branch and one draw call serves art and text alike.
+// vParams: x selects how the one atlas sample is read (0 art, 1 the font's
+// distance field), y the distance threshold, z the anti-aliasing half-width.
+// The font lives in the atlas, so every fragment samples one texture once and
+// one draw call serves art and text alike.
 const char* kFragmentShader = R"(#version 100
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
@@ -39,15 +41,13 @@ precision highp float;
 precision mediump float;
 #endif
 uniform sampler2D uAtlas;
-uniform sampler2D uFont;
 varying vec2 vUV;
 varying vec4 vColor;
 varying vec3 vParams;
 void main() {
-  vec4 art = texture2D(uAtlas, vUV);
-  float d = texture2D(uFont, vUV).a;
-  float cover = smoothstep(vParams.y - vParams.z, vParams.y + vParams.z, d);
-  gl_FragColor = mix(art, vec4(cover), vParams.x) * vColor;
+  vec4 texel = texture2D(uAtlas, vUV);
+  float cover = smoothstep(vParams.y - vParams.z, vParams.y + vParams.z, texel.a);
+  gl_FragColor = mix(texel, vec4(cover), vParams.x) * vColor;
 }
 )";
 
@@ -68,30 +68,65 @@ GLuint compile(GLenum type, const char* source) {
   return s;
 }
 
-// A texture of the given levels (one: no mipmaps).
-GLuint makeTexture(GLenum format, const std::vector<std::pair<std::pair<int, int>, const void*>>& levels) {
-  GLuint t = 0;
-  glGenTextures(1, &t);
-  glBindTexture(GL_TEXTURE_2D, t);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  for (std::size_t i = 0; i < levels.size(); ++i)
-    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(format), levels[i].first.first,
-                 levels[i].first.second, 0, format, GL_UNSIGNED_BYTE, levels[i].second);
+bool powerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+int powerOfTwoAtLeast(int v) {
+  int p = 1;
+  while (p < v) p *= 2;
+  return p;
+}
+
+// Whether mipmaps work on textures whose sides are not powers of two: always
+// in OpenGL ES 3, in ES 2 with OES_texture_npot.
+bool mipmapsAnySize() {
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (version != nullptr && std::string_view(version).starts_with("OpenGL ES 3")) return true;
+  return extensions != nullptr && std::string_view(extensions).find("GL_OES_texture_npot") != std::string_view::npos;
+}
+
+// The atlas texture: its filters set first, so the driver allocates the whole
+// chain once; each level decompressed into one buffer and uploaded from it.
+// Without mipmaps of any size the levels go into the top-left corner of a
+// power-of-two texture. Returns the texture's size at level 0.
+std::pair<int, int> uploadAtlas(GLuint texture, const AtlasTexture& atlas) {
+  glBindTexture(GL_TEXTURE_2D, texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels.size() > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-  return t;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                  atlas.levels.size() > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const int w = atlas.levels.front().width, h = atlas.levels.front().height;
+  const bool padded = !(powerOfTwo(w) && powerOfTwo(h)) && !mipmapsAnySize();
+  const int texW = padded ? powerOfTwoAtLeast(w) : w, texH = padded ? powerOfTwoAtLeast(h) : h;
+  std::vector<std::uint8_t> pixels;
+  for (std::size_t i = 0; i < atlas.levels.size(); ++i) {
+    const auto& l = atlas.levels[i];
+    decompressLevel(atlas, i, pixels);
+    const auto level = static_cast<GLint>(i);
+    if (padded) {
+      glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, std::max(1, texW >> i), std::max(1, texH >> i), 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, nullptr);
+      glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, l.width, l.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, l.width, l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    }
+  }
+  // A padded chain must still reach 1 x 1.
+  for (std::size_t i = atlas.levels.size(); padded && ((texW >> i) > 0 || (texH >> i) > 0); ++i)
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA, std::max(1, texW >> i), std::max(1, texH >> i), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  return {texW, texH};
 }
 
 }  // namespace
 
-Renderer::Renderer(const TexturePixels& atlas, const BakedFont* font)
-    : atlasWidth_(atlas.levels.at(0).width), atlasHeight_(atlas.levels.at(0).height), font_(font) {
+Renderer::Renderer(const AtlasTexture& atlas, const BakedFont* font) : font_(font) {
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-  if (atlasWidth_ > maxSize || atlasHeight_ > maxSize)
-    throw std::runtime_error("the art atlas (" + std::to_string(atlasWidth_) + " x " + std::to_string(atlasHeight_) +
+  const int w = atlas.levels.at(0).width, h = atlas.levels.at(0).height;
+  if (w > maxSize || h > maxSize)
+    throw std::runtime_error("the art atlas (" + std::to_string(w) + " x " + std::to_string(h) +
                              ") exceeds this GPU's largest texture (" + std::to_string(maxSize) + ")");
 
   const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
@@ -115,18 +150,13 @@ Renderer::Renderer(const TexturePixels& atlas, const BakedFont* font)
   }
   glUseProgram(program_);
   glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
-  glUniform1i(glGetUniformLocation(program_, "uFont"), 1);
   uViewport_ = glGetUniformLocation(program_, "uViewport");
 
   glActiveTexture(GL_TEXTURE0);
-  std::vector<std::pair<std::pair<int, int>, const void*>> levels;
-  for (const Image& level : atlas.levels) levels.push_back({{level.width, level.height}, level.rgba.data()});
-  atlasTex_ = makeTexture(GL_RGBA, levels);
-  glActiveTexture(GL_TEXTURE1);
-  const std::uint8_t none = 0;
-  fontTex_ = font != nullptr ? makeTexture(GL_ALPHA, {{{font->width, font->height}, font->alpha.data()}})
-                             : makeTexture(GL_ALPHA, {{{1, 1}, &none}});
-  glActiveTexture(GL_TEXTURE0);
+  glGenTextures(1, &atlasTex_);
+  const auto [texW, texH] = uploadAtlas(atlasTex_, atlas);
+  atlasWidth_ = texW * atlas.unitsPerTexel;
+  atlasHeight_ = texH * atlas.unitsPerTexel;
 
   // Every quad is two triangles over its four corners: 0 1 2, 0 2 3.
   std::vector<GLushort> indices(kMaxQuadsPerCall * 6);
@@ -154,7 +184,6 @@ Renderer::~Renderer() {
   glDeleteBuffers(1, &vbo_);
   glDeleteBuffers(1, &ibo_);
   glDeleteTextures(1, &atlasTex_);
-  glDeleteTextures(1, &fontTex_);
   glDeleteProgram(program_);
 }
 
@@ -187,9 +216,6 @@ FrameStats Renderer::draw(const Element& root, int widthPx, int heightPx, const 
   glClear(GL_COLOR_BUFFER_BIT);
   glUseProgram(program_);
   glUniform2f(uViewport_, static_cast<float>(widthPx), static_cast<float>(heightPx));
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, fontTex_);
-  glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlasTex_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
@@ -213,8 +239,8 @@ FrameStats Renderer::draw(const Element& root, int widthPx, int heightPx, const 
   return stats;
 }
 
-Image Renderer::readPixels(int widthPx, int heightPx) const {
-  Image image{widthPx, heightPx, std::vector<std::uint8_t>(static_cast<std::size_t>(widthPx) * heightPx * 4)};
+png::Image Renderer::readPixels(int widthPx, int heightPx) const {
+  png::Image image{widthPx, heightPx, std::vector<std::uint8_t>(static_cast<std::size_t>(widthPx) * heightPx * 4)};
   std::vector<std::uint8_t> rows(image.rgba.size());
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, widthPx, heightPx, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());

@@ -1,7 +1,7 @@
-// The GLES2 / WebGL renderer: one shader, one dynamic vertex buffer, the art
-// atlas and the font atlas bound side by side, so a frame of the scene is one
-// draw call (more only past 16384 quads). Art is premultiplied on upload and
-// blended as premultiplied alpha.
+// The GLES2 / WebGL renderer: one shader, one dynamic vertex buffer and one
+// texture, the art atlas with the font's distance field inside it, so a frame
+// of the scene is one draw call (more only past 16384 quads). The art comes
+// premultiplied and is blended as premultiplied alpha.
 //
 // Needs a current GLES2 context for its whole life.
 #pragma once
@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/gl/atlas_texture.hpp"
 #include "platform/gl/baked_font.hpp"
 #include "platform/gl/draw_list.hpp"
-#include "platform/gl/image.hpp"
+#include "platform/png/png_file.hpp"
 #include "platform/gl/stage_fit.hpp"
 #include "runtime/element.hpp"
 
@@ -33,10 +34,11 @@ class DrawOverlay {
 
 class Renderer {
  public:
-  // atlas: the art atlas, prepared (prepareTexture). font: may be null (no
-  // text). Throws std::runtime_error when the shader does not build or the
-  // atlas exceeds the GPU's texture size.
-  Renderer(const TexturePixels& atlas, const BakedFont* font);
+  // atlas: one size class of the art atlas, read but still compressed; it
+  // may be dropped once the renderer is made. font: its glyphs in that atlas;
+  // may be null (no text). Throws std::runtime_error when the shader does not
+  // build, the atlas does not decompress or exceeds the GPU's texture size.
+  Renderer(const AtlasTexture& atlas, const BakedFont* font);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -46,7 +48,7 @@ class Renderer {
   FrameStats draw(const Element& root, int widthPx, int heightPx, const StageFit& fit,
                   const DrawOverlay* overlay = nullptr);
   // The pixels of the frame just drawn (before the swap), rows top down, opaque.
-  Image readPixels(int widthPx, int heightPx) const;
+  png::Image readPixels(int widthPx, int heightPx) const;
   // "OpenGL ES 3.2 Mesa ... | llvmpipe ..." for diagnostics.
   static std::string describeContext();
   // Hands everything submitted to the GPU without waiting for it.
@@ -55,9 +57,9 @@ class Renderer {
  private:
   void upload(const std::vector<Vertex>& vertices);
 
-  unsigned program_ = 0, vbo_ = 0, ibo_ = 0, atlasTex_ = 0, fontTex_ = 0;
+  unsigned program_ = 0, vbo_ = 0, ibo_ = 0, atlasTex_ = 0;
   int uViewport_ = -1;
-  int atlasWidth_, atlasHeight_;
+  double atlasWidth_ = 1, atlasHeight_ = 1;  // the texture's extent in sprite uv units
   const BakedFont* font_;
   std::size_t vboCapacity_ = 0;  // in vertices
   DrawList list_;

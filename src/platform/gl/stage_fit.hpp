@@ -8,8 +8,8 @@
 // background art extends past it on both sides.
 #pragma once
 
-#include "platform/devices.hpp"
 #include "runtime/geometry.hpp"
+#include "seams/devices.hpp"
 
 namespace qwel::gl {
 

@@ -2,14 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/filestore/atomic_file.hpp"
+#include "runtime/json_numbers.hpp"
 
 namespace qwel {
 
+namespace {
+constexpr const char* kWhat = "local game-service file";
+}  // namespace
+
 LocalBook::LocalBook(std::filesystem::path file, Warn warn, std::function<std::string()> today)
     : file_(std::move(file)), warn_(std::move(warn)), today_(std::move(today)) {
+  try {
+    file_ = resolveKeptFile(file_, kWhat);
+  } catch (const KeptFileError& e) {
+    warn_(std::string(e.what()) + "; this run keeps the local game service's scores in memory only");
+    file_.clear();
+    return;
+  }
   bool keepAway = false;
   readOrSetAside(
       file_,
@@ -26,14 +39,22 @@ LocalBook::LocalBook(std::filesystem::path file, Warn warn, std::function<std::s
           scores.push_back({v, s.at("date").get<std::string>()});
         }
         std::map<std::string, int> percents;
-        for (const auto& [id, p] : achievementMap.items()) percents[id] = p.get<int>();
+        for (const auto& [id, p] : achievementMap.items()) {
+          // A whole percent that an int holds (progress is not capped at 100).
+          const bool whole = p.is_number_integer() || (p.is_number_float() && std::trunc(p.get<double>()) == p.get<double>());
+          const double v = p.is_number() ? p.get<double>() : 0;
+          if (!whole || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            throw std::runtime_error("\"achievements\": \"" + id + "\" is " + jsonValueForMessage(p) +
+                                     ", not a whole percent");
+          percents[id] = static_cast<int>(v);
+        }
         std::set<std::string> unlocked;
         for (const auto& id : unlockedList) unlocked.insert(id.get<std::string>());
         scores_ = std::move(scores);
         percents_ = std::move(percents);
         unlocked_ = std::move(unlocked);
       },
-      warn_, "local game-service file", &keepAway);
+      warn_, kWhat, &keepAway);
   if (keepAway) file_.clear();
 }
 

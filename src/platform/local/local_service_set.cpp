@@ -1,10 +1,9 @@
 #include "platform/local/local_service_set.hpp"
 
-#include "services/game_config.hpp"
-
 namespace qwel {
 
 LocalServiceSet makeLocalServices(Runtime& rt, Element& root, SoundSystem& sound, bool ios,
+                                  LocalAchievements achievements,
                                   const std::optional<std::filesystem::path>& dataFolder,
                                   const std::filesystem::path& pictures, Clipboard& clipboard,
                                   std::function<void(const std::string&)> warn, std::function<std::string()> today,
@@ -15,7 +14,7 @@ LocalServiceSet makeLocalServices(Runtime& rt, Element& root, SoundSystem& sound
   s.screens = std::make_unique<OverlayScreens>(rt, root, sound);
   s.ads = std::make_unique<LocalAdClient>(ios, *s.screens);
   s.playGames = std::make_unique<LocalPlayGames>(rt.timers(), *s.book, *s.screens,
-                                                 LocalAchievements{gameConfig().playGamesAchievements});
+                                                 std::move(achievements));
   s.gameCenter = std::make_unique<LocalGameCenter>(rt.timers(), *s.book, *s.screens);
   s.share = std::make_unique<LocalShareSheet>(rt.timers(), clipboard, *s.screens, pictures, warn);
   s.playGames->answered = answered;

@@ -1,7 +1,6 @@
 #include "platform/local/local_services.hpp"
 
-#include <stb_image_write.h>
-
+#include "platform/png/png_file.hpp"
 #include "runtime/time.hpp"
 
 namespace qwel {
@@ -135,8 +134,7 @@ std::optional<std::filesystem::path> savePicture(const Picture& picture, const s
   std::filesystem::create_directories(folder, ec);
   std::filesystem::path target = folder / "qwel-share.png";
   for (int n = 2; std::filesystem::exists(target); ++n) target = folder / ("qwel-share-" + std::to_string(n) + ".png");
-  const int ok = stbi_write_png(target.c_str(), picture.width, picture.height, 4, picture.rgba->data(), picture.width * 4);
-  if (ok == 0) return std::nullopt;
+  if (!png::writePng(target.string(), png::Image{picture.width, picture.height, *picture.rgba})) return std::nullopt;
   return target;
 }
 

@@ -13,8 +13,8 @@
 
 #include "platform/local/local_book.hpp"
 #include "platform/local/local_screens.hpp"
-#include "platform/services.hpp"
 #include "runtime/timers.hpp"
+#include "seams/services.hpp"
 
 namespace qwel {
 

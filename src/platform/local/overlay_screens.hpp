@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/local/local_screens.hpp"
-#include "platform/sound.hpp"
 #include "runtime/runtime.hpp"
+#include "seams/sound.hpp"
 
 namespace qwel {
 

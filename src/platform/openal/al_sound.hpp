@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound.hpp"
 #include "runtime/clock.hpp"
+#include "seams/sound.hpp"
 
 namespace qwel::al {
 

@@ -3,8 +3,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/sim/sim_sound.hpp"
-
 namespace qwel::al {
 
 namespace {
@@ -15,7 +13,7 @@ class SilentPlayback final : public Playback {
       : clock_(clock), startMs_(startMs), lengthMs_(lengthMs), repeats_(repeats), startedAt_(clock.now()) {}
   double positionMs() const override {
     if (stoppedAt_) return *stoppedAt_;
-    return sim::playbackPosition(startMs_, microsToMillis(clock_.now() - startedAt_), lengthMs_, repeats_);
+    return playbackPosition(startMs_, microsToMillis(clock_.now() - startedAt_), lengthMs_, repeats_);
   }
   void stop() override {
     if (!stoppedAt_) stoppedAt_ = positionMs();

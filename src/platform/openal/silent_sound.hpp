@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "platform/sound.hpp"
 #include "runtime/clock.hpp"
+#include "seams/sound.hpp"
 
 namespace qwel::al {
 

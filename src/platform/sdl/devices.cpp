@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 
-#include "platform/gl/image.hpp"
+#include "platform/filestore/data_folder.hpp"
+#include "platform/png/png_file.hpp"
 #include "platform/sdl/window.hpp"
 
 namespace qwel::sdl {
@@ -57,16 +59,33 @@ std::optional<std::pair<Micros, AccelerometerReading>> SdlAccelerometer::dueBy(M
 
 KeyValueStore& FolderStoreOpener::open(std::string_view name) {
   auto it = stores_.find(name);
-  if (it == stores_.end())
-    it = stores_.emplace(std::string(name), std::make_unique<FileStore>(folder_ / std::string(name), warn_)).first;
-  return *it->second;
+  if (it != stores_.end()) return *it->second;
+  std::unique_ptr<MemoryStore> store;
+  try {
+    auto file = std::make_unique<FileStore>(folder_ / std::string(name), warn_);
+    inMemoryOnly_ = inMemoryOnly_ || file->inMemoryOnly();
+    store = std::move(file);
+  } catch (const KeptFileError& e) {
+    // Nothing is moved or written over: the player's record lives in memory.
+    warn_(std::string(e.what()) + "; this run keeps its record in memory only");
+    store = std::make_unique<MemoryStore>();
+    inMemoryOnly_ = true;
+  }
+  return *stores_.emplace(std::string(name), std::move(store)).first->second;
 }
 
-std::optional<std::filesystem::path> userDataFolder() {
-  char* path = SDL_GetPrefPath("qwel", "qwel");
-  if (path == nullptr) return std::nullopt;
-  std::filesystem::path folder = path;
-  SDL_free(path);
+std::optional<std::filesystem::path> userDataFolder(std::string* why) {
+  const std::optional<std::filesystem::path> folder = dataFolderFrom(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  if (!folder) {
+    *why = "neither XDG_DATA_HOME nor HOME names a folder";
+    return std::nullopt;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(*folder, ec);
+  if (ec) {
+    *why = "cannot make " + folder->string() + ": " + ec.message();
+    return std::nullopt;
+  }
   return folder;
 }
 
@@ -80,7 +99,7 @@ void FolderPictureLoader::poll() {
   std::vector<Load> due = std::move(loads_);
   loads_.clear();
   for (Load& l : due) {
-    auto image = gl::readPng(l.file.string());
+    auto image = png::readPng(l.file.string());
     if (!image || !l.onComplete) continue;  // a missing or broken picture completes nothing
     Picture p;
     p.width = image->width;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices.hpp"
 #include "platform/filestore/file_store.hpp"
-#include "platform/picture.hpp"
-#include "platform/store.hpp"
 #include "runtime/time.hpp"
+#include "seams/devices.hpp"
+#include "seams/picture.hpp"
+#include "seams/store.hpp"
 
 union SDL_Event;
 struct _SDL_Sensor;
@@ -76,17 +76,22 @@ class FolderStoreOpener final : public StoreOpener {
  public:
   FolderStoreOpener(std::filesystem::path folder, FileStore::Warn warn)
       : folder_(std::move(folder)), warn_(std::move(warn)) {}
+  // A name whose file cannot be used (not a file, or another running copy's)
+  // gives a store kept in memory, and warn says why.
   KeyValueStore& open(std::string_view name) override;
+  // Whether a store opened so far keeps what is written in memory only.
+  bool inMemoryOnly() const { return inMemoryOnly_; }
 
  private:
   std::filesystem::path folder_;
   FileStore::Warn warn_;
-  std::map<std::string, std::unique_ptr<FileStore>, std::less<>> stores_;
+  std::map<std::string, std::unique_ptr<MemoryStore>, std::less<>> stores_;
+  bool inMemoryOnly_ = false;
 };
 
-// The user's data folder for the game (SDL's pref path), created if missing;
-// nothing when there is none.
-std::optional<std::filesystem::path> userDataFolder();
+// The user's data folder for the game (dataFolderFrom), created if missing;
+// nothing when there is none, and *why says why.
+std::optional<std::filesystem::path> userDataFolder(std::string* why);
 
 // Loads pictures from the asset folder ("/img.png" is assets/img.png). A load
 // is decoded and completed at the next poll(), on the runtime's one thread; a

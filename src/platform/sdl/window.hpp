@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/devices.hpp"
 #include "runtime/geometry.hpp"
+#include "seams/devices.hpp"
 
 struct SDL_Window;
 

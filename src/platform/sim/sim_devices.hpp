@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices.hpp"
-#include "platform/picture.hpp"
-#include "platform/random_source.hpp"
 #include "platform/sim/sim_output.hpp"
+#include "seams/devices.hpp"
+#include "seams/picture.hpp"
+#include "seams/random_source.hpp"
 
 namespace qwel::sim {
 

@@ -1,5 +1,8 @@
 #include "platform/sim/sim_services.hpp"
 
+#include <charconv>
+#include <cmath>
+
 namespace qwel::sim {
 
 void SimAdClient::initialise(std::string_view appId, std::string_view appSignature) {
@@ -79,11 +82,11 @@ void SimPlayGames::postScores(const std::string& board, const std::vector<std::s
   for (std::size_t i = 0; i < texts.size(); ++i) {
     ScoreEntry e;
     e.displayScore = texts[i];
-    try {
-      e.rawScore = std::stod(texts[i]);
-    } catch (const std::exception&) {
-      e.rawScore = 0;
-    }
+    // The numeric score the service would send beside the text: the text's
+    // leading number, 0 when it has none or it is out of range.
+    const std::string& t = texts[i];
+    double raw = 0;
+    if (std::from_chars(t.data(), t.data() + t.size(), raw).ec == std::errc() && std::isfinite(raw)) e.rawScore = raw;
     e.rank = static_cast<double>(i + 1);
     e.displayRank = std::to_string(i + 1);
     e.playerName = "player" + std::to_string(i + 1);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/services.hpp"
 #include "platform/sim/sim_output.hpp"
+#include "seams/services.hpp"
 
 namespace qwel::sim {
 

@@ -1,6 +1,5 @@
 #include "platform/sim/sim_sound.hpp"
 
-#include <cmath>
 #include <optional>
 #include <stdexcept>
 
@@ -51,15 +50,6 @@ class SimInstance final : public SoundInstance {
 };
 
 }  // namespace
-
-double playbackPosition(double startMs, double elapsedMs, double lengthMs, int repeats) {
-  if (lengthMs <= 0) return 0;
-  const double start = std::fmod(std::max(0.0, startMs), lengthMs);
-  const double played = start + elapsedMs;
-  const double total = lengthMs * (1.0 + std::max(0, repeats));
-  if (played >= total) return lengthMs;
-  return std::fmod(played, lengthMs);
-}
 
 SimSound::SimSound(const Clock& clock, SimOutput& out, std::map<std::string, double, std::less<>> lengthsMs)
     : clock_(clock), out_(out), lengths_(std::move(lengthsMs)) {}

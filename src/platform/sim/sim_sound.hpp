@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/sim/sim_output.hpp"
-#include "platform/sound.hpp"
 #include "runtime/clock.hpp"
+#include "seams/sound.hpp"
 
 namespace qwel::sim {
 
@@ -26,10 +26,5 @@ class SimSound final : public SoundSystem {
   std::map<std::string, double, std::less<>> lengths_;
   double volume_ = 1;
 };
-
-// Position of a playing started at startMs, elapsedMs ago, of a sound of
-// lengthMs played 1 + repeats times: it wraps at each repeat and rests at the
-// end once the last repeat is over.
-double playbackPosition(double startMs, double elapsedMs, double lengthMs, int repeats);
 
 }  // namespace qwel::sim

@@ -34,7 +34,9 @@ KeyValueStore& SimStoreOpener::open(std::string_view name) {
 
 void SimStoreOpener::preset(std::string_view name, std::string_view key, double value) {
   open(name);
-  stores_.find(name)->second->inner().write(key, value);
+  KeyValueStore& inner = stores_.find(name)->second->inner();
+  inner.write(key, value);
+  inner.flush();  // a store file holds it, as if an earlier run had saved it
 }
 
 }  // namespace qwel::sim

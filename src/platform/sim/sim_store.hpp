@@ -31,10 +31,11 @@ class LoggedStore final : public KeyValueStore {
 class SimStoreOpener final : public StoreOpener {
  public:
   // file: where the stores live between runs (all names share it); none: memory.
+  // open() throws KeptFileError when the file is not one (a folder, a device...).
   // warn receives problems with the file (for standard error).
   SimStoreOpener(SimOutput& out, std::optional<std::filesystem::path> file, std::function<void(const std::string&)> warn);
   KeyValueStore& open(std::string_view name) override;
-  // Sets a value as if an earlier run had saved it; not logged.
+  // Sets and saves a value as if an earlier run had saved it; not logged.
   void preset(std::string_view name, std::string_view key, double value);
 
  private:
