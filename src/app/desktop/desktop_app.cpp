@@ -402,6 +402,9 @@ void App::dispatchScripted(const TimedInput& in) {
     case K::Dump: out_ << sim::formatMillis(rt_.now()) << " state: " << sim::stateJson(*game_, rt_) << std::endl; break;
     default: break;  // service answers never reach the timeline
   }
+  // The layer's effects start at the input's own instant, not at the next
+  // frame's, so a scripted run draws the same frames every time.
+  feedback_->observe(*game_, rt_.now());
 }
 
 void App::livePress(Micros at, Point drawable, sdl::Finger::Source source, std::int64_t touch) {
