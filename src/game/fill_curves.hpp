@@ -23,4 +23,9 @@ std::span<const FillStep> fillCurve(int kind);
 // facility computes it (a later step takes over when it begins).
 double fillLevelAt(int kind, double T);
 
+// The inverse: the pressing time at which the kind's curve first reaches
+// level L, worked out from the eases' own inverses (to well under a
+// microsecond); past the curve's end when it never does.
+double pressingTimeAt(int kind, double L);
+
 }  // namespace qwel

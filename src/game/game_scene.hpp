@@ -9,6 +9,7 @@
 //   services/           the ad cadence, the game service, sharing
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -96,6 +97,9 @@ class GameScene {
   TimerId timerMovimentiCasuali = 0;
   std::unique_ptr<SoundInstance> suonoBaffi;
   std::shared_ptr<Playback> cDoc;
+  // The doctor's laughs and sighs, each made on its first play and played
+  // again from then on.
+  std::array<std::unique_ptr<SoundInstance>, 5> risate_, sospiri_;
   std::optional<TimerId> _resetTesta;
   Picture bitmp;
   PictureLoader* loader = nullptr;

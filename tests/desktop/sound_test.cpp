@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/openal/al_sound.hpp"
 #include "platform/openal/silent_sound.hpp"
+#include "platform/openal/vorbis_file.hpp"
 #include "platform/sim/sound_lengths.hpp"
 
 namespace qwel::al {
@@ -71,6 +74,38 @@ TEST_F(AlSoundTest, RepeatsPlayOnThroughThePassesAndAPlayedOutVoiceIsReclaimed) 
   EXPECT_EQ(twice->positionMs(), length);
 }
 
+// The music is long, so it is streamed: started near its end it plays on
+// into its second pass, and once the passes are over it rests at its end.
+// A played-out voice is reused by the next playing.
+TEST_F(AlSoundTest, ALongSoundStreamsThroughItsPassesAndVoicesAreReused) {
+  const double length = lengths.at("musica");
+  ASSERT_GT(length, 6000) << "the test wants a sound long enough to stream";
+  auto music = sound->makeInstance("musica");
+  auto playing = music->play(length - 300, 1);
+  EXPECT_NEAR(playing->positionMs(), length - 300, 30);
+  playFor(std::chrono::milliseconds(700));
+  const double wrapped = playing->positionMs();
+  EXPECT_GT(wrapped, 200);  // past the top of the second pass (generous: a busy machine lags)
+  EXPECT_LT(wrapped, 1500);
+  playing->stop();
+  playFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(sound->activeVoices(), 0u);
+
+  auto last = music->play(length - 200, 0);
+  playFor(std::chrono::milliseconds(600));
+  EXPECT_EQ(last->positionMs(), length);
+  EXPECT_EQ(sound->activeVoices(), 0u);
+
+  // Nobody holds those playings any more: the next one reuses a voice.
+  const Playback* const earlier[] = {playing.get(), last.get()};
+  last.reset();
+  playing.reset();
+  auto again = music->play(0, 0);
+  EXPECT_TRUE(again.get() == earlier[0] || again.get() == earlier[1]);
+  EXPECT_NEAR(again->positionMs(), 0, 30);
+  EXPECT_EQ(sound->activeVoices(), 1u);
+}
+
 TEST_F(AlSoundTest, ManySoundsAtOnceAndAnUnknownAssetIsNamed) {
   std::vector<std::shared_ptr<Playback>> all;
   auto laugh = sound->makeInstance("_risata1");
@@ -83,6 +118,38 @@ TEST_F(AlSoundTest, ManySoundsAtOnceAndAnUnknownAssetIsNamed) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("fanfara"), std::string::npos);
   }
+}
+
+// The lengths the build measured are the sounds' own, as libvorbisfile reads
+// them; a lengths file that is missing or damaged is named.
+TEST(SoundLengthsTest, TheBakedLengthsAreTheFilesOwnAndABrokenTableIsNamed) {
+  const auto lengths = sim::soundLengthsIn(kSounds);
+  int checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kSounds)) {
+    if (entry.path().extension() != ".ogg") continue;
+    SCOPED_TRACE(entry.path().string());
+    const VorbisFile file(entry.path());
+    ASSERT_TRUE(lengths.contains(entry.path().stem().string()));
+    EXPECT_NEAR(lengths.at(entry.path().stem().string()), 1000.0 * static_cast<double>(file.frames()) / file.rate(),
+                1e-9);
+    ++checked;
+  }
+  EXPECT_EQ(static_cast<std::size_t>(checked), lengths.size());
+
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "qwel-lengths-test";
+  std::filesystem::create_directories(dir);
+  for (const char* broken : {"", "not json", "[1, 2]", "{\"musica\": \"long\"}", "{\"musica\": -5}"}) {
+    SCOPED_TRACE(broken);
+    std::ofstream(dir / "lengths.json", std::ios::trunc) << broken;
+    try {
+      sim::soundLengthsIn(dir);
+      ADD_FAILURE() << "read without complaint";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("lengths.json"), std::string::npos) << e.what();
+    }
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_THROW(sim::soundLengthsIn(dir), std::runtime_error);
 }
 
 TEST(SilentSoundTest, PlayingsFollowTheGameClockAndAStopHoldsThePosition) {

@@ -2,6 +2,7 @@
 // that add up, the hands and the colours.
 #include <cmath>
 
+#include "game/fill_curves.hpp"
 #include "sim_run.hpp"
 
 namespace qwel {
@@ -161,6 +162,26 @@ TEST(Pouring, LaterPressesTintTheFlaskIndependentlyOfTheLiquid) {
   EXPECT_EQ(run.el("manoSX.colore").tint(), flask) << "the second press pours with the other hand";
   EXPECT_EQ(run.el("manoDX.colore").tint(), static_cast<Color>(static_cast<int>(0.5 * 16777215)))
       << "the other flask keeps its colour";
+}
+
+}  // namespace
+}  // namespace qwel
+
+namespace qwel {
+namespace {
+
+// The fill curves' inverse, which the perfect bot aims with: for every kind,
+// at levels across each step (kind 3's second step too), the time it gives
+// reaches the level and a microsecond earlier does not.
+TEST(FillCurveTest, ThePressingTimeForALevelIsTheCurvesInverse) {
+  for (int kind = 1; kind <= 4; ++kind)
+    for (double L : {1.0, 37.5, 120.0, 250.0, 396.0, 398.5, 450.0, 499.0, 500.0}) {
+      SCOPED_TRACE("kind " + std::to_string(kind) + ", level " + std::to_string(L));
+      const double T = pressingTimeAt(kind, L);
+      EXPECT_NEAR(fillLevelAt(kind, T), L, 1e-6);
+      EXPECT_LT(fillLevelAt(kind, T - 1e-6), L);
+    }
+  EXPECT_EQ(pressingTimeAt(1, 501), 4);  // never reached
 }
 
 }  // namespace

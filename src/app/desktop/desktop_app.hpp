@@ -37,7 +37,7 @@ class Observer {
   virtual void frame(const FrameReport&) {}
   // The main thread enters (true) or leaves (false) the game's own work of a
   // frame: the update (inputs, timers, tweens, sound, pictures) through the
-  // renderer's draw.
+  // renderer's layout, before GL is called.
   virtual void gameCode(bool entering) { (void)entering; }
   // A press or release from the mouse: SDL's stamp (SDL ticks, ms) and the
   // performance counter when it was dispatched.

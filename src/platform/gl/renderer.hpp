@@ -14,7 +14,7 @@
 #include "platform/gl/baked_font.hpp"
 #include "platform/gl/draw_list.hpp"
 #include "platform/png/png_file.hpp"
-#include "platform/gl/stage_fit.hpp"
+#include "runtime/stage_fit.hpp"
 #include "runtime/element.hpp"
 
 namespace qwel::gl {
@@ -43,10 +43,14 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Clears the drawable (widthPx x heightPx) and draws the scene through
-  // fit, then the overlay's drawing, if any, over it.
-  FrameStats draw(const Element& root, int widthPx, int heightPx, const StageFit& fit,
-                  const DrawOverlay* overlay = nullptr);
+  // Clears the drawable (widthPx x heightPx) and draws the scene through fit:
+  // layout, then submit.
+  FrameStats draw(const Element& root, int widthPx, int heightPx, const StageFit& fit);
+  // The two halves of draw: laying the scene out as quads (the renderer's
+  // own CPU work), then the overlay's drawing, if any, over it; then handing
+  // them to GL.
+  void layout(const Element& root, const StageFit& fit, const DrawOverlay* overlay = nullptr);
+  FrameStats submit(int widthPx, int heightPx);
   // The pixels of the frame just drawn (before the swap), rows top down, opaque.
   png::Image readPixels(int widthPx, int heightPx) const;
   // "OpenGL ES 3.2 Mesa ... | llvmpipe ..." for diagnostics.

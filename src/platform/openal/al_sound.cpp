@@ -3,8 +3,6 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <dlfcn.h>
-#define STB_VORBIS_HEADER_ONLY  // the implementation comes from libstb
-#include <stb_vorbis.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +14,7 @@
 #include <stdexcept>
 
 #include "platform/openal/silent_sound.hpp"
+#include "platform/openal/vorbis_file.hpp"
 
 namespace qwel::al {
 
@@ -23,6 +22,11 @@ namespace {
 
 constexpr std::size_t kMaxSources = 32;
 constexpr int kPassesAhead = 3;  // buffers queued ahead of a repeating playing
+// A sound longer than this is streamed: decoded a chunk at a time as it
+// plays, from the frame, instead of whole before it first plays.
+constexpr double kStreamLongerThanS = 6;
+constexpr int kStreamChunks = 4;        // buffers queued for a streamed playing
+constexpr double kStreamChunkS = 0.25;  // each one's length
 // A stopped playing fades out over this long (heard only; its position is
 // the stop's instant).
 constexpr std::chrono::duration<double> kStopFade{0.04};
@@ -54,26 +58,74 @@ class QuietAlsa {
 }  // namespace
 
 struct AlSoundSystem::Sound {
-  ALuint buffer = 0;
+  ALuint buffer = 0;  // the whole sound; 0 when it is streamed
+  std::filesystem::path file;
+  int channels = 1;
   int frames = 0;
   int rate = 1;
+  bool streamed() const { return buffer == 0; }
+  ALenum format() const { return channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16; }
   double lengthMs() const { return 1000.0 * frames / rate; }
 };
+
+namespace {
+// A streamed playing's decoder and its few buffers, each holding the frames
+// from `first` (within a pass) on; they never span two passes.
+struct Stream {
+  explicit Stream(const std::filesystem::path& file) : decoder(file) {}
+  VorbisFile decoder;
+  ALuint buffers[kStreamChunks] = {};
+  struct Chunk {
+    int first, frames;
+  };
+  Chunk queued[kStreamChunks] = {};  // oldest first
+  int queuedCount = 0;
+  int nextFrame = 0;  // where the decoder stands in the current pass
+  std::vector<short> pcm;
+};
+}  // namespace
 
 // One playing. While it sounds it holds a source; when it has ended it keeps
 // the position it ended at.
 class AlSoundSystem::Voice final : public Playback {
  public:
   Voice(AlSoundSystem* owner, const Sound& sound, ALuint source, int passes)
-      : owner_(owner), sound_(sound), source_(source), passesLeft_(passes) {}
+      : owner_(owner), sound_(&sound), source_(source), passesLeft_(passes) {}
+  // Starts again as a new playing (one nobody holds any more).
+  void restart(const Sound& sound, ALuint source, int passes) {
+    sound_ = &sound;
+    source_ = source;
+    passesLeft_ = passes;
+    endedAt_ = 0;
+    stopped_ = false;
+  }
+  // A streamed sound starts decoding at startFrame of its first pass.
+  void startStream(int startFrame) {
+    stream_ = std::make_unique<Stream>(sound_->file);
+    alGenBuffers(kStreamChunks, stream_->buffers);
+    stream_->decoder.seek(startFrame);
+    stream_->nextFrame = startFrame;
+    stream_->pcm.resize(static_cast<std::size_t>(kStreamChunkS * sound_->rate) * static_cast<std::size_t>(sound_->channels));
+    for (ALuint b : stream_->buffers) fill(b);
+  }
 
   double positionMs() const override {
     if (!source_ || stopped_) return endedAt_;
     ALint offset = 0;
     alGetSourcei(*source_, AL_SAMPLE_OFFSET, &offset);
+    if (stream_) {
+      // The offset counts from the oldest queued chunk.
+      for (int i = 0; i < stream_->queuedCount; ++i) {
+        const Stream::Chunk& c = stream_->queued[i];
+        if (offset < c.frames || i + 1 == stream_->queuedCount)
+          return 1000.0 * std::min(c.first + offset, sound_->frames) / sound_->rate;
+        offset -= c.frames;
+      }
+      return 0;
+    }
     // The offset counts from the start of the queue, whose entries are all
     // this sound: the remainder is the place in the current pass.
-    return 1000.0 * (offset % std::max(1, sound_.frames)) / sound_.rate;
+    return 1000.0 * (offset % std::max(1, sound_->frames)) / sound_->rate;
   }
   // The position is the stop's instant; what is heard fades out over a few
   // frames from there, so a pour cut by a release does not click.
@@ -101,26 +153,54 @@ class AlSoundSystem::Voice final : public Playback {
     for (ALint i = 0; i < processed; ++i) {
       ALuint b = 0;
       alSourceUnqueueBuffers(*source_, 1, &b);
+      if (stream_) {
+        std::copy(stream_->queued + 1, stream_->queued + stream_->queuedCount, stream_->queued);
+        --stream_->queuedCount;
+        fill(b);
+      }
     }
     alGetSourcei(*source_, AL_BUFFERS_QUEUED, &queued);
-    queueAhead(queued);
+    if (!stream_) queueAhead(queued);
     alGetSourcei(*source_, AL_SOURCE_STATE, &state);
     if (state == AL_STOPPED) {
-      if (passesLeft_ > 0 || queued > 0) {
+      if ((passesLeft_ > 0 && !stream_) || queued > 0) {
         // Starved by a long stall: go on with what is queued.
         alSourcePlay(*source_);
         return true;
       }
-      endedAt_ = sound_.lengthMs();
+      endedAt_ = sound_->lengthMs();
       release();
       return false;
     }
     return true;
   }
 
+  // Decodes the next chunk of a streamed playing into b and queues it; at the
+  // end of a pass the next pass starts from the top, until none is left.
+  void fill(ALuint b) {
+    Stream& st = *stream_;
+    if (st.nextFrame >= sound_->frames) {
+      if (passesLeft_ <= 1) return;
+      --passesLeft_;
+      st.decoder.seek(0);
+      st.nextFrame = 0;
+    }
+    const int want = std::min(static_cast<int>(st.pcm.size()) / sound_->channels, sound_->frames - st.nextFrame);
+    const int got = st.decoder.read(st.pcm.data(), want);
+    if (got <= 0) {
+      st.nextFrame = sound_->frames;  // a damaged end: the pass ends here
+      return;
+    }
+    alBufferData(b, sound_->format(), st.pcm.data(),
+                 static_cast<ALsizei>(static_cast<std::size_t>(got * sound_->channels) * sizeof(short)), sound_->rate);
+    alSourceQueueBuffers(*source_, 1, &b);
+    st.queued[st.queuedCount++] = {st.nextFrame, got};
+    st.nextFrame += got;
+  }
+
   void queueAhead(ALint queued) {
     for (; passesLeft_ > 0 && queued < kPassesAhead; --passesLeft_, ++queued)
-      alSourceQueueBuffers(*source_, 1, &sound_.buffer);
+      alSourceQueueBuffers(*source_, 1, &sound_->buffer);
   }
   void detach() {
     if (source_ && !stopped_) endedAt_ = positionMs();
@@ -133,16 +213,21 @@ class AlSoundSystem::Voice final : public Playback {
     if (!source_) return;
     alSourceStop(*source_);
     alSourcei(*source_, AL_BUFFER, 0);  // empties the queue
+    if (stream_) {
+      alDeleteBuffers(kStreamChunks, stream_->buffers);
+      stream_.reset();
+    }
     alSourcef(*source_, AL_GAIN, 1.0f);
     if (owner_ != nullptr) owner_->freeSources_.push_back(*source_);
     source_.reset();
   }
 
   AlSoundSystem* owner_;
-  const Sound& sound_;
+  const Sound* sound_;
   std::optional<ALuint> source_;
-  int passesLeft_;  // passes not yet queued
+  int passesLeft_;  // passes not yet queued (streamed: not yet begun, the current one included)
   double endedAt_ = 0;
+  std::unique_ptr<Stream> stream_;
   bool stopped_ = false;  // stopped, still fading out
   std::chrono::steady_clock::time_point stoppedAt_;
 };
@@ -186,10 +271,11 @@ AlSoundSystem::AlSoundSystem(const Clock& clock, std::filesystem::path soundsDir
     : clock_(clock), dir_(std::move(soundsDir)), device_(device), context_(context) {}
 
 AlSoundSystem::~AlSoundSystem() {
-  for (auto& v : active_) v->detach();
+  for (auto& v : voices_) v->detach();  // the active ones among them
   active_.clear();
   for (ALuint s : freeSources_) alDeleteSources(1, &s);
-  for (auto& [name, s] : sounds_) alDeleteBuffers(1, &s->buffer);
+  for (auto& [name, s] : sounds_)
+    if (!s->streamed()) alDeleteBuffers(1, &s->buffer);
   alcMakeContextCurrent(nullptr);
   alcDestroyContext(static_cast<ALCcontext*>(context_));
   alcCloseDevice(static_cast<ALCdevice*>(device_));
@@ -198,21 +284,23 @@ AlSoundSystem::~AlSoundSystem() {
 const AlSoundSystem::Sound& AlSoundSystem::sound(std::string_view asset) {
   if (auto it = sounds_.find(asset); it != sounds_.end()) return *it->second;
   const std::filesystem::path file = dir_ / (std::string(asset) + ".ogg");
-  int channels = 0, rate = 0;
-  short* pcm = nullptr;
-  const int frames = stb_vorbis_decode_filename(file.c_str(), &channels, &rate, &pcm);
-  if (frames <= 0 || pcm == nullptr || (channels != 1 && channels != 2)) {
-    std::free(pcm);
-    throw std::runtime_error("there is no sound asset '" + std::string(asset) + "' (" + file.string() +
-                             " cannot be decoded)");
-  }
   auto s = std::make_unique<Sound>();
-  s->frames = frames;
-  s->rate = rate;
-  alGenBuffers(1, &s->buffer);
-  alBufferData(s->buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, pcm,
-               static_cast<ALsizei>(frames * channels * static_cast<int>(sizeof(short))), rate);
-  std::free(pcm);
+  try {
+    // The headers give the length; only a short sound is decoded now.
+    VorbisFile decoder(file);
+    s->file = file;
+    s->channels = decoder.channels();
+    s->rate = decoder.rate();
+    s->frames = static_cast<int>(decoder.frames());
+    if (s->frames <= kStreamLongerThanS * s->rate) {
+      const std::vector<short> pcm = decoder.decodeAll();
+      s->frames = static_cast<int>(pcm.size() / static_cast<std::size_t>(s->channels));
+      alGenBuffers(1, &s->buffer);
+      alBufferData(s->buffer, s->format(), pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(short)), s->rate);
+    }
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error("there is no sound asset '" + std::string(asset) + "' (" + e.what() + ")");
+  }
   return *sounds_.emplace(std::string(asset), std::move(s)).first->second;
 }
 
@@ -238,10 +326,24 @@ std::shared_ptr<Playback> AlSoundSystem::play(const Sound& s, double startMs, in
   }
   const ALuint source = freeSources_.back();
   freeSources_.pop_back();
-  auto voice = std::make_shared<Voice>(this, s, source, 1 + std::max(0, repeats));
-  voice->queueAhead(0);
+  // A voice nobody holds any more (not playing, not kept by the game) is
+  // reused, so that playing allocates nothing once the pool has grown.
+  std::shared_ptr<Voice> voice;
+  for (const auto& v : voices_)
+    if (v.use_count() == 1) {
+      voice = v;
+      voice->restart(s, source, 1 + std::max(0, repeats));
+      break;
+    }
+  if (!voice) voice = voices_.emplace_back(std::make_shared<Voice>(this, s, source, 1 + std::max(0, repeats)));
   const double start = std::fmod(std::max(0.0, startMs), s.lengthMs());
-  alSourcei(source, AL_SAMPLE_OFFSET, static_cast<ALint>(start / 1000.0 * s.rate));
+  const auto startFrame = static_cast<ALint>(start / 1000.0 * s.rate);
+  if (s.streamed()) {
+    voice->startStream(startFrame);
+  } else {
+    voice->queueAhead(0);
+    alSourcei(source, AL_SAMPLE_OFFSET, startFrame);
+  }
   alSourcePlay(source);
   active_.push_back(voice);
   return voice;

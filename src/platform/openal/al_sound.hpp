@@ -55,6 +55,7 @@ class AlSoundSystem final : public SoundSystem {
   std::vector<unsigned> freeSources_;
   std::size_t sourcesMade_ = 0;
   std::vector<std::shared_ptr<Voice>> active_;
+  std::vector<std::shared_ptr<Voice>> voices_;  // every voice made: the pool
   bool warnedPoolFull_ = false;
   double volume_ = 1;
   bool muted_ = false;

@@ -1,6 +1,7 @@
 #include "platform/openal/silent_sound.hpp"
 
 #include <optional>
+#include <vector>
 #include <stdexcept>
 
 namespace qwel::al {
@@ -11,6 +12,13 @@ class SilentPlayback final : public Playback {
  public:
   SilentPlayback(const Clock& clock, double startMs, double lengthMs, int repeats)
       : clock_(clock), startMs_(startMs), lengthMs_(lengthMs), repeats_(repeats), startedAt_(clock.now()) {}
+  // Starts again as a new playing (one nobody holds any more).
+  void restart(double startMs, int repeats) {
+    startMs_ = startMs;
+    repeats_ = repeats;
+    startedAt_ = clock_.now();
+    stoppedAt_.reset();
+  }
   double positionMs() const override {
     if (stoppedAt_) return *stoppedAt_;
     return playbackPosition(startMs_, microsToMillis(clock_.now() - startedAt_), lengthMs_, repeats_);
@@ -27,16 +35,25 @@ class SilentPlayback final : public Playback {
   std::optional<double> stoppedAt_;
 };
 
+// Reuses the playings nobody holds any more, so that a sound played again
+// and again allocates nothing.
 class SilentInstance final : public SoundInstance {
  public:
   SilentInstance(const Clock& clock, double lengthMs) : clock_(clock), lengthMs_(lengthMs) {}
   std::shared_ptr<Playback> play(double startMs, int repeats) override {
-    return silentPlayback(clock_, startMs, lengthMs_, repeats);
+    for (const auto& p : playings_)
+      if (p.use_count() == 1) {
+        p->restart(startMs, repeats);
+        return p;
+      }
+    playings_.push_back(std::make_shared<SilentPlayback>(clock_, startMs, lengthMs_, repeats));
+    return playings_.back();
   }
 
  private:
   const Clock& clock_;
   double lengthMs_;
+  std::vector<std::shared_ptr<SilentPlayback>> playings_;
 };
 
 }  // namespace

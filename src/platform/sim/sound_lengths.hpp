@@ -1,5 +1,6 @@
-// Reads the length of every Ogg Vorbis sound in a folder, so that the sim's
-// playings follow the real sounds' lengths.
+// The length of every sound, as the build measured them (sounds/lengths.json,
+// written by qwel-sound-lengths), so that the sim's playings follow the real
+// sounds' lengths without opening a sound file.
 #pragma once
 
 #include <filesystem>
@@ -8,8 +9,9 @@
 
 namespace qwel::sim {
 
-// Asset name (the file name without ".ogg") -> length in ms. Throws
-// std::runtime_error naming the file when one cannot be decoded.
+// Asset name (the file name without ".ogg") -> length in ms, from
+// folder/lengths.json. Throws std::runtime_error naming the file when it
+// cannot be read or is malformed.
 std::map<std::string, double, std::less<>> soundLengthsIn(const std::filesystem::path& folder);
 
 }  // namespace qwel::sim
