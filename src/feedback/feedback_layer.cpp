@@ -324,19 +324,19 @@ void FeedbackLayer::drawFumes(gl::DrawList& list, const Affine& s2s) const {
   }
 }
 
-// The result of a lost game, on the table front between the glass and the
-// new-game button: the score, the best, and "NEW BEST!" when it was one.
+// The result of a lost game, on the table front under the new-game button:
+// the score, the best, and "NEW!" when it was one.
 void FeedbackLayer::drawResult(gl::DrawList& list, const Affine& s2s) const {
   const double t = since(gameOver_) - kResultDelay;
   if (t < 0) return;
   const double k = std::min(1.0, t / 0.3);
   const double rise = 16 * (1 - k);
-  piece(list, s2s, white_, Rect{100, 770 + rise, 440, 62}, 0.78 * k, kInk);
-  outlined(list, "SCORE " + std::to_string(finalScore_), 28, 0xffffff, 6, translate(200, 812 + rise).then(s2s), k);
-  outlined(list, "BEST " + labelText(finalBest_), 28, 0xffd84a, 6, translate(440, 812 + rise).then(s2s), k);
+  piece(list, s2s, white_, Rect{100, 852 + rise, 440, 58}, 0.78 * k, kInk);
+  outlined(list, "SCORE " + std::to_string(finalScore_), 28, 0xffffff, 6, translate(200, 892 + rise).then(s2s), k);
+  outlined(list, "BEST " + labelText(finalBest_), 28, 0xffd84a, 6, translate(440, 892 + rise).then(s2s), k);
   if (bestThisGame_) {
     const double s = 1 + 0.08 * std::sin(2 * kPi * t);
-    outlined(list, "NEW!", 26, kGold, 6, Affine{s, 0, 0, s, 320, 811 + rise}.then(s2s), k);
+    outlined(list, "NEW!", 26, kGold, 6, Affine{s, 0, 0, s, 320, 891 + rise}.then(s2s), k);
   }
 }
 

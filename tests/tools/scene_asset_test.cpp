@@ -104,12 +104,29 @@ TEST_F(SceneAsset, PartsSitWhereTheGameMovesThem) {
     EXPECT_EQ(element(baked(), "manoDX")["rotation"], 90);
     EXPECT_EQ(element(baked(), "manoSX")["rotation"], 90);
 
-    // Placed at the table's y, the new-game button lies on the table front,
-    // wholly below the glass, and still on a 960-high screen: it never hides
-    // the level of the lost potion.
-    const auto button = rectOf(sprites(element(baked(), "cmdNuovo"))[0]["bounds"]);
+    // Placed at the table's y, the new-game button is painted on the table
+    // front, wholly below the glass and on a 960-high screen, so it never
+    // hides the level of the lost potion; its bounds, whose centre is where
+    // everything clicks it, keep that centre 40 below its origin.
+    const auto& nuovo = element(baked(), "cmdNuovo");
+    const auto art = sprites(nuovo);
+    ASSERT_EQ(art.size(), 1u);
+    const auto button = rectOf(art[0]["bounds"]);
+    EXPECT_EQ(button[1] + button[3] / 2, 40);
     const double table = element(baked(), "tavolo")["y"].get<double>();
-    EXPECT_GE(table + button[1], element(baked(), "pozione")["y"].get<double>());
+    const double glassBottom = element(baked(), "pozione")["y"].get<double>() - table;
+    // (The raster holds the painted part only; above it nothing is painted.
+    // The button's outline may reach 4 units up, onto the glass's own.)
+    const auto raster = rectOf(art[0]["rect"]);
+    for (double y = button[1] + 1; y < button[1] + button[3]; y += 4) {
+        const bool inRaster = y >= raster[1] && y < raster[1] + raster[3];
+        const int alpha = inRaster ? pixelAt(baked(), art[0], 0, y)[3] : 0;
+        if (y < glassBottom - 4) {
+            EXPECT_EQ(alpha, 0) << "painted over the glass at " << y;
+        } else if (y > glassBottom + 6 && y < glassBottom + 74) {
+            EXPECT_GT(alpha, 0) << "the button is missing at " << y;
+        }
+    }
     EXPECT_LE(table + button[1] + button[3], 960);
 }
 
