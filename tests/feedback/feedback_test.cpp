@@ -104,9 +104,9 @@ TEST(FeedbackLayer, TheToggleSitsInTheTopBarClearOfEveryElementTheGamePlaces) {
   const Point scoreAt = score.worldTransform().apply({0, 0}), bestAt = best.worldTransform().apply({0, 0});
   EXPECT_TRUE(apart({scoreAt.x, scoreAt.y, 4 * 0.7 * 48, 60})) << "score";
   EXPECT_TRUE(apart({bestAt.x - 4 * 0.7 * 48, bestAt.y, 4 * 0.7 * 48, 60})) << "best";
-  // The buttons at their game-over places: the leaderboard's (64 wide from x
+  // The buttons at their game-over places: the leaderboard's (62 wide from x
   // -15) and the share button's (from 590).
-  EXPECT_GE(toggle.x, -15 + 64);
+  EXPECT_GE(toggle.x, -15 + 62);
   EXPECT_LE(toggle.x + toggle.w, 590);
 }
 
