@@ -20,31 +20,50 @@ using qwel::testing::SimRun;
 // layer looks after every line, as a front end's loop looks after every frame.
 const char* const kGame = "win 1\nwin 1\nmiss\nwait 2500\nagain\nwin 1\nwait 1500\ndump\n";
 
-std::vector<std::string> withoutChime(std::vector<std::string> lines) {
-  std::erase_if(lines, [](const std::string& l) { return l.find("sound.play hit ") != std::string::npos; });
-  return lines;
-}
+// The layer's own sound: counts the chimes asked for.
+class ChimeCounter final : public SoundSystem {
+ public:
+  int chimes = 0;
+  std::unique_ptr<SoundInstance> makeInstance(std::string_view asset) override {
+    if (asset != "hit") throw std::runtime_error("no sound " + std::string(asset));
+    return std::make_unique<Instance>(*this);
+  }
+  void setVolume(double, double) override {}
+  void setAmbientMode() override {}
+
+ private:
+  struct Still final : Playback {
+    double positionMs() const override { return 0; }
+    void stop() override {}
+  };
+  struct Instance final : SoundInstance {
+    explicit Instance(ChimeCounter& c) : counter(c) {}
+    std::shared_ptr<Playback> play(double, int) override {
+      ++counter.chimes;
+      return std::make_shared<Still>();
+    }
+    ChimeCounter& counter;
+  };
+};
 
 struct Watched {
   SimRun run;
   MemoryStore settings;
+  ChimeCounter sound;
   std::vector<bool> applied;
-  FeedbackLayer layer{run.session().scene(), run.session().sound(), settings,
-                      [this](bool on) { applied.push_back(on); }};
+  FeedbackLayer layer{run.session().scene(), sound, settings, [this](bool on) { applied.push_back(on); }};
   gl::DrawList list;
 
-  // Runs each line of the script, the layer watching and drawing after every one.
+  // Runs each line of the script; the layer watches after every event the
+  // host dispatches, as a front end has it do, and draws after every line.
   void play(const std::string& script) {
-    look();
-    for (const sim::Command& c : sim::parseScript(script, "test").commands) {
-      run.session().run(c);
-      look();
-    }
-  }
-  void look() {
+    run.session().host().onStep = [this] { layer.observe(run.game(), run.rt().now()); };
     layer.observe(run.game(), run.rt().now());
-    list.build(run.session().scene(), Affine{}, gl::DrawSource{});
-    layer.addTo(list, Affine{});
+    for (const Command& c : parseScript(script, "test").commands) {
+      run.session().run(c);
+      list.build(run.session().scene(), Affine{}, gl::DrawSource{});
+      layer.addTo(list, Affine{});
+    }
   }
 };
 
@@ -53,12 +72,8 @@ TEST(FeedbackLayer, WatchingAGameChangesNothingInItAndChimesOncePerCompletedPoti
   alone.script(kGame);
   Watched watched;
   watched.play(kGame);
-  EXPECT_EQ(withoutChime(watched.run.lines()), alone.lines()) << "console lines, calls and the final state";
-  const std::vector<std::string> lines = watched.run.lines();
-  const auto chimes = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-    return l.find("call: sound.play hit 0 0") != std::string::npos;
-  });
-  EXPECT_EQ(chimes, 3);
+  EXPECT_EQ(watched.run.lines(), alone.lines()) << "console lines, calls and the final state";
+  EXPECT_EQ(watched.sound.chimes, 3);
 }
 
 TEST(FeedbackLayer, TheSoundToggleTakesItsPressKeepsItsOwnSettingAndTheGameHearsNothing) {
@@ -80,7 +95,7 @@ TEST(FeedbackLayer, TheSoundToggleTakesItsPressKeepsItsOwnSettingAndTheGameHears
   EXPECT_EQ(w.run.state().dump(), before);
   // The next run starts muted from the kept setting; M (toggleSound) turns it back on.
   std::vector<bool> applied;
-  FeedbackLayer next(w.run.session().scene(), w.run.session().sound(), w.settings,
+  FeedbackLayer next(w.run.session().scene(), w.sound, w.settings,
                      [&](bool on) { applied.push_back(on); });
   EXPECT_EQ(applied, std::vector<bool>{false});
   next.toggleSound();
