@@ -2,7 +2,7 @@
 // flows reach them, and their screens sit over the game without touching it.
 #include <filesystem>
 
-#include "../game/sim_run.hpp"
+#include "../../game/sim_run.hpp"
 #include "platform/local/local_service_set.hpp"
 #include "services/game_config.hpp"
 
