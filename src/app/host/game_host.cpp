@@ -6,10 +6,29 @@
 #include "app/host/answer_gates.hpp"
 #include "app/host/event_log.hpp"
 #include "app/host/logging_seams.hpp"
+#include "runtime/stage_fit.hpp"
 
 namespace qwel {
 
 namespace {
+// The display as the game sets it: the stage alignment it asked for is kept,
+// to tell which stage points lie on the screen.
+class KeptAlignment final : public Display {
+ public:
+  explicit KeptAlignment(Display& inner) : inner_(inner) {}
+  ScreenSize screenSize() const override { return inner_.screenSize(); }
+  void setRenderQuality(RenderQuality q) override { inner_.setRenderQuality(q); }
+  void setStageAlignment(StageAlignment a) override {
+    alignment_ = a;
+    inner_.setStageAlignment(a);
+  }
+  StageAlignment alignment() const { return alignment_; }
+
+ private:
+  Display& inner_;
+  StageAlignment alignment_ = StageAlignment::Bottom;
+};
+
 Element* findByName(Element& e, const std::string& name) {
   for (const auto& c : e.children()) {
     if (c->name() == name) return c.get();
@@ -28,13 +47,14 @@ struct GameHost::Parts {
           e.at = host.rt_.now();
           host.dispatch(e);
         }),
+        display(s.display),
         accelerometer(s.accelerometer, sink),
         pictures(s.pictures, sink, o.scriptedPictures),
         gameCenter(logged ? static_cast<GameCenterClient&>(logged->gameCenter) : s.gameCenter, sink),
         playGames(logged ? static_cast<PlayGamesClient&>(logged->playGames) : s.playGames, sink),
         share(logged ? static_cast<ShareSheet&>(logged->share) : s.share, sink),
         platform{{logged ? static_cast<SoundSystem&>(logged->sound) : s.sound,
-                  logged ? static_cast<StoreOpener&>(logged->stores) : s.stores, pictures, accelerometer, s.display,
+                  logged ? static_cast<StoreOpener&>(logged->stores) : s.stores, pictures, accelerometer, display,
                   s.console, s.random, logged ? static_cast<AdClient&>(logged->ads) : s.ads, gameCenter, playGames,
                   share},
                  rt,
@@ -53,6 +73,7 @@ struct GameHost::Parts {
   };
   std::optional<Logged> logged;
   host::AnswerSink sink;
+  KeptAlignment display;
   host::GatedAccelerometer accelerometer;
   host::GatedPictures pictures;
   host::GatedGameCenter gameCenter;
@@ -83,6 +104,11 @@ Point GameHost::pointOf(const InputEvent& e) const {
   return e.target.empty() ? kFreePoint : Input::centreOf(element(e.target));
 }
 
+bool GameHost::onScreen(Point stage) const {
+  const ScreenSize s = parts_->display.screenSize();
+  return StageFit::forScreen(s.width, s.height, parts_->display.alignment()).shows(stage, s.width, s.height);
+}
+
 void GameHost::record(InputEvent e) {
   if (!onRecord) return;
   e.at = rt_.now();
@@ -100,8 +126,11 @@ void GameHost::recordNamed(const InputEvent& e) {
 void GameHost::press(const InputEvent& e) {
   Input& input = rt_.input();
   if (!e.point) {
+    // A finger can touch only the screen: a press at a point off it (an
+    // element placed off screen, as the game-over buttons are during play)
+    // reaches no element and not the stage.
     recordNamed(e);
-    input.pointerDown(pointOf(e));
+    if (const Point p = pointOf(e); onScreen(p)) input.pointerDown(p);
     return;
   }
   input.pointerDown(*e.point);
@@ -152,6 +181,7 @@ void GameHost::dispatch(const InputEvent& e) {
       }
       recordNamed(e);
       const Point at = pointOf(e);
+      if (!onScreen(at)) break;
       rt_.input().pointerDown(at);
       rt_.input().pointerUp(at);
       break;

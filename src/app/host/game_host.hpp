@@ -68,6 +68,10 @@ class GameHost {
   Element& element(const std::string& name) const;
   // Where a pointer event lands on the stage.
   Point pointOf(const InputEvent& e) const;
+  // Whether a stage point lies on the screen. A press or click aimed at a
+  // point off it (a target, or the free point) reaches nothing; a release
+  // there still lifts the finger, as sliding off the screen's edge does.
+  bool onScreen(Point stage) const;
 
   GameScene& game() { return *game_; }
   Runtime& runtime() { return rt_; }

@@ -1,5 +1,6 @@
 #include "platform/local/local_services.hpp"
 
+#include "platform/filestore/atomic_file.hpp"
 #include "platform/png/png_file.hpp"
 #include "runtime/number_text.hpp"
 #include "runtime/time.hpp"
@@ -119,7 +120,9 @@ std::optional<std::filesystem::path> savePicture(const Picture& picture, const s
   std::filesystem::create_directories(folder, ec);
   std::filesystem::path target = folder / "qwel-share.png";
   for (int n = 2; std::filesystem::exists(target); ++n) target = folder / ("qwel-share-" + std::to_string(n) + ".png");
-  if (!png::writePng(target.string(), png::Image{picture.width, picture.height, *picture.rgba})) return std::nullopt;
+  // Written whole and renamed into place, so that no one finds half a picture.
+  const std::optional<std::string> bytes = png::encodePng(png::Image{picture.width, picture.height, *picture.rgba});
+  if (!bytes || writeFileAtomically(target, *bytes)) return std::nullopt;
   return target;
 }
 
