@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/gl/glass_clip.hpp"
 #include "runtime/stage_fit.hpp"
 #include "platform/png/png_file.hpp"
 #include "app/host/event_log.hpp"
@@ -218,8 +219,13 @@ struct ArtCheck {
   int matching = 0;  // of those, where the frame shows the art
 };
 
+// What lies under an element's art at one of its local points, given what the
+// frame held there before it: for art drawn over more art of its own.
+using Backdrop = std::function<std::array<int, 3>(Point local, std::array<int, 3> before)>;
+
 ArtCheck compareArt(const Pixels& frame, const png::Image& atlas, const Affine& world, const Sprite& s,
-                    const Pixels* before = nullptr, const std::function<bool(Point)>& covered = {}) {
+                    const Pixels* before = nullptr, const std::function<bool(Point)>& covered = {},
+                    const Backdrop& backdrop = {}) {
   ArtCheck c;
   auto texel = [&](int x, int y) {
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(atlas.width) + x) * 4;
@@ -240,7 +246,8 @@ ArtCheck compareArt(const Pixels& frame, const png::Image& atlas, const Affine& 
       if (!even) continue;
       ++c.even;
       const Point p = world.apply({lx, ly});
-      const auto under = before != nullptr ? before->at(p) : std::array<int, 3>{0, 0, 0};
+      auto under = before != nullptr ? before->at(p) : std::array<int, 3>{0, 0, 0};
+      if (backdrop) under = backdrop({lx, ly}, under);
       const double a = centre[3] / 255.0;
       auto over = [&](int k) { return static_cast<int>(std::lround(centre[k] * a + under[k] * (1 - a))); };
       c.matching += near(frame.at(p), rgb(over(0), over(1), over(2)), before != nullptr ? 6 : 14) ? 1 : 0;
@@ -299,9 +306,29 @@ TEST_F(WindowTest, AScriptedGameShowsTheGlassTheLiquidAndTheNewGameButtonAndKeep
   auto covered = [&](Point p) {
     return p.y < 170 || p.y > 430 || (p.y > bandY - 8 && p.y < bandTop + 8) || (p.x > 40 && p.x < 72);
   };
+  // Inside the glass its front lies over its own dark inside (pozione's first
+  // art), drawn only within the inside of the glass the pose shows.
+  const int pose = ready["pozione"]["pose"].get<int>();
+  const gl::GlassProfile insideOfGlass = gl::glassProfile(pose);
+  const Sprite& back = pozione.sprites().front();
+  const Backdrop glassInside = [&](Point local, std::array<int, 3> under) {
+    for (std::size_t i = 0; i + 1 < insideOfGlass.size(); ++i) {
+      const auto [ya, wa] = insideOfGlass[i];
+      const auto [yb, wb] = insideOfGlass[i + 1];
+      if (local.y < ya || local.y > yb) continue;
+      if (std::abs(local.x) > wa + (wb - wa) * (local.y - ya) / (yb - ya)) break;
+      const int u = static_cast<int>(back.uv.x + (local.x - back.rect.x) * back.uv.w / back.rect.w);
+      const int v = static_cast<int>(back.uv.y + (local.y - back.rect.y) * back.uv.h / back.rect.h);
+      const std::size_t t = (static_cast<std::size_t>(v) * static_cast<std::size_t>(atlas->width) + u) * 4;
+      const double a = atlas->rgba[t + 3] / 255.0;
+      for (int k = 0; k < 3; ++k) under[k] = static_cast<int>(std::lround(atlas->rgba[t + k] * a + under[k] * (1 - a)));
+      break;
+    }
+    return under;
+  };
   for (const Sprite& s : pozione.sprites()) {
-    if (s.pose != ready["pozione"]["pose"].get<int>()) continue;
-    const ArtCheck glass = compareArt(waiting, *atlas, glassWorld, s, &away, covered);
+    if (s.pose != pose) continue;
+    const ArtCheck glass = compareArt(waiting, *atlas, glassWorld, s, &away, covered, glassInside);
     EXPECT_GT(glass.even, 100) << "too little even glass art to see";
     EXPECT_GE(glass.matching, glass.even * 9 / 10) << "the glass is not where the scene puts it";
     // Beside the glass nothing changed.
@@ -617,10 +644,11 @@ TEST_F(WindowTest, TheAdCardComesAfterTheFifthLostGameAndOnlyItsCloseButtonTakes
                                "--quit-after", "9000"});
   ASSERT_EQ(window.status, 0) << window.err;
   EXPECT_NE(window.out.find("console: chartboost!"), std::string::npos);
+  // Looked at beside the glass, whose dark inside is near the card's colour.
   const Pixels card = shot(dir / "card.png");
-  EXPECT_TRUE(near(card.at({320, 700}), 0x26204a, 25)) << "the stand-in card, with the click on PLAY AGAIN ignored";
+  EXPECT_TRUE(near(card.at({100, 600}), 0x26204a, 25)) << "the stand-in card, with the click on PLAY AGAIN ignored";
   const Pixels after = shot(dir / "after.png");
-  EXPECT_FALSE(near(after.at({320, 700}), 0x26204a, 25));
+  EXPECT_FALSE(near(after.at({100, 600}), 0x26204a, 25));
   EXPECT_NE(window.out.rfind("console: nuovo"), window.out.find("console: nuovo")) << "play goes on";
 }
 

@@ -83,9 +83,33 @@ TEST_F(DrawListTest, QuadsFollowTheWorldTransformsInDrawOrder) {
   el("box").setRotation(0);
   el("box").setRotationX(60);
   draw();
-  // Tilted about the horizontal axis: the height foreshortens by cos 60.
-  EXPECT_NEAR(list.vertices()[2].y - list.vertices()[0].y, 10, 1e-4);
-  EXPECT_NEAR(list.vertices()[2].x - list.vertices()[0].x, 20, 1e-4);
+  // Tilted about the horizontal axis through its top edge, in perspective:
+  // the far (bottom) edge recedes, so the height shrinks below the cos 60 of
+  // a flat squash and that edge narrows, while the top edge, on the axis,
+  // keeps its place and width.
+  const auto& t = list.vertices();
+  EXPECT_LT(t[2].y - t[0].y, 10 - 0.5);
+  EXPECT_GT(t[2].y - t[0].y, 5);
+  EXPECT_FLOAT_EQ(t[0].y, 40);
+  EXPECT_NEAR(t[1].x - t[0].x, 20, 1e-4);
+  EXPECT_LT(t[2].x - t[3].x, 20 - 0.5);
+  // Its child turns with it: its far corner too lies short of the squash's 50.
+  EXPECT_LT(t[6].y, 50 - 0.5);
+  el("box").setRotationX(0);
+  draw();
+  EXPECT_FLOAT_EQ(list.vertices()[2].y - list.vertices()[0].y, 20) << "untilted, drawn as it is";
+}
+
+TEST_F(DrawListTest, ATiltOfZeroDrawsTheArtAsItIs) {
+  el("box").setRotationX(1e-9);
+  draw();
+  const std::vector<Vertex> nearlyFlat = list.vertices();
+  el("box").setRotationX(0);
+  draw();
+  for (std::size_t i = 0; i < nearlyFlat.size(); ++i) {
+    EXPECT_NEAR(nearlyFlat[i].x, list.vertices()[i].x, 1e-3);
+    EXPECT_NEAR(nearlyFlat[i].y, list.vertices()[i].y, 1e-3);
+  }
 }
 
 TEST_F(DrawListTest, TheRootsOwnTransformIsNotApplied) {
