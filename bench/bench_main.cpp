@@ -19,7 +19,8 @@
 //     driver);
 //   - draw calls per frame;
 //   - the input stamping error: SDL's stamp of a press sent through the X
-//     server with XTest, against the instant it was sent.
+//     server with XTest, against the instant it was sent (median and 95th
+//     percentile of a run's presses).
 #include <SDL.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -42,6 +43,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "alloc_counter.hpp"
@@ -61,11 +63,15 @@ std::uint64_t monotonicNs() {
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
-double median(std::vector<double> v) {
+// The value at fraction q of the sorted values: at least that share of them
+// are no greater (0.5 is the median, 0.95 the 95th percentile).
+double percentile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  const auto i = static_cast<std::size_t>(q * static_cast<double>(v.size()));
+  return v[std::min(i, v.size() - 1)];
 }
+double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
 double maximum(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 double mean(const std::vector<double>& v) {
   double sum = 0;
@@ -144,6 +150,7 @@ class Bench final : public qwel::desktop::Observer {
     o << "allocs-per-frame " << mean(allocations_) << "\n";
     o << "draw-calls-max " << maximum(drawCalls_) << "\n";
     o << "stamp-error-ms " << median(stampErr) << "\n";
+    o << "stamp-error-p95-ms " << percentile(stampErr, 0.95) << "\n";
   }
 
  private:
@@ -407,6 +414,7 @@ int main(int argc, char** argv) {
       t.add("allocations per frame, whole main thread (mean)", figure(game.out, "allocs-per-frame"));
       t.add("draw calls per frame (max)", figure(game.out, "draw-calls-max"));
       t.add("input stamp error |SDL stamp - send| (median)", figure(game.out, "stamp-error-ms"));
+      t.add("input stamp error |SDL stamp - send| (p95)", figure(game.out, "stamp-error-p95-ms"));
     }
     constexpr double kPotions = 200000;
     const Ran sim = spawnAndWait({QWEL_SIM_BINARY, "--bot", "perfect", "--potions", "200000", "--quiet"});
@@ -431,5 +439,6 @@ int main(int argc, char** argv) {
   t.print(std::cout, "allocations per frame, whole main thread (mean)", "");
   t.print(std::cout, "draw calls per frame (max)", "");
   t.print(std::cout, "input stamp error |SDL stamp - send| (median)", "ms");
+  t.print(std::cout, "input stamp error |SDL stamp - send| (p95)", "ms");
   return 0;
 }

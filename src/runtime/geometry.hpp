@@ -1,12 +1,9 @@
 // Points, rectangles and 2D affine transforms in stage units.
 #pragma once
 
-namespace qwel {
+#include "seams/point.hpp"
 
-struct Point {
-  double x = 0;
-  double y = 0;
-};
+namespace qwel {
 
 struct Rect {
   double x = 0, y = 0, w = 0, h = 0;

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
-namespace qwel {
+#include "seams/micros.hpp"
 
-using Micros = std::int64_t;
+namespace qwel {
 
 constexpr Micros kMicrosPerMilli = 1000;
 constexpr Micros kMicrosPerSecond = 1000000;

@@ -16,10 +16,6 @@ constexpr std::array<std::pair<C, K>, 14> kKinds{{
 }};
 }  // namespace
 
-bool isAnswer(InputEvent::Kind k) {
-  return k != K::Press && k != K::Release && k != K::Click && k != K::Tilt && k != K::Deactivate && k != K::Activate;
-}
-
 std::optional<InputEvent> inputEventOf(Micros at, const Command& c) {
   for (const auto& [command, kind] : kKinds)
     if (command == c.kind) return InputEvent{at, kind, std::nullopt, c.name, c.number, c.texts, nullptr, std::nullopt};
