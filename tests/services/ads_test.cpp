@@ -35,7 +35,7 @@ TEST(Ads, InterstitialsComeAfterLostGames5_11_18_26AndEachShowIsFollowedByOnePre
 
 TEST(Ads, EachPlatformInitialisesWithItsOwnIds) {
   sim::SessionConfig ios;
-  ios.platform = "ios";
+  ios.platform = PlatformKind::Ios;
   SimRun iosRun(ios);
   const GameConfig& cfg = gameConfig();
   ASSERT_NE(cfg.iosAds.appId, cfg.androidAds.appId);

@@ -11,7 +11,7 @@ using testing::SimRun;
 
 sim::SessionConfig on(const char* platform, std::optional<double> record = std::nullopt) {
   sim::SessionConfig c;
-  c.platform = platform;
+  c.platform = platformNamed(platform).value();
   c.record = record;
   return c;
 }

@@ -33,7 +33,7 @@ TEST(Sharing, TheMessageCarriesTheScoreAndThePlatformsLink) {
   };
   for (const Case& c : cases) {
     sim::SessionConfig config;
-    config.platform = c.platform;
+    config.platform = platformNamed(c.platform).value();
     SimRun run(config);
     run.script("win 7\nmiss\nwait 1000\nclick cmdShare");
     ASSERT_DOUBLE_EQ(run.el("_top.cmdShare").x(), 590);

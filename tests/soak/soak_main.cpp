@@ -93,13 +93,13 @@ int main(int argc, char** argv) {
     discard.str("");
   };
   for (int c = 0; c < chunks; ++c) {
-    runBot(session, {"lose", std::max<std::uint64_t>(1, games / chunks), std::nullopt, 1});
+    runBot(session, {BotKind::Lose, std::max<std::uint64_t>(1, games / chunks), std::nullopt, 1});
     mark();
   }
   std::uint64_t done = 0;
   for (int c = 0; c < chunks; ++c) {
     const std::uint64_t want = std::max<std::uint64_t>(1, potions / chunks);
-    const BotTally t = runBot(session, {c % 2 ? "human" : "perfect", ~0ULL, want, static_cast<std::uint64_t>(c)});
+    const BotTally t = runBot(session, {c % 2 ? BotKind::Human : BotKind::Perfect, ~0ULL, want, static_cast<std::uint64_t>(c)});
     done += t.potions;
     mark();
   }

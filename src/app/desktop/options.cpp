@@ -82,8 +82,8 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
       o.fullscreen = true;
     } else if (arg == "--platform") {
       const std::string v = value();
-      if (v != "ios" && v != "android") throw UsageError("--platform takes ios or android, not '" + v + "'");
-      o.platform = v;
+      o.platform = platformNamed(v);
+      if (!o.platform) throw UsageError("--platform takes ios or android, not '" + v + "'");
     } else if (arg == "--seed") {
       const std::string v = value();
       const auto seed = parseWhole(v);

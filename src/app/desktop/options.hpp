@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/host/platform_kind.hpp"
+
 namespace qwel::desktop {
 
 struct Screenshot {
@@ -21,7 +23,7 @@ struct Options {
   std::optional<std::string> dataDir;
   std::optional<std::pair<int, int>> size;
   bool fullscreen = false;
-  std::optional<std::string> platform;  // ios | android
+  std::optional<PlatformKind> platform;
   std::optional<std::uint64_t> seed;
   std::optional<std::string> script;
   std::vector<Screenshot> screenshots;

@@ -11,7 +11,7 @@ std::string Replay::text(Micros end) const {
   std::ostringstream s;
   s << "# A session of qwel, replayable with qwel-sim.\n";
   s << "seed " << settings_.seed << "\n";
-  s << "platform " << settings_.platform << "\n";
+  s << "platform " << nameOf(settings_.platform) << "\n";
   s << "screen " << settings_.screen.first << "x" << settings_.screen.second << "\n";
   if (settings_.record) s << "record " << formatNumber(*settings_.record) << "\n";
   Micros t = 0;

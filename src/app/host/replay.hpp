@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/host/input_event.hpp"
+#include "app/host/platform_kind.hpp"
 
 namespace qwel {
 
@@ -18,7 +19,7 @@ class Replay {
  public:
   struct Settings {
     std::uint64_t seed = 1;
-    std::string platform = "android";
+    PlatformKind platform = PlatformKind::Android;
     std::pair<int, int> screen{640, 960};
     std::optional<double> record;  // the store's record before start-up
   };

@@ -184,8 +184,8 @@ Script parseScript(const std::string& text, const std::string& name) {
         script.settings.seed = parseWhole(w[1]);
         if (!script.settings.seed) fail("the seed must be a whole number, not '" + w[1] + "'");
       } else if (op == "platform") {
-        if (w[1] != "ios" && w[1] != "android") fail("the platform is 'ios' or 'android', not '" + w[1] + "'");
-        script.settings.platform = w[1];
+        script.settings.platform = platformNamed(w[1]);
+        if (!script.settings.platform) fail("the platform is 'ios' or 'android', not '" + w[1] + "'");
       } else if (op == "screen") {
         script.settings.screen = parseSize(w[1]);
         if (!script.settings.screen) fail("the screen is WxH in pixels (for example 640x960), not '" + w[1] + "'");

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/host/platform_kind.hpp"
+
 namespace qwel {
 
 struct Command {
@@ -45,7 +47,7 @@ constexpr std::uint64_t kMaxWinPotions = 100'000;
 // the same name (which wins when both are given).
 struct ScriptSettings {
   std::optional<unsigned long long> seed;
-  std::optional<std::string> platform;
+  std::optional<PlatformKind> platform;
   std::optional<std::pair<int, int>> screen;
   std::optional<double> record;
 };

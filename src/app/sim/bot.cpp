@@ -31,12 +31,12 @@ BotTally runBot(Session& session, const BotPlan& plan) {
   auto isOver = [&] { return std::string(game.stateName()) == "gameover"; };
   if (isOver()) session.clickNewGame();
   std::optional<std::uint64_t> potions = plan.potions;
-  if (!potions && plan.kind == "perfect") potions = kPerfectDefaultPotions;
+  if (!potions && plan.kind == BotKind::Perfect) potions = kPerfectDefaultPotions;
   for (;;) {
     if (potions && tally.potions >= *potions) break;
-    if (plan.kind == "lose") {
+    if (plan.kind == BotKind::Lose) {
       session.missPotion(kLoseTapMs);
-    } else if (plan.kind == "perfect") {
+    } else if (plan.kind == BotKind::Perfect) {
       if (session.completePotion()) ++tally.potions;
     } else {
       if (session.completePotion([&] { return error.nextMs(); })) ++tally.potions;

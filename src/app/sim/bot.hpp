@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "app/sim/bot_kind.hpp"
 #include "app/sim/session.hpp"
 
 namespace qwel::sim {
@@ -25,7 +26,7 @@ constexpr double kLoseTapMs = 20;  // short enough to miss every first band
 constexpr std::uint64_t kPerfectDefaultPotions = 1000;
 
 struct BotPlan {
-  std::string kind;  // lose, perfect, human
+  BotKind kind = BotKind::Lose;
   std::uint64_t games = 1;
   std::optional<std::uint64_t> potions;
   std::uint64_t seed = 1;

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     const Command* current = nullptr;
     auto where = [&] {
       if (current) return scriptName + ":" + std::to_string(current->line) + ": ";
-      return options.bot ? "--bot " + *options.bot + ": " : std::string();
+      return options.bot ? "--bot " + std::string(nameOf(*options.bot)) + ": " : std::string();
     };
     try {
       Session session(resolveConfig(options, script.settings), std::cout, std::cerr);

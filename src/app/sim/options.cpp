@@ -68,8 +68,8 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
       o.quiet = true;
     } else if (arg == "--platform") {
       const std::string v = value();
-      if (v != "ios" && v != "android") throw UsageError("--platform takes ios or android, not '" + v + "'");
-      o.platform = v;
+      o.platform = platformNamed(v);
+      if (!o.platform) throw UsageError("--platform takes ios or android, not '" + v + "'");
     } else if (arg == "--screen") {
       const std::string v = value();
       o.screen = parseSize(v);
@@ -102,9 +102,8 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
       if (!o.record) throw UsageError("--record takes a number, not '" + v + "'");
     } else if (arg == "--bot") {
       const std::string v = value();
-      if (v != "lose" && v != "perfect" && v != "human")
-        throw UsageError("--bot takes lose, perfect or human, not '" + v + "'");
-      o.bot = v;
+      o.bot = botNamed(v);
+      if (!o.bot) throw UsageError("--bot takes lose, perfect or human, not '" + v + "'");
     } else if (arg == "--games") {
       o.games = whole(value());
       if (o.games == 0) throw UsageError("--games takes a whole number above 0");

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "app/args.hpp"
+#include "app/host/platform_kind.hpp"
+#include "app/sim/bot_kind.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +14,7 @@
 namespace qwel::sim {
 
 struct Options {
-  std::optional<std::string> platform;
+  std::optional<PlatformKind> platform;
   std::optional<std::pair<int, int>> screen;
   std::optional<std::string> storeFile;
   std::optional<std::uint64_t> seed;
@@ -20,7 +22,7 @@ struct Options {
   bool gcSupported = true;
   bool shareAvailable = true;
   std::optional<double> record;
-  std::optional<std::string> bot;
+  std::optional<BotKind> bot;
   std::uint64_t games = 1;
   std::optional<std::uint64_t> potions;
   bool quiet = false;

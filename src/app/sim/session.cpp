@@ -37,7 +37,7 @@ double exactPressingTimeFor(int kind, double L) {
 SessionConfig resolveConfig(const Options& o, const ScriptSettings& s) {
   SessionConfig c;
   c.assets = o.assets;
-  c.platform = o.platform.value_or(s.platform.value_or("android"));
+  c.platform = o.platform.value_or(s.platform.value_or(PlatformKind::Android));
   c.screen = o.screen.value_or(s.screen.value_or(std::pair{640, 960}));
   c.storeFile = o.storeFile;
   c.seed = o.seed.value_or(s.seed.value_or(1));
@@ -57,7 +57,7 @@ Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& e
       display_({config.screen.first, config.screen.second}),
       stores_(config.storeFile ? std::optional<std::filesystem::path>(*config.storeFile) : std::nullopt,
               [this](const std::string& w) { err_ << "qwel-sim: " << escapeControl(w) << '\n'; }),
-      ads_(config.platform == "ios"),
+      ads_(config.platform == PlatformKind::Ios),
       gameCenter_(config.gcSupported),
       share_(config.shareAvailable) {
   try {

@@ -40,7 +40,7 @@ struct ServiceClients {
 
 struct SessionConfig {
   std::string assets;
-  std::string platform = "android";
+  PlatformKind platform = PlatformKind::Android;
   std::pair<int, int> screen{640, 960};
   std::optional<std::string> storeFile;
   std::uint64_t seed = 1;

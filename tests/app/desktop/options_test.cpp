@@ -15,7 +15,7 @@ TEST(OptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.dataDir, "/d");
   EXPECT_EQ(o.size, (std::pair{640, 1136}));
   EXPECT_TRUE(o.fullscreen);
-  EXPECT_EQ(o.platform, "ios");
+  EXPECT_EQ(o.platform, PlatformKind::Ios);
   EXPECT_EQ(o.seed, 42u);
   EXPECT_EQ(o.script, "s.txt");
   ASSERT_EQ(o.screenshots.size(), 2u);

@@ -12,7 +12,7 @@ namespace qwel {
 namespace {
 
 TEST(ReplayTest, WritesSettingsThenExactWaitsThenPrimitiveInputsAndReadsBack) {
-  Replay r({77, "ios", {540, 810}, 12});
+  Replay r({77, PlatformKind::Ios, {540, 810}, 12});
   using K = InputEvent::Kind;
   auto event = [](Micros at, K kind, std::string target = {}, double number = 0) {
     InputEvent e{at, kind};
@@ -34,7 +34,7 @@ TEST(ReplayTest, WritesSettingsThenExactWaitsThenPrimitiveInputsAndReadsBack) {
 
   const Script back = parseScript(text, "replay");
   EXPECT_EQ(back.settings.seed, 77u);
-  EXPECT_EQ(back.settings.platform, "ios");
+  EXPECT_EQ(back.settings.platform, PlatformKind::Ios);
   EXPECT_EQ(back.settings.screen, (std::pair{540, 810}));
   EXPECT_EQ(back.settings.record, 12);
   Micros t = 0;
@@ -45,7 +45,7 @@ TEST(ReplayTest, WritesSettingsThenExactWaitsThenPrimitiveInputsAndReadsBack) {
 
 TEST(ReplayTest, AnswersAreWrittenAsTheCommandsThatGiveThem) {
   using K = InputEvent::Kind;
-  Replay r({1, "android", {640, 960}, std::nullopt});
+  Replay r({1, PlatformKind::Android, {640, 960}, std::nullopt});
   InputEvent scores{100000, K::PgScores};
   scores.scores = std::make_shared<const ScoresLoaded>(ScoresLoaded{"board", {{"1,000", 1000, "1", 1, "p", "id", "0"}}});
   r.add(scores);
@@ -69,7 +69,7 @@ TEST(ReplayTest, AnswersAreWrittenAsTheCommandsThatGiveThem) {
 TEST(ReplayTest, SavesAtomicallyAndSaysWhyItCannot) {
   const auto dir = std::filesystem::temp_directory_path() / ("qwel-replay-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  Replay r({1, "android", {640, 960}, std::nullopt});
+  Replay r({1, PlatformKind::Android, {640, 960}, std::nullopt});
   r.add({5000, InputEvent::Kind::Press});
   EXPECT_FALSE(r.save(dir / "session.txt", 5000));
   std::ifstream in(dir / "session.txt");

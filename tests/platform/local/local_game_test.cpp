@@ -39,11 +39,11 @@ class LocalGame : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  void start(const char* platform = "android") {
+  void start(PlatformKind platform = PlatformKind::Android) {
     sim::SessionConfig c;
     c.platform = platform;
     c.services = [this, platform](Runtime& rt, Element& root, SoundSystem& sound) {
-      local = makeLocalServices(rt, root, sound, std::string(platform) == "ios",
+      local = makeLocalServices(rt, root, sound, platform == PlatformKind::Ios,
                                 LocalAchievements{gameConfig().playGamesAchievements}, dir, dir / "Pictures", clipboard,
                                 [this](const std::string& w) { warnings.push_back(w); },
                                 [] { return std::string("2026-12-23"); });
@@ -62,30 +62,30 @@ class LocalGame : public ::testing::Test {
 };
 
 TEST_F(LocalGame, TheLeaderboardButtonShowsTheSubmittedScoreOverTheGameOverScreen) {
-  for (const char* platform : {"android", "ios"}) {
+  for (const PlatformKind platform : {PlatformKind::Android, PlatformKind::Ios}) {
     fs::remove_all(dir / "local-services.json");
     start(platform);
     run->script("wait 1000\nwin 3\nmiss\nwait 1000\npress _gc\nrelease _gc");
-    ASSERT_TRUE(run->game()._logged) << platform << ": the local player signs in shortly after start-up";
-    ASSERT_TRUE(screens->showing()) << platform;
+    ASSERT_TRUE(run->game()._logged) << nameOf(platform) << ": the local player signs in shortly after start-up";
+    ASSERT_TRUE(screens->showing()) << nameOf(platform);
     const auto text = screens->topText();
-    EXPECT_EQ(text.at(0), "Leaderboard (local)") << platform;
-    EXPECT_EQ(text.at(1), "1.   3 potions   2026-12-23") << platform;
+    EXPECT_EQ(text.at(0), "Leaderboard (local)") << nameOf(platform);
+    EXPECT_EQ(text.at(1), "1.   3 potions   2026-12-23") << nameOf(platform);
     EXPECT_TRUE(run->el("localScreen").visible());
     EXPECT_EQ(run->el("localScreen.row1").text(), text[1]);
     // The game underneath hears nothing while the card shows.
     const auto before = run->state();
     run->script("press\nwait 100\nrelease\nclick cmdNuovo\nwait 100");
-    EXPECT_EQ(run->state()["state"], "gameover") << platform;
+    EXPECT_EQ(run->state()["state"], "gameover") << nameOf(platform);
     run->script("click localScreen.close");
-    if (std::string(platform) == "android") {
+    if (platform == PlatformKind::Android) {
       EXPECT_EQ(screens->topText().at(0), "Achievements (local)") << "asked for first, so it lies below";
       run->script("click localScreen.close");
     }
     EXPECT_FALSE(screens->showing());
     EXPECT_FALSE(run->el("localScreen").visible());
     run->script("again");
-    EXPECT_EQ(run->state()["state"], "arriving") << platform << ": the game listens again";
+    EXPECT_EQ(run->state()["state"], "arriving") << nameOf(platform) << ": the game listens again";
   }
 }
 

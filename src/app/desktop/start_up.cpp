@@ -1,0 +1,226 @@
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <utility>
+
+#include "app/desktop/app.hpp"
+#include "app/messages.hpp"
+#include "app/shipped_assets.hpp"
+#include "game/scene_contract.hpp"
+#include "platform/openal/silent_sound.hpp"
+#include "platform/sim/sound_lengths.hpp"
+#include "runtime/stage_fit.hpp"
+#include "services/game_config.hpp"
+
+// Start-up: the script, the window, the store, the scripted timeline, the
+// renderer, the sound and the services, composed into the game host.
+namespace qwel::desktop {
+
+namespace {
+constexpr const char* kRecordStore = "qwel.kvd";
+LocalAchievements localAchievements() { return LocalAchievements{gameConfig().playGamesAchievements}; }
+}  // namespace
+
+void App::setUp() {
+  if (options_.script) {
+    scriptName_ = *options_.script;
+    try {
+      script_ = parseScript(readScriptText(*options_.script), scriptName_);
+    } catch (const ScriptError& e) {
+      throw Failure{2, e.what()};
+    }
+  }
+  const ScriptSettings settings = script_ ? script_->settings : ScriptSettings{};
+  platform_ = options_.platform.value_or(settings.platform.value_or(PlatformKind::Android));
+  seed_ = options_.seed ? *options_.seed : settings.seed ? *settings.seed : std::random_device{}();
+
+  try {
+    video_ = std::make_unique<sdl::Video>();
+  } catch (const sdl::NoDisplay& e) {
+    throw Failure{1, std::string("there is no display to open the game's window on: ") + e.what()};
+  }
+
+  const auto warn = warner();
+  // The scene next; its atlas texture, baked ready for the GPU, is read
+  // once the window tells which size class the screen needs.
+  const std::string assets = options_.assets;
+  // No decoder reads a file the build did not make as it is.
+  if (const auto damaged = damagedAsset(assets)) throw Failure{1, "the game's files are damaged: " + damaged->string()};
+  try {
+    scene_ = loadSceneFile(assets + "/scene.json");
+    checkSceneContract(*scene_.root, gameSceneContract(), assets + "/scene.json");
+  } catch (const SceneError& e) {
+    throw Failure{1, e.what()};
+  }
+
+  sdl::WindowOptions w;
+  w.size = options_.size ? options_.size : settings.screen;
+  w.fullscreen = options_.fullscreen;
+  try {
+    window_ = std::make_unique<sdl::Window>(*video_, w);
+  } catch (const std::runtime_error& e) {
+    throw Failure{1, e.what()};
+  }
+
+  const std::optional<double> initialRecord = chooseStore(settings);
+
+  const ScreenSize screen = window_->drawableSize();
+  if (script_) {
+    sim::SessionConfig c;
+    c.assets = options_.assets;
+    c.platform = platform_;
+    c.screen = {screen.width, screen.height};
+    c.seed = seed_;
+    c.record = initialRecord;
+    // The script's timing comes from a headless run; with the local stand-ins
+    // it has them too (their screens take presses as they will in the window),
+    // kept in memory and saving nothing.
+    LocalServiceSet preRun;
+    NoClipboard noClipboard;
+    if (options_.localServices) {
+      c.services = [&](Runtime& rt, Element& root, SoundSystem& sound) {
+        preRun = makeLocalServices(rt, root, sound, platform_ == PlatformKind::Ios, localAchievements(), std::nullopt, {}, noClipboard,
+                                   [](const std::string&) {}, today);
+        return sim::ServiceClients{preRun.ads.get(), preRun.gameCenter.get(), preRun.playGames.get(), preRun.share.get()};
+      };
+    }
+    try {
+      timeline_ = sim::timelineOf(*script_, c, scriptName_, !options_.localServices);
+    } catch (const sim::SimFailure& e) {
+      throw Failure{e.status, e.what()};
+    } catch (const RandomExhausted& e) {
+      throw Failure{3, e.what()};
+    }
+  }
+  if (options_.saveReplay) replay_.emplace(Replay::Settings{seed_, platform_, {screen.width, screen.height}, initialRecord});
+  shots_ = options_.screenshots;
+  std::stable_sort(shots_.begin(), shots_.end(), [](const Screenshot& a, const Screenshot& b) { return a.ms < b.ms; });
+
+  try {
+    font_ = std::make_unique<gl::BakedFont>(gl::loadBakedFont(assets + "/font.json"));
+  } catch (const std::exception& e) {
+    warn(std::string(e.what()) + "; text fields are not drawn");
+  }
+  try {
+    const ScreenSize drawable = window_->drawableSize();
+    const AtlasTextureClass& size = gl::atlasClassFor(
+        scene_, options_.atlasScale.value_or(StageFit::forScreen(drawable.width, drawable.height).scale));
+    renderer_ = std::make_unique<gl::Renderer>(
+        gl::readAtlasTexture(assets + "/" + size.file, scene_.pixelScale / size.scale), font_.get());
+  } catch (const std::exception& e) {
+    throw Failure{1, e.what()};
+  }
+
+  openSound(assets);
+  composeHost(assets);
+}
+
+std::optional<double> App::chooseStore(const ScriptSettings& settings) {
+  const auto warn = warner();
+  // The store: the player's, or --data-dir's; a scripted run without
+  // --data-dir keeps it in memory.
+  std::string noDataFolder;
+  if (options_.dataDir) {
+    std::error_code ec;
+    std::filesystem::create_directories(*options_.dataDir, ec);
+    if (ec) throw Failure{1, "cannot use the data folder " + *options_.dataDir + ": " + ec.message()};
+    stores_ = std::make_unique<sdl::FolderStoreOpener>(*options_.dataDir, warn);
+  } else if (script_) {
+    stores_ = std::make_unique<MemoryStoreOpener>();
+  } else if (auto folder = sdl::userDataFolder(&noDataFolder)) {
+    stores_ = std::make_unique<sdl::FolderStoreOpener>(*folder, warn);
+  } else {
+    warn("there is no user data folder (" + noDataFolder + "); the record is kept for this run only");
+    stores_ = std::make_unique<MemoryStoreOpener>();
+  }
+  KeyValueStore& records = stores_->open(kRecordStore);
+  // The store warned on standard error; the window says it too, for as long as it is open.
+  if (auto* folderStores = dynamic_cast<sdl::FolderStoreOpener*>(stores_.get()); folderStores && folderStores->inMemoryOnly())
+    SDL_SetWindowTitle(window_->handle(), "QWEL (this window's record is not saved)");
+  if (settings.record) records.write("record", *settings.record);
+  return records.read("record");
+}
+
+void App::openSound(const std::string& assets) {
+  // The sound: heard through OpenAL, else silent on the game clock.
+  const std::filesystem::path sounds = std::filesystem::path(assets) / "sounds";
+  if (!options_.mute) {
+    std::string why;
+    if (auto al = al::AlSoundSystem::open(rt_.clock(), sounds, why)) {
+      alSound_ = al.get();
+      sound_ = std::move(al);
+    } else {
+      warner()(why + "; the game runs silently");
+    }
+  }
+  if (!sound_) {
+    try {
+      sound_ = std::make_unique<al::SilentSound>(rt_.clock(), sim::soundLengthsIn(sounds));
+    } catch (const std::exception& e) {
+      throw Failure{1, e.what()};
+    }
+  }
+}
+
+void App::composeHost(const std::string& assets) {
+  const auto warn = warner();
+  std::string noDataFolder;
+  log_ = std::make_unique<EventLog>(rt_.clock(), out_, false, true);
+  console_ = std::make_unique<LogConsole>(*log_);
+  display_ = std::make_unique<sdl::SdlDisplay>(*window_);
+  pump_ = std::make_unique<sdl::SdlPump>(*window_, *display_, rt_.clock(), GameHost::kFreePoint);
+  pictures_ = std::make_unique<sdl::FolderPictureLoader>(assets);
+  random_ = std::make_unique<SeededRandom>(seed_);
+  AdClient* ads = &nullAds_;
+  GameCenterClient* gameCenter = &nullGameCenter_;
+  PlayGamesClient* playGames = &nullPlayGames_;
+  ShareSheet* share = &nullShare_;
+  if (!script_ || options_.localServices) {
+    std::optional<std::filesystem::path> folder;
+    if (options_.dataDir)
+      folder = *options_.dataDir;
+    else if (!script_)
+      folder = sdl::userDataFolder(&noDataFolder);
+    const std::filesystem::path pictures =
+        options_.dataDir ? std::filesystem::path(*options_.dataDir) : picturesFolder(folder.value_or(std::filesystem::temp_directory_path()));
+    try {
+      // With --trace the stand-ins' own sound requests are traced too, as qwel-sim's are.
+      if (options_.trace) servicesSound_ = std::make_unique<LoggingSound>(*sound_, *log_);
+      local_ = makeLocalServices(rt_, *scene_.root, servicesSound_ ? *servicesSound_ : *sound_, platform_ == PlatformKind::Ios, localAchievements(), folder, pictures, clipboard_, warn,
+                                 today);
+    } catch (const std::exception& e) {
+      throw Failure{1, std::string("the scene lacks the local services' screens: ") + e.what()};
+    }
+    ads = local_.ads.get();
+    gameCenter = local_.gameCenter.get();
+    playGames = local_.playGames.get();
+    share = local_.share.get();
+  } else {
+    nullAds_ = NullAdClient(platform_ == PlatformKind::Ios);
+  }
+  const HostSeams seams{*sound_,   *stores_, *pictures_, noAccelerometer_, *display_, *console_,
+                        *random_,  *ads,     *gameCenter, *playGames,       *share};
+  HostOptions hostOptions;
+  hostOptions.trace = options_.trace ? log_.get() : nullptr;
+  hostOptions.scriptedPictures = script_ && !options_.localServices;
+  try {
+    host_ = std::make_unique<GameHost>(rt_, *scene_.root, seams, hostOptions);
+    feedback_ = std::make_unique<feedback::FeedbackLayer>(*scene_.root, *sound_, stores_->open("settings.kvd"),
+                                                         [this](bool on) {
+                                                           if (alSound_ != nullptr) alSound_->setMuted(!on);
+                                                         });
+    // The layer looks after every event the host dispatches (at the event's
+    // own instant, so a scripted run draws the same frames every time) and
+    // after every frame; a held button shows pushed in.
+    host_->onStep = [this] {
+      const Input& input = rt_.input();
+      feedback_->pressed(input.fingerDown() ? input.pressTarget() : nullptr);
+      feedback_->observe(host_->game(), rt_.now());
+    };
+  } catch (const std::exception& e) {
+    throw Failure{1, e.what()};
+  }
+  if (replay_) host_->onRecord = [this](const InputEvent& e) { replay_->add(e); };
+}
+
+}  // namespace qwel::desktop
