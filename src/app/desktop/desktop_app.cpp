@@ -549,7 +549,9 @@ void App::shootBefore(Micros t) {
     const Micros at = std::max(rt_.now(), millisToMicros(shots_[nextShot_].ms));
     host_->frame(at);
     const ScreenSize size = window_->drawableSize();
-    renderer_->draw(*scene_.root, size.width, size.height, fit());
+    // Drawn as every frame is, the feedback layer's effects included.
+    renderer_->layout(*scene_.root, fit(), feedback_.get());
+    renderer_->submit(size.width, size.height);
     takeScreenshots(at, size.width, size.height);
   }
 }

@@ -6,11 +6,11 @@
 // Skipped, saying why, only when Xvfb cannot start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -26,6 +26,7 @@
 #include "platform/png/png_file.hpp"
 #include "app/host/event_log.hpp"
 #include "runtime/scene_loader.hpp"
+#include "support/child_process.hpp"
 #include "support/fake_input.hpp"
 #include "support/xvfb.hpp"
 
@@ -67,6 +68,17 @@ std::vector<json> statesOf(const std::string& text) {
   return out;
 }
 
+// Whether done() came true within limit, asked every 25 ms: the waits on
+// the game are sized for a loaded machine running it under the sanitizers.
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return true;
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { xvfb_ = support::PrivateXvfb::start(whyNoXvfb_).release(); }
@@ -85,55 +97,61 @@ class WindowTest : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(dir);
   }
 
-  // Runs a program to its end (at most two minutes), its output in files.
-  // Standard output goes to dir/NAME.out (NAME: a serial number unless given).
-  Outcome run(const std::string& exe, std::vector<std::string> args, bool withDisplay = true, std::string name = {}) {
+  // A program started with its output in files: standard output in
+  // dir/NAME.out, standard error in dir/NAME.err. It ends with the test at
+  // the latest, whatever the test's outcome, and with this process.
+  struct Running {
+    std::unique_ptr<support::ChildProcess> process;
+    fs::path out, err;
+    std::string why;  // when it could not start
+  };
+  Running start(const std::string& exe, std::vector<std::string> args, bool withDisplay = true, std::string name = {}) {
     static std::atomic<int> serial{0};
     if (name.empty()) name = std::to_string(serial++);
-    const fs::path out = dir / (name + ".out"), err = dir / (name + ".err");
-    std::vector<std::string> env;
+    Running r{nullptr, dir / (name + ".out"), dir / (name + ".err"), {}};
+    support::ChildSpec spec;
+    spec.env.emplace();
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string v = *e;
       if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
-      env.push_back(v);
+      spec.env->push_back(v);
     }
-    if (withDisplay) env.push_back("DISPLAY=" + xvfb_->display());
+    if (withDisplay) spec.env->push_back("DISPLAY=" + xvfb_->display());
 #ifdef QWEL_CHILD_PRELOAD
-    if (exe == QWEL_BINARY) env.push_back("LD_PRELOAD=" QWEL_CHILD_PRELOAD);
+    if (exe == QWEL_BINARY) spec.env->push_back("LD_PRELOAD=" QWEL_CHILD_PRELOAD);
 #endif
-    std::vector<char*> envp, argv;
-    for (std::string& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
     args.insert(args.begin(), exe);
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    Outcome r;
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) return r;
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(out);
-    r.err = slurp(err);
+    spec.argv = std::move(args);
+    spec.stdoutFile = r.out.string();
+    spec.stderrFile = r.err.string();
+    r.process = support::ChildProcess::start(spec, r.why);
     return r;
   }
-  Outcome qwel(std::vector<std::string> args, std::string name = {}) {
+  // Waits for a started program's end; past the limit it is killed.
+  Outcome finish(Running& r, std::chrono::seconds limit = std::chrono::minutes(2)) {
+    Outcome o;
+    if (!r.process) {
+      o.err = r.why;
+      return o;
+    }
+    std::optional<int> status = r.process->wait(limit);
+    if (!status) status = r.process->stop(SIGKILL, std::chrono::milliseconds(-1));
+    o.status = support::exitCodeOf(*status);
+    o.out = slurp(r.out);
+    o.err = slurp(r.err);
+    return o;
+  }
+  // Runs a program to its end (at most two minutes), its output in files.
+  Outcome run(const std::string& exe, std::vector<std::string> args, bool withDisplay = true, std::string name = {}) {
+    Running r = start(exe, std::move(args), withDisplay, std::move(name));
+    return finish(r);
+  }
+  static std::vector<std::string> windowArgs(std::vector<std::string> args) {
     args.insert(args.end(), {"--size", std::to_string(kW) + "x" + std::to_string(kH), "--mute"});
-    return run(QWEL_BINARY, std::move(args), true, std::move(name));
+    return args;
+  }
+  Outcome qwel(std::vector<std::string> args, std::string name = {}) {
+    return run(QWEL_BINARY, windowArgs(std::move(args)), true, std::move(name));
   }
   Outcome sim(std::vector<std::string> args) { return run(QWEL_SIM_BINARY, std::move(args), false); }
   fs::path write(const std::string& name, const std::string& text) {
@@ -180,6 +198,74 @@ class WindowTest : public ::testing::Test {
 
 support::PrivateXvfb* WindowTest::xvfb_ = nullptr;
 std::string WindowTest::whyNoXvfb_;
+
+// What the window tests start cannot outlive a test process that crashes
+// or is killed, nor hold its output open: a starter of a private Xvfb and of
+// a long child, its standard output a pipe as under CTest, is SIGKILLed.
+// The pipe then reaches its end and both pids are gone.
+bool gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return true;
+  const auto state = text.find(") ");  // after the command's name
+  return state != std::string::npos && (text[state + 2] == 'Z' || text[state + 2] == 'X');
+}
+
+std::string commandOf(pid_t pid) {
+  std::string name;
+  std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+  return name;
+}
+
+TEST(ChildProcessTest, AKilledStarterLeavesNoXServerNorChildAndItsOutputEnds) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+  support::ChildSpec spec;
+  spec.argv = {QWEL_XVFB_HOLDER};
+  spec.stdoutFd = pipeFds[1];
+  spec.stderrFile = "";
+  std::string why;
+  std::unique_ptr<support::ChildProcess> holder = support::ChildProcess::start(spec, why);
+  close(pipeFds[1]);
+  ASSERT_TRUE(holder) << why;
+  // Reads what the pipe gives until a line ends (or, with untilEnd, the end) within the limit.
+  std::string said;
+  auto readPipe = [&](bool untilEnd) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (untilEnd || std::count(said.begin(), said.end(), '\n') < 2) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{pipeFds[0], POLLIN, 0};
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      char buf[256];
+      const ssize_t n = read(pipeFds[0], buf, sizeof buf);
+      if (n <= 0) return n == 0;
+      said.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+  };
+  const bool spoke = readPipe(false);
+  if (said.rfind("none ", 0) == 0) {
+    close(pipeFds[0]);
+    GTEST_SKIP() << said;
+  }
+  ASSERT_TRUE(spoke) << said;
+  pid_t xvfb = 0, child = 0;
+  std::istringstream in(said);
+  std::string word;
+  in >> word >> xvfb >> word >> child;
+  ASSERT_GT(xvfb, 0) << said;
+  ASSERT_GT(child, 0) << said;
+  EXPECT_EQ(commandOf(xvfb), "Xvfb");
+  EXPECT_EQ(commandOf(child), "sleep");
+
+  EXPECT_EQ(support::exitCodeOf(holder->stop(SIGKILL, std::chrono::milliseconds(-1))), 128 + SIGKILL);
+  EXPECT_TRUE(readPipe(true)) << "something the killed starter left holds its output";
+  close(pipeFds[0]);
+  for (const pid_t pid : {xvfb, child}) {
+    EXPECT_TRUE(waitUntil([&] { return gone(pid); })) << commandOf(pid) << " (" << pid << ") outlived its starter";
+    if (!gone(pid)) kill(pid, SIGKILL);
+  }
+}
 
 // Screen pixels of a stage point in the test's window.
 struct Pixels {
@@ -470,12 +556,11 @@ TEST_F(WindowTest, LiveInputThroughTheXServerReplaysInQwelSimToTheSameOutcome) {
   support::FakeInput input(xvfb_->display());
   if (!input.ok()) GTEST_SKIP() << "the X server has no XTest extension";
   const fs::path replay = dir / "replay.txt";
-  Outcome window;
-  std::thread game([&] {
-    window = qwel({"--seed", "13", "--data-dir", dir.string(), "--save-replay", replay.string(), "--quit-after",
-                   "14000"},
-                  "live");
-  });
+  Running game = start(QWEL_BINARY,
+                       windowArgs({"--seed", "13", "--data-dir", dir.string(), "--save-replay", replay.string(),
+                                   "--quit-after", "14000"}),
+                       true, "live");
+  ASSERT_TRUE(game.process) << game.why;
   // With no window manager the window sits centred on the 1280 x 1024 screen.
   const StageFit fit = StageFit::forScreen(kW, kH);
   auto moveTo = [&](Point stage) {
@@ -487,18 +572,16 @@ TEST_F(WindowTest, LiveInputThroughTheXServerReplaysInQwelSimToTheSameOutcome) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     input.button(false);
   };
-  auto printed = [&](const std::string& line) { return slurp(dir / "live.out").find(line) != std::string::npos; };
   auto waitFor = [&](const std::string& line) {
-    for (int i = 0; i < 400 && !printed(line); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    return printed(line);
+    return waitUntil([&] { return slurp(game.out).find(line) != std::string::npos; });
   };
 
   // Pour once far past the band: the game is lost.
   moveTo({320, 480});  // the free point, over no button
-  ASSERT_TRUE(waitFor(" console: nuovo"));
+  ASSERT_TRUE(waitFor(" console: nuovo")) << slurp(game.err);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   hold(2600);
-  ASSERT_TRUE(waitFor(" console: perso")) << slurp(dir / "live.out");
+  ASSERT_TRUE(waitFor(" console: perso")) << slurp(game.out);
   // Click the new-game button once it stands on the table.
   const LoadedScene scene = loadSceneFile(QWEL_TEST_ASSET_DIR "/scene.json");
   const Element& button = *scene.root->findPath("cmdNuovo");
@@ -515,13 +598,13 @@ TEST_F(WindowTest, LiveInputThroughTheXServerReplaysInQwelSimToTheSameOutcome) {
     hold(pour(rng));
     std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng)));
   }
-  game.join();
+  const Outcome window = finish(game);
   ASSERT_EQ(window.status, 0) << window.err;
   const std::string saved = slurp(replay);
   EXPECT_NE(saved.find("\npress cmdNuovo\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\nrelease cmdNuovo\n"), std::string::npos) << saved;
-  const std::string out = slurp(dir / "live.out");
-  EXPECT_NE(out.find(" console: nuovo", out.find(" console: perso")), std::string::npos) << "no new game:\n" << out;
+  EXPECT_NE(window.out.find(" console: nuovo", window.out.find(" console: perso")), std::string::npos)
+      << "no new game:\n" << window.out;
   expectReplayMatches(window, replay, dir / "qwel.kvd");
 }
 
@@ -590,6 +673,12 @@ TEST_F(WindowTest, ABadArgumentIsNamedWithStatusTwo) {
   const Outcome r = run(QWEL_BINARY, {"--size", "big"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--size takes WxH"), std::string::npos) << r.err;
+  // A script time past the range is a bad line, as in qwel-sim, before any window opens.
+  const fs::path script = write("far.txt", "wait 1e17\n");
+  const Outcome far = run(QWEL_BINARY, {"--script", script.string()});
+  EXPECT_EQ(far.status, 2);
+  EXPECT_NE(far.err.find("far.txt:1: a wait is a number of milliseconds from 0 to 86400000"), std::string::npos)
+      << far.err;
 }
 
 // The local stand-ins for the platform services, as a desktop player meets
@@ -653,25 +742,30 @@ TEST_F(WindowTest, TheAdCardComesAfterTheFifthLostGameAndOnlyItsCloseButtonTakes
 }
 
 TEST_F(WindowTest, AShareCopiesTheMessageToTheClipboardAndSavesThePicture) {
-  const fs::path script = write("share.txt", "seed 2\nwin 2\nmiss\nwait 1000\nclick cmdShare\nwait 6000\ndump\n");
+  const fs::path script = write("share.txt", "seed 2\nwin 2\nmiss\nwait 1000\nclick cmdShare\nwait 2000\ndump\n");
   const Outcome timing = sim({"--screen", "540x810", script.string()});
   ASSERT_EQ(timing.status, 0) << timing.err;
-  const std::string end = formatNumber(statesOf(timing.out).at(0)["t"].get<double>() + 100);
-  // The clipboard lives as long as the window that owns it: read it meanwhile.
-  std::thread reader;
+  // The clipboard lives as long as the window that owns it: the window stays
+  // until the clipboard has been read and the script has played to its dump,
+  // then it is asked to quit (SIGTERM, as a desktop closes it).
+  const std::string latest = formatNumber(statesOf(timing.out).at(0)["t"].get<double>() + 90000);
+  const fs::path picture = dir / "qwel-share.png", replay = dir / "replay.txt";
+  Running game = start(QWEL_BINARY,
+                       windowArgs({"--script", script.string(), "--local-services", "--data-dir", dir.string(),
+                                   "--save-replay", replay.string(), "--quit-after", latest}),
+                       true, "share");
+  ASSERT_TRUE(game.process) << game.why;
+  EXPECT_TRUE(waitUntil([&] { return fs::exists(picture); })) << slurp(game.err);
+  // The window takes the clipboard in its own time: read until it answers.
   Outcome clip;
-  const fs::path picture = dir / "qwel-share.png";
-  reader = std::thread([&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!fs::exists(picture) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    clip = run("/usr/bin/xclip", {"-o", "-selection", "clipboard"}, true, "clip");
+  waitUntil([&] {
+    Running xclip = start("/usr/bin/xclip", {"-o", "-selection", "clipboard"}, true, "clip");
+    clip = finish(xclip, std::chrono::seconds(10));
+    return clip.status == 0 && !clip.out.empty();
   });
-  const fs::path replay = dir / "replay.txt";
-  const Outcome window = qwel({"--script", script.string(), "--local-services", "--data-dir", dir.string(),
-                               "--save-replay", replay.string(), "--quit-after", end});
-  reader.join();
+  EXPECT_TRUE(waitUntil([&] { return slurp(game.out).find(" state: ") != std::string::npos; })) << slurp(game.err);
+  game.process->signal(SIGTERM);
+  const Outcome window = finish(game);
   ASSERT_EQ(window.status, 0) << window.err;
   ASSERT_TRUE(fs::exists(picture));
   const Pixels saved{*png::readPng(picture.string(), nullptr)};
@@ -691,7 +785,9 @@ TEST_F(WindowTest, AShareCopiesTheMessageToTheClipboardAndSavesThePicture) {
   EXPECT_NE(replayed.out.find(" call: share.share \"QWEL\" \"OMG! I mixed 2 potions"), std::string::npos) << replayed.out;
   EXPECT_NE(replayed.out.find(" false /img.png "), std::string::npos) << replayed.out;
   std::vector<std::string> windowLines = linesOf(window.out);
-  windowLines.pop_back();  // the script's dump
+  ASSERT_FALSE(windowLines.empty());
+  EXPECT_NE(windowLines.back().find(" state: "), std::string::npos) << "the script's dump comes last";
+  windowLines.pop_back();
   EXPECT_EQ(linesOf(replayed.out), windowLines);
 }
 

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/gl/atlas_texture.hpp"
 #include "texture_file.hpp"
@@ -53,7 +56,8 @@ TEST(AtlasTextureTest, TheChainIsPremultipliedAndHalvesAsGlSizesItsLevels) {
 
 class AtlasFileTest : public ::testing::Test {
  protected:
-  std::filesystem::path file_ = std::filesystem::path(::testing::TempDir()) / "qwel-atlas-test.tex";
+  std::filesystem::path file_ = std::filesystem::path(::testing::TempDir()) /
+                                ("qwel-atlas-test-" + std::to_string(::getpid()) + ".tex");
   void TearDown() override { std::filesystem::remove(file_); }
 };
 
