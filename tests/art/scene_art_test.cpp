@@ -68,8 +68,8 @@ TEST_F(SceneArt, FlatArtCoversEveryScreenTheStageFits) {
     // area below the design height is covered for screens that round up.
     const Area room{-400, -600, 1040, 1560};
     expectCovers(baked(), "sfondo", room, 255);
-    // The tutorial's veil shades the table front only, under the glass.
-    expectCovers(baked(), "_tutorial.velo", {-400, 764, 1040, 1560}, 100);
+    // The tutorial's veil shades what lies above the glass only.
+    expectCovers(baked(), "_tutorial.velo", {-400, -600, 1040, 246}, 100);
     // The table front runs from the table top down, across the whole width.
     expectCovers(baked(), "tavolo.legno", {-400, 762, 1040, 1560}, 255);
 }
