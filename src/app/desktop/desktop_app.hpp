@@ -1,14 +1,14 @@
 // The desktop front end: the window, the devices, the sound, the store and
 // the game, and the frame loop that drives them.
 //
-// Exact time: every input is dispatched at its own instant. The loop waits
-// for events until the next frame is due (or the next scripted input), so an
-// event is taken, and stamped by SDL, as soon as it arrives rather than after
-// a blocking buffer swap; then the runtime advances to the event's stamp and
-// the event is dispatched. A frame advances the runtime to its own time and
-// renders; it is swapped (without waiting for the vertical blank) once the
-// GPU has had the time it needed for the last frames, while the loop goes on
-// taking events.
+// Exact time: every input is dispatched at its own instant. The loop has the
+// SDL pump wait for events until the next frame is due (or the next scripted
+// input), so an event is taken, and stamped by SDL, as soon as it arrives
+// rather than after a blocking buffer swap; then the runtime advances to the
+// event's stamp and the event is dispatched. A frame advances the runtime to
+// its own time and renders; it is swapped (without waiting for the vertical
+// blank) once the GPU has had the time it needed for the last frames, while
+// the loop goes on taking events.
 #pragma once
 
 #include <cstdint>
