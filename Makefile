@@ -1,6 +1,6 @@
 # Everyday commands. `make` builds, `make test` runs every test under the
 # sanitizers, `make play` starts the game. Each installs what it needs first.
-.PHONY: all deps build test play bench soak fuzz clean
+.PHONY: all deps build test play bench soak soak-store fuzz clean
 
 all: build
 
@@ -26,9 +26,15 @@ bench: build
 	build/bin/qwel-bench
 
 # 10,000 lost games and 100,000 completed potions with the bots; fails when
-# memory or the number of live tweens grows.
-soak: build
+# memory or the number of live tweens grows. Then the store's kill test.
+soak: build soak-store
 	build/bin/qwel-soak --games 10000 --potions 100000
+
+# The record store under 10,000 SIGKILLs at random instants of its saves:
+# fails on a torn or lowered record, a stale temporary or a failed save.
+# Bounded: each writer must save within 20 s, and the whole run within 30 min.
+soak-store: build
+	QWEL_KILL_ROUNDS=10000 timeout 1800 build/bin/qwel_store_kill_tests
 
 # Runs every fuzz harness (tests/fuzz/) for FUZZ_SECONDS each (600), FUZZ_JOBS
 # at a time (4), with libFuzzer under the sanitizers; what they find is kept

@@ -36,8 +36,19 @@ void GameScene::nuovaPozione() {
   tweens_.request({.element = &pozione, .to = {{Prop::X, 320}}, .from = {{Prop::X, 920}}, .duration = 0.6,
                    .ease = Ease::QuintOut, .delay = 0.6, .onComplete = [this] { _dopoAnimazione2(); }});
   // The last potion's fill and tint are dropped; the glass leaves at its level.
-  tweens_.stopTweensOf(pozione.child("liquido"));
+  Element& liquido = pozione.child("liquido");
+  tweens_.stopTweensOf(liquido);
   tweens_.stopTweensOf(pozione.child("effetto"));
+  if (perso) {
+    // A new game right after the loss: the lose branch's blackening and
+    // swelling end here at their end values, so that they cannot reach into
+    // the next glass, which starts black with its surface at 150.85.
+    Element& mask = pozione.child("effetto").child("_mask");
+    tweens_.stopTweensOf(mask);
+    liquido.setTint(kBlack);
+    mask.setTint(kBlack);
+    mask.setHeight(350);
+  }
   pausa = false;
   perso = false;
   rilascio = 0;

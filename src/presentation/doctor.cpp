@@ -3,6 +3,7 @@
 //
 // Pausing all tweens at a release holds the breathing and any blink or twitch
 // under way; nothing here checks for it, it falls out of the tween facility.
+// The head reset after a laugh is the one move a release does not hold.
 #include "game/game_scene.hpp"
 
 namespace qwel {
@@ -55,10 +56,14 @@ void GameScene::resetTesta() {
   if (_resetTesta) rt_.timers().cancel(*_resetTesta);
   Element& testa = element("doc.testa");
   testa.child("bocca").showPose(1);
-  tweens_.to(testa, Prop::RotationX, 0, 0.8);
+  // The reset always finishes: a release that comes while it runs (a quick
+  // first press on the next potion) must not leave the head tilted and the
+  // eye turned, which would also stop every idle movement.
+  tweens_.request({.element = &testa, .to = {{Prop::RotationX, 0}}, .duration = 0.8, .heldByPause = false});
   tweens_.request({.element = &testa.child("occhio"),
                    .to = {{Prop::Rotation, 0}, {Prop::X, 35}, {Prop::Y, -98}},
-                   .duration = 0.4});
+                   .duration = 0.4,
+                   .heldByPause = false});
 }
 
 namespace {

@@ -34,6 +34,7 @@ TweenId Tweens::request(TweenRequest r) {
   t.duration = std::max<Micros>(0, secondsToMicros(r.duration));
   t.ease = r.ease;
   t.onComplete = std::move(r.onComplete);
+  t.heldByPause = r.heldByPause;
   t.origin = clock_.now();
   tweens_.push_back(std::move(t));
   Tween& added = tweens_.back();
@@ -136,7 +137,7 @@ Micros Tweens::nextEventTime() const {
 void Tweens::pauseAll() {
   const Micros now = clock_.now();
   for (Tween& t : tweens_) {
-    if (t.dead || t.paused) continue;
+    if (t.dead || t.paused || !t.heldByPause) continue;
     t.held = now - t.origin;
     t.paused = true;
   }

@@ -6,8 +6,9 @@
 //   delay begins at once, and one of zero duration also ends at once: its end
 //   values are set before request() returns (its completion runs at the same
 //   instant, from the event loop).
-// - pauseAll() holds every tween that exists, delay included; resumeAll()
-//   goes on from the held time. Tweens requested after a pause run.
+// - pauseAll() holds every tween that exists, delay included, but those
+//   requested with heldByPause false; resumeAll() goes on from the held time.
+//   Tweens requested after a pause run.
 // - Take-over: a tween that begins while an earlier one drives the same
 //   property of the same element drives it from then on; the earlier one keeps
 //   its other properties and still completes at its own time.
@@ -59,6 +60,8 @@ struct TweenRequest {
   Ease ease = kDefaultEase;
   double delay = 0;  // seconds
   std::function<void()> onComplete;
+  // false: pauseAll() passes this tween by (a move that must always finish).
+  bool heldByPause = true;
 };
 
 using TweenId = std::uint64_t;
@@ -110,6 +113,7 @@ class Tweens {
     Micros origin = 0;  // the instant at which its elapsed time was 0
     Micros held = 0;    // elapsed time held while paused
     bool paused = false;
+    bool heldByPause = true;
     bool begun = false;
     bool ended = false;  // end values set; its completion is due
     bool dead = false;

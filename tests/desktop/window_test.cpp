@@ -21,7 +21,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/gl/stage_fit.hpp"
+#include "runtime/stage_fit.hpp"
 #include "platform/png/png_file.hpp"
 #include "platform/sim/sim_output.hpp"
 #include "runtime/scene_loader.hpp"
@@ -183,7 +183,7 @@ std::string WindowTest::whyNoXvfb_;
 // Screen pixels of a stage point in the test's window.
 struct Pixels {
   png::Image image;
-  gl::StageFit fit = gl::StageFit::forScreen(kW, kH);
+  StageFit fit = StageFit::forScreen(kW, kH);
   std::array<int, 3> at(Point stage) const {
     const Point p = fit.toScreen(stage);
     const auto i = (static_cast<std::size_t>(std::lround(p.y)) * static_cast<std::size_t>(image.width) +
@@ -450,7 +450,7 @@ TEST_F(WindowTest, LiveInputThroughTheXServerReplaysInQwelSimToTheSameOutcome) {
                   "live");
   });
   // With no window manager the window sits centred on the 1280 x 1024 screen.
-  const gl::StageFit fit = gl::StageFit::forScreen(kW, kH);
+  const StageFit fit = StageFit::forScreen(kW, kH);
   auto moveTo = [&](Point stage) {
     const Point p = fit.toScreen(stage);
     input.moveTo((1280 - kW) / 2 + static_cast<int>(std::lround(p.x)), (1024 - kH) / 2 + static_cast<int>(std::lround(p.y)));

@@ -95,5 +95,41 @@ TEST(Rounds, AClickWhileTheButtonStillSlidesInTakesOverItsMove) {
   EXPECT_DOUBLE_EQ(run.el("cmdNuovo").y(), 1040);
 }
 
+TEST(Rounds, ANewGameRightAfterALossStartsItsGlassBlackWithItsUsualSurface) {
+  // The lose branch blackens the glass over 0.3 s and swells its surface over
+  // 0.7 s; a new game clicked before they end must not carry them into the
+  // next glass.
+  for (const char* gap : {"", "wait 200\n", "wait 2000\n"}) {
+    SimRun run;
+    run.script(std::string("miss\n") + gap + "again\nwait 1200");
+    const auto s = run.state();
+    ASSERT_EQ(s["state"], "ready") << gap;
+    EXPECT_EQ(s["elements"]["pozione.effetto._mask"]["height"], 150.85) << gap;
+    EXPECT_EQ(s["elements"]["pozione.liquido"]["tint"], 0) << gap;
+    EXPECT_EQ(s["elements"]["pozione.effetto._mask"]["tint"], 0) << gap;
+    run.script("wait 1000");
+    EXPECT_EQ(run.state()["elements"]["pozione.effetto._mask"]["height"], 150.85) << gap;
+  }
+}
+
+TEST(Rounds, APressOffTheScreenReachesNeitherAnElementNorTheStage) {
+  // During play the new-game and share buttons wait off the screen; a press
+  // at their centres touches nothing, so the potion is neither poured nor lost.
+  for (const char* input : {"click cmdNuovo", "click _top.cmdShare", "press cmdNuovo\nrelease cmdNuovo"}) {
+    SimRun run;
+    run.script(std::string("wait 1200\n") + input + "\nwait 500");
+    EXPECT_EQ(run.state()["state"], "ready") << input;
+    EXPECT_EQ(count(run.texts("console"), "DOWN"), 0) << input;
+    EXPECT_EQ(run.output().find("share.share"), std::string::npos) << input;
+    run.script("miss");
+    EXPECT_EQ(count(run.texts("console"), "perso"), 1) << input << ": the potion was still there to lose";
+  }
+  // At game over the same buttons stand on the screen and act.
+  SimRun over;
+  over.script("miss\nwait 1000\nclick _top.cmdShare\nclick cmdNuovo");
+  EXPECT_NE(over.output().find("share.share"), std::string::npos);
+  EXPECT_EQ(over.state()["state"], "arriving");
+}
+
 }  // namespace
 }  // namespace qwel

@@ -70,6 +70,7 @@ TEST_F(SimCli, BadCommandLinesAndScriptLinesExitWithTwoAndSayWhy) {
       {"", "win 99999999999\n", "script.txt:1: win needs a whole number of potions from 1 to 100000"},
       {"", "pg scores b [\"1\",[\"2\"]]\n", "script.txt:1: the display texts must be a JSON array of strings"},
       {"", "pg scores b [\"1\", 2]\n", "script.txt:1: the display texts must be a JSON array of strings"},
+      {"", "pg scores b 1,\xff,\n", "script.txt:1: the display texts must be UTF-8 text"},
       // An option's value that is missing, empty, or another option.
       {"--store --quiet", "", "--store needs a value"},
       {"--store ''", "", "--store needs a value"},

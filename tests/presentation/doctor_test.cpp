@@ -109,6 +109,20 @@ TEST(Doctor, TheWinReactionLaughsAndTheHeadResetsOnce) {
   EXPECT_EQ(run.output().find("sound.stop _risata"), std::string::npos) << "a laugh never stops another sound";
 }
 
+TEST(Doctor, TheHeadResetFinishesThroughAReleaseOnTheNextPotion) {
+  // The next potion arrives as the reset begins, 1.2 s after the win; a quick
+  // miss there pauses every tween. The head must still come straight and the
+  // eye back to rest, and stay so through the game over.
+  SimRun run;
+  run.script("win 1\nwait 1201\nmiss\nwait 3000");
+  ASSERT_EQ(run.state()["state"], "gameover");
+  const auto e = run.state()["elements"];
+  EXPECT_EQ(e["doc.testa"]["rotationX"], 0);
+  EXPECT_EQ(e["doc.testa.occhio"]["rotation"], 0);
+  EXPECT_EQ(e["doc.testa.occhio"]["x"], 35);
+  EXPECT_EQ(e["doc.testa.occhio"]["y"], -98);
+}
+
 TEST(Doctor, IdleTicksBlinkAndTwitchOnlyWhenTheFaceIsStraight) {
   struct Case {
     const char* name;

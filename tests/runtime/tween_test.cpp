@@ -93,6 +93,19 @@ TEST_F(TweenTest, TweensRequestedAfterAPauseRun) {
   EXPECT_EQ(log, std::vector<std::string>{"1000.0 later one done"});
 }
 
+TEST_F(TweenTest, ATweenNotHeldByPauseRunsThroughPauseAll) {
+  rt.tweens().to(*box, Prop::X, 100, 1.0, Ease::Linear);
+  rt.tweens().request({.element = box, .to = {{Prop::Y, 100}}, .duration = 1.0, .ease = Ease::Linear,
+                       .onComplete = note("free one done"), .heldByPause = false});
+  at(500);
+  rt.tweens().pauseAll();
+  at(1000);
+  EXPECT_DOUBLE_EQ(box->x(), 50) << "held";
+  EXPECT_DOUBLE_EQ(box->y(), 100) << "not held";
+  EXPECT_EQ(log, std::vector<std::string>{"1000.0 free one done"});
+  EXPECT_EQ(rt.tweens().counts().paused, 1);
+}
+
 TEST_F(TweenTest, TakeOverIsPerPropertyFromTheMomentTheLaterTweenBegins) {
   rt.tweens().request({.element = box, .to = {{Prop::X, 100}, {Prop::Y, 100}}, .duration = 2.0,
                        .ease = Ease::Linear, .onComplete = note("first done")});

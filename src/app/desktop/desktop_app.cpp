@@ -20,7 +20,7 @@
 #include "game/scene_contract.hpp"
 #include "platform/filestore/memory_store.hpp"
 #include "platform/gl/renderer.hpp"
-#include "platform/gl/stage_fit.hpp"
+#include "runtime/stage_fit.hpp"
 #include "platform/openal/al_sound.hpp"
 #include "platform/openal/silent_sound.hpp"
 #include "platform/sdl/devices.hpp"
@@ -105,7 +105,7 @@ class App {
   void liveActive(Micros at, bool active);
   void liveTilt(Micros at, const AccelerometerReading& r);
   // How the stage sits in the window now (it may have been resized).
-  gl::StageFit fit() const;
+  StageFit fit() const;
   Point toStage(Point drawable) const { return fit().toStage(drawable); }
   void record(Micros at, const sim::Command& c) {
     if (replay_) replay_->input(at, c);
@@ -284,7 +284,7 @@ void App::setUp() {
   try {
     const ScreenSize drawable = window_->drawableSize();
     const AtlasTextureClass& size = gl::atlasClassFor(
-        scene_, options_.atlasScale.value_or(gl::StageFit::forScreen(drawable.width, drawable.height).scale));
+        scene_, options_.atlasScale.value_or(StageFit::forScreen(drawable.width, drawable.height).scale));
     renderer_ = std::make_unique<gl::Renderer>(
         gl::readAtlasTexture(assets + "/" + size.file, scene_.pixelScale / size.scale), font_.get());
   } catch (const std::exception& e) {
@@ -351,9 +351,9 @@ void App::setUp() {
   }
 }
 
-gl::StageFit App::fit() const {
+StageFit App::fit() const {
   const ScreenSize s = window_->drawableSize();
-  return gl::StageFit::forScreen(s.width, s.height, display_->alignment());
+  return StageFit::forScreen(s.width, s.height, display_->alignment());
 }
 
 void App::feedScript(Micros upTo) {

@@ -71,6 +71,16 @@ std::optional<std::vector<std::string>> jsonTexts(const std::string& text) {
   return out;
 }
 
+// Whether JSON can carry s as it is (the check its writer makes).
+bool isUtf8(const std::string& s) {
+  try {
+    (void)nlohmann::json(s).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
+}
+
 std::string formatWhole(double v) { return std::to_string(static_cast<long long>(v)); }
 
 }  // namespace
@@ -253,6 +263,9 @@ Script parseScript(const std::string& text, const std::string& name) {
           c.texts = *texts;
         } else if (w[3] != "-") {
           c.texts = splitCommas(w[3]);
+          // A replay writes a list that holds an empty text as a JSON array,
+          // which carries UTF-8 text only.
+          if (!isUtf8(w[3])) fail("the display texts must be UTF-8 text");
         }
       } else {
         fail("expected 'pg signin' or 'pg scores BOARD T1,T2,...' ('-' for no entries, or a JSON array of texts)");

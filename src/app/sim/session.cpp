@@ -8,6 +8,7 @@
 #include "game/scene_contract.hpp"
 #include "platform/filestore/atomic_file.hpp"
 #include "platform/sim/sound_lengths.hpp"
+#include "runtime/stage_fit.hpp"
 #include "runtime/seeded_random.hpp"
 
 namespace qwel::sim {
@@ -188,7 +189,19 @@ void Session::missPotion(double holdMs) {
 void Session::clickNewGame() {
   GameScene& g = *game_;
   waitUntil([&] { return rt_.input().listensToClick(g.cmdNuovo); }, "again: the new-game button");
+  // It rises from below the screen: click at the first whole millisecond at
+  // which its centre is on the screen, as a finger could.
+  const Micros deadline = rt_.now() + kGiveUpAfter;
+  while (!onScreen(Input::centreOf(g.cmdNuovo))) {
+    if (rt_.now() >= deadline) throw SimFailure(4, "again: the new-game button did not come on the screen within 60 s");
+    rt_.advanceTo((rt_.now() / kMicrosPerMilli + 1) * kMicrosPerMilli);
+  }
   dispatch(primitive(Command::Kind::Click, "cmdNuovo"));
+}
+
+bool Session::onScreen(Point stage) const {
+  const ScreenSize s = display_.screenSize();
+  return StageFit::forScreen(s.width, s.height, display_.alignment()).shows(stage, s.width, s.height);
 }
 
 void Session::dispatch(const Command& c) {
@@ -196,11 +209,18 @@ void Session::dispatch(const Command& c) {
   if (inputTrace) inputTrace(rt_.now(), c);
   Input& in = rt_.input();
   auto point = [&] { return c.name.empty() ? kFreePoint : Input::centreOf(named(c.name)); };
+  // A finger can touch only the screen: a press at a point off it (an
+  // element placed off screen, as the game-over buttons are during play)
+  // reaches no element and not the stage. A release there still lifts the
+  // finger, as sliding off the edge of a screen does.
   switch (c.kind) {
-    case K::Press: in.pointerDown(point()); break;
+    case K::Press:
+      if (const Point p = point(); onScreen(p)) in.pointerDown(p);
+      break;
     case K::Release: in.pointerUp(point()); break;
     case K::Click: {
       const Point p = point();
+      if (!onScreen(p)) break;
       in.pointerDown(p);
       in.pointerUp(p);
       break;

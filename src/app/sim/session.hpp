@@ -79,6 +79,8 @@ class Session {
   // Presses as soon as presses are listened to and releases holdMs later.
   void missPotion(double holdMs = 0);
   void clickNewGame();
+  // Whether a stage point lies on the screen, where presses can be made.
+  bool onScreen(Point stage) const;
   // A stage point where no button lies.
   static constexpr Point kFreePoint{320, 480};
 

@@ -14,7 +14,7 @@
 #include "platform/gl/baked_font.hpp"
 #include "platform/gl/draw_list.hpp"
 #include "platform/png/png_file.hpp"
-#include "platform/gl/stage_fit.hpp"
+#include "runtime/stage_fit.hpp"
 #include "runtime/element.hpp"
 
 namespace qwel::gl {

@@ -23,16 +23,19 @@ class SimConsole final : public Console {
   SimOutput& out_;
 };
 
-// No picture is drawn, so the render settings have nothing to change.
+// No picture is drawn; the alignment is kept to tell which stage points
+// lie on the screen.
 class SimDisplay final : public Display {
  public:
   explicit SimDisplay(ScreenSize size) : size_(size) {}
   ScreenSize screenSize() const override { return size_; }
   void setRenderQuality(RenderQuality) override {}
-  void setStageAlignment(StageAlignment) override {}
+  void setStageAlignment(StageAlignment a) override { alignment_ = a; }
+  StageAlignment alignment() const { return alignment_; }
 
  private:
   ScreenSize size_;
+  StageAlignment alignment_ = StageAlignment::Bottom;
 };
 
 class SimAccelerometer final : public Accelerometer {

@@ -1,8 +1,8 @@
-#include "platform/gl/stage_fit.hpp"
+#include "runtime/stage_fit.hpp"
 
 #include <algorithm>
 
-namespace qwel::gl {
+namespace qwel {
 
 StageFit StageFit::forScreen(int widthPx, int heightPx, StageAlignment alignment) {
   const double w = std::max(1, widthPx), h = std::max(1, heightPx);
@@ -22,4 +22,4 @@ StageFit StageFit::forScreen(int widthPx, int heightPx, StageAlignment alignment
   return f;
 }
 
-}  // namespace qwel::gl
+}  // namespace qwel

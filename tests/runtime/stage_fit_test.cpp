@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/gl/stage_fit.hpp"
+#include "runtime/stage_fit.hpp"
 
-namespace qwel::gl {
+namespace qwel {
 namespace {
 
 struct FitCase {
@@ -48,4 +48,4 @@ TEST(StageFitAlignmentTest, CentredTheExtraHeightIsSharedAboveAndBelow) {
 }
 
 }  // namespace
-}  // namespace qwel::gl
+}  // namespace qwel

@@ -11,7 +11,7 @@
 #include "runtime/geometry.hpp"
 #include "seams/devices.hpp"
 
-namespace qwel::gl {
+namespace qwel {
 
 constexpr double kDesignWidth = 640;
 constexpr double kDesignHeight = 960;
@@ -25,6 +25,11 @@ struct StageFit {
   Point toScreen(Point stage) const { return {stage.x * scale + offsetX, stage.y * scale + offsetY}; }
   Point toStage(Point screen) const { return {(screen.x - offsetX) / scale, (screen.y - offsetY) / scale}; }
   Affine stageToScreen() const { return {scale, 0, 0, scale, offsetX, offsetY}; }
+  // Whether a stage point lies on a screen of W x H pixels.
+  bool shows(Point stage, int widthPx, int heightPx) const {
+    const Point p = toScreen(stage);
+    return p.x >= 0 && p.y >= 0 && p.x < widthPx && p.y < heightPx;
+  }
 };
 
-}  // namespace qwel::gl
+}  // namespace qwel
