@@ -1,5 +1,6 @@
 // Everything the game reaches outside itself: the runtime and the platform's
-// seams. Each is obtained once, before start-up, and kept for the whole run.
+// seams. Each is obtained once, before start-up, and kept for the whole run;
+// where a platform lacks a service its null object stands in, never a null pointer.
 #pragma once
 
 #include "runtime/element.hpp"
@@ -13,9 +14,8 @@
 
 namespace qwel {
 
-struct GamePlatform {
-  Runtime& runtime;
-  Element& scene;  // the root of the loaded scene tree
+// The seams' implementations a front end brings.
+struct GameSeams {
   SoundSystem& sound;
   StoreOpener& stores;
   PictureLoader& pictures;
@@ -24,9 +24,14 @@ struct GamePlatform {
   Console& console;
   RandomSource& random;
   AdClient& ads;
-  GameCenterClient* gameCenter;  // none where the Game Center client cannot be created
+  GameCenterClient& gameCenter;  // a null client where there is none: not supported
   PlayGamesClient& playGames;
   ShareSheet& share;
+};
+
+struct GamePlatform : GameSeams {
+  Runtime& runtime;
+  Element& scene;  // the root of the loaded scene tree
 };
 
 }  // namespace qwel

@@ -76,41 +76,41 @@ class GameScene {
   Element& pozione;
 
   // --- the state record ---
-  AdClient* chartboost = nullptr;
-  std::int32_t tentativi = 0;
-  std::int32_t tentativiMax = 0;
-  bool IOS = false;
-  std::unique_ptr<SoundInstance> canzone;
-  std::unique_ptr<SoundInstance> _riempimento;
-  std::shared_ptr<Playback> cRiempimento;
-  std::int32_t _pausa = 0;
-  KeyValueStore* sho = nullptr;
-  bool DX = false;
-  std::int32_t rilascio = 0;
-  bool perso = false;
-  std::int32_t punteggio = 0;
-  std::int32_t numLivelli = 0;
-  bool pausa = false;
-  double tempBarraY = 0;
-  std::int32_t OFFSET_LIV = 0;
-  std::int32_t MIN_LIV = 0;
-  TimerId timerMovimentiCasuali = 0;
-  std::unique_ptr<SoundInstance> suonoBaffi;
-  std::shared_ptr<Playback> cDoc;
+  AdClient* chartboost = nullptr;  // the ad client
+  std::int32_t tentativi = 0;  // games lost since the last interstitial
+  std::int32_t tentativiMax = 0;  // lost games until the next interstitial; one more after each
+  bool IOS = false;  // the platform is iOS (Game Center), else Android (Play Games)
+  std::unique_ptr<SoundInstance> canzone;  // the music
+  std::unique_ptr<SoundInstance> _riempimento;  // the fill sound
+  std::shared_ptr<Playback> cRiempimento;  // the fill sound's playing while pouring
+  std::int32_t _pausa = 0;  // where the fill sound stopped, in ms: the next pour resumes it there
+  KeyValueStore* sho = nullptr;  // the record store
+  bool DX = false;  // which hand pours next: flips at every press
+  std::int32_t rilascio = 0;  // releases judged in this potion: the band being judged is rilascio + 1
+  bool perso = false;  // the game is lost
+  std::int32_t punteggio = 0;  // potions completed in this game: the score
+  std::int32_t numLivelli = 0;  // bands in this potion (2 or 3)
+  bool pausa = false;  // a pour of this potion was released: the next press goes on from the level
+  double tempBarraY = 0;  // the stage height that fits the screen's width (1.5 x width)
+  std::int32_t OFFSET_LIV = 0;  // a band is MIN_LIV plus less than OFFSET_LIV units high
+  std::int32_t MIN_LIV = 0;  // a band's least height
+  TimerId timerMovimentiCasuali = 0;  // the doctor's idle moves
+  std::unique_ptr<SoundInstance> suonoBaffi;  // the moustache's sound
+  std::shared_ptr<Playback> cDoc;  // the doctor's voice playing
   // The doctor's laughs and sighs, each made on its first play and played
   // again from then on.
   std::array<std::unique_ptr<SoundInstance>, 5> risate_, sospiri_;
-  std::optional<TimerId> _resetTesta;
-  Picture bitmp;
-  PictureLoader* loader = nullptr;
-  ShareSheet* shareSheet = nullptr;
-  std::string _SHAREMSG;
-  GameCenterClient* gamekit = nullptr;
-  std::unique_ptr<LeaderboardQuery> localGK;
-  PlayGamesClient* playGames = nullptr;
-  bool _logged = false;
-  std::string _leadName;
-  Accelerometer* my_acc = nullptr;
+  std::optional<TimerId> _resetTesta;  // the head's return to rest, while pending
+  Picture bitmp;  // the share picture: blank until loaded
+  PictureLoader* loader = nullptr;  // the picture loader
+  ShareSheet* shareSheet = nullptr;  // the share sheet
+  std::string _SHAREMSG;  // the share message's end (platform and store link)
+  GameCenterClient* gamekit = nullptr;  // the Game Center client, on iOS only
+  std::unique_ptr<LeaderboardQuery> localGK;  // the local player's score query
+  PlayGamesClient* playGames = nullptr;  // the Play Games client, on Android only
+  bool _logged = false;  // the player is signed in to the game service
+  std::string _leadName;  // the leaderboard
+  Accelerometer* my_acc = nullptr;  // the accelerometer
 
   // --- queries for front ends and tests ---
   // One of "arriving", "ready", "pouring", "between", "gameover": derived from

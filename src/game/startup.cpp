@@ -5,6 +5,7 @@
 
 #include "game/game_scene.hpp"
 #include "game/scene_contract.hpp"
+#include "runtime/number_text.hpp"
 
 namespace qwel {
 
@@ -105,15 +106,7 @@ void GameScene::showOnLabel(const char* label, const std::string& text) {
   l.child("txt_").setText(text);
 }
 
-std::string labelText(double value) {
-  if (value == 0) return "0";  // also for -0
-  // The shortest digits that read back as the value, written out in fixed
-  // notation: a whole value is plain digits, any other has its fraction and
-  // no trailing zeros; never an exponent, never a lone point.
-  char buf[400];  // the longest fixed form of a double is under 330 characters
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  return std::string(buf, r.ptr);
-}
+std::string labelText(double value) { return numberText(value); }
 
 std::int32_t GameScene::randomBelow(std::int32_t n) {
   return static_cast<std::int32_t>(random() * static_cast<double>(n));

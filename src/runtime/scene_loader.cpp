@@ -1,7 +1,6 @@
 #include "runtime/scene_loader.hpp"
 
 #include <algorithm>
-
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>

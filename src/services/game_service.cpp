@@ -6,14 +6,13 @@
 #include <limits>
 
 #include "game/game_scene.hpp"
+#include "seams/achievements.hpp"
 #include "services/game_config.hpp"
 
 namespace qwel {
 
 namespace {
 
-constexpr int kMilestones[] = {15, 30, 50, 75, 99};
-constexpr const char* kGameCenterAchievements[] = {"15potions", "30potions", "50potions", "75potions", "99potions"};
 
 // A display text counts as a number only when it is a plain decimal number
 // (digits, optionally a point and more digits) whose value a double holds.
@@ -42,7 +41,7 @@ std::optional<double> plainDecimal(const std::string& text) {
 }  // namespace
 
 void GameScene::setupGameService() {
-  if (IOS) gamekit = platform_.gameCenter;
+  if (IOS) gamekit = &platform_.gameCenter;
   _logged = false;
   if (IOS) {
     _leadName = "qwel";
@@ -59,7 +58,7 @@ void GameScene::setupGameService() {
 
 void GameScene::setupGameKit() {
   if (gamekit == nullptr || !gamekit->isSupported()) return;
-  gamekit = platform_.gameCenter;
+  gamekit = &platform_.gameCenter;
   gamekit->onAuthenticated([this] { loginGameCenterOK(); });
   gamekit->authenticateLocalPlayer();
 }
@@ -125,14 +124,14 @@ void GameScene::submitScoreIOS(std::int32_t score) {
 
 void GameScene::updateAchievement() {
   const double r = record().value_or(0);
-  for (std::size_t i = 0; i < std::size(kMilestones); ++i) {
+  for (std::size_t i = 0; i < kAchievementMilestones.size(); ++i) {
     if (IOS) {
       if (gamekit == nullptr) return;
       // Whole percent, cut toward zero and not capped at 100.
-      const double percent = std::trunc(r * 100 / kMilestones[i]);
+      const double percent = std::trunc(r * 100 / kAchievementMilestones[i]);
       const double limit = std::numeric_limits<int>::max();
-      gamekit->reportAchievement(kGameCenterAchievements[i], static_cast<int>(std::clamp(percent, -limit, limit)));
-    } else if (r >= kMilestones[i]) {
+      gamekit->reportAchievement(kGameCenterAchievementIds[i], static_cast<int>(std::clamp(percent, -limit, limit)));
+    } else if (r >= kAchievementMilestones[i]) {
       playGames->unlock(gameConfig().playGamesAchievements[i]);
     }
   }

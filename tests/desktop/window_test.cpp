@@ -23,7 +23,7 @@
 
 #include "runtime/stage_fit.hpp"
 #include "platform/png/png_file.hpp"
-#include "platform/sim/sim_output.hpp"
+#include "app/host/event_log.hpp"
 #include "runtime/scene_loader.hpp"
 #include "support/fake_input.hpp"
 #include "support/xvfb.hpp"
@@ -275,8 +275,8 @@ TEST_F(WindowTest, AScriptedGameShowsTheGlassTheLiquidAndTheNewGameButtonAndKeep
   std::vector<std::string> args = {"--script", script.string(), "--data-dir", dir.string()};
   for (std::size_t i = 0; i < states.size(); ++i)
     args.insert(args.end(), {"--screenshot", (dir / ("shot" + std::to_string(i) + ".png")).string() + "@" +
-                                                 sim::formatNumber(states[i]["t"].get<double>())});
-  args.insert(args.end(), {"--quit-after", sim::formatNumber(states[3]["t"].get<double>() + 100)});
+                                                 formatNumber(states[i]["t"].get<double>())});
+  args.insert(args.end(), {"--quit-after", formatNumber(states[3]["t"].get<double>() + 100)});
   const Outcome window = qwel(args);
   ASSERT_EQ(window.status, 0) << window.err;
   EXPECT_EQ(linesOf(window.out), linesOf(expected.out));  // console and state lines, in the window too
@@ -411,7 +411,7 @@ TEST_F(WindowTest, AScriptedSessionReplaysInQwelSimToTheSameOutcome) {
   const double end = statesOf(expected.out).back()["t"].get<double>();
   const fs::path replay = dir / "replay.txt";
   const Outcome window = qwel({"--script", script.string(), "--data-dir", dir.string(), "--save-replay",
-                           replay.string(), "--quit-after", sim::formatNumber(end)});
+                           replay.string(), "--quit-after", formatNumber(end)});
   expectReplayMatches(window, replay, dir / "qwel.kvd");
 }
 
@@ -424,7 +424,7 @@ TEST_F(WindowTest, AHandTimedSessionReplaysInQwelSimToTheSameOutcome) {
   double t = 1333.371;
   for (int i = 0; i < 14; ++i) {
     const double h = std::round(hold(rng) * 1000) / 1000, g = std::round(gap(rng) * 1000) / 1000;
-    s << "press\nwait " << sim::formatNumber(h) << "\nrelease\nwait " << sim::formatNumber(g) << "\n";
+    s << "press\nwait " << formatNumber(h) << "\nrelease\nwait " << formatNumber(g) << "\n";
     t += h + g;
   }
   s << "dump\n";
@@ -435,7 +435,7 @@ TEST_F(WindowTest, AHandTimedSessionReplaysInQwelSimToTheSameOutcome) {
   EXPECT_NEAR(end, t, 1e-6);
   const fs::path replay = dir / "replay.txt";
   const Outcome window = qwel({"--script", script.string(), "--data-dir", dir.string(), "--save-replay",
-                           replay.string(), "--quit-after", sim::formatNumber(end)});
+                           replay.string(), "--quit-after", formatNumber(end)});
   expectReplayMatches(window, replay, dir / "qwel.kvd");
 }
 
@@ -513,10 +513,50 @@ TEST_F(WindowTest, WithSoundOnAnAudioDeviceTheGameRunsTheSame) {
   EXPECT_EQ(linesOf(window.out), linesOf(expected.out));
 }
 
+TEST_F(WindowTest, AScreenshotHoldsItsOwnInstantOnABusyMachineWithAnInputJustAfterIt) {
+  // The shot at 1450 ms falls mid-pour, 1 ms before the release: a loop that
+  // comes late to the release must still draw the level of 1450 ms.
+  const fs::path script = write("pour.txt", "seed 3\nwait 1200\npress\nwait 251\nrelease\nwait 500\n");
+  auto shots = [&](const std::string& tag) {
+    return std::vector<std::string>{"--screenshot", (dir / (tag + "-1450.png")).string() + "@1450", "--screenshot",
+                                    (dir / (tag + "-1451.png")).string() + "@1451", "--script", script.string(),
+                                    "--quit-after", "2000"};
+  };
+  const Outcome idle = qwel(shots("idle"));
+  ASSERT_EQ(idle.status, 0) << idle.err;
+  // Every core busy, twice over, while the loaded run plays.
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> burners;
+  for (unsigned i = 0; i < 2 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+    burners.emplace_back([&] {
+      volatile std::uint64_t x = 0;
+      while (!stop) x = x + 1;
+    });
+  const Outcome loaded = qwel(shots("busy"));
+  stop = true;
+  for (std::thread& t : burners) t.join();
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  const Pixels a = shot(dir / "idle-1450.png"), b = shot(dir / "busy-1450.png");
+  EXPECT_EQ(a.image.rgba, b.image.rgba) << "the loaded run's shot is not of 1450 ms";
+  // The shot a millisecond later shows a higher level: the check can tell the instants apart.
+  EXPECT_NE(a.image.rgba, shot(dir / "idle-1451.png").image.rgba);
+  EXPECT_EQ(shot(dir / "busy-1451.png").image.rgba, shot(dir / "idle-1451.png").image.rgba);
+}
+
 TEST_F(WindowTest, WithoutADisplayItSaysSoAndFails) {
   const Outcome r = run(QWEL_BINARY, {"--mute", "--quit-after", "100"}, false);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+}
+
+TEST_F(WindowTest, DamagedAssetsStopTheGameBeforeAnyDecoderReadsThem) {
+  const fs::path assets = dir / "assets";
+  fs::copy(QWEL_TEST_ASSET_DIR, assets, fs::copy_options::recursive);
+  const fs::path music = assets / "sounds" / "musica.ogg";
+  fs::resize_file(music, fs::file_size(music) / 2);
+  const Outcome r = run(QWEL_BINARY, {"--mute", "--assets", assets.string(), "--quit-after", "100"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the game's files are damaged: " + music.string()), std::string::npos) << r.err;
 }
 
 TEST_F(WindowTest, ABadArgumentIsNamedWithStatusTwo) {
@@ -548,12 +588,12 @@ TEST_F(WindowTest, TheLocalLeaderboardShowsTheSubmittedScoresOverTheGameOver) {
   ASSERT_EQ(timing.status, 0) << timing.err;
   const std::vector<json> at = statesOf(timing.out);
   ASSERT_EQ(at.size(), 2u);
-  const std::string boardAt = sim::formatNumber(at[0]["t"].get<double>());
-  const std::string closedAt = sim::formatNumber(at[1]["t"].get<double>());
+  const std::string boardAt = formatNumber(at[0]["t"].get<double>());
+  const std::string closedAt = formatNumber(at[1]["t"].get<double>());
   const Outcome window = qwel({"--script", script.string(), "--local-services", "--data-dir", dir.string(),
                                "--screenshot", (dir / "board.png").string() + "@" + boardAt,
                                "--screenshot", (dir / "closed.png").string() + "@" + closedAt, "--quit-after",
-                               sim::formatNumber(at[1]["t"].get<double>() + 100)});
+                               formatNumber(at[1]["t"].get<double>() + 100)});
   ASSERT_EQ(window.status, 0) << window.err;
   const json book = json::parse(slurp(dir / "local-services.json"));
   ASSERT_EQ(book["scores"].size(), 3u) << "each new record of the signed-in player was submitted";
@@ -588,7 +628,7 @@ TEST_F(WindowTest, AShareCopiesTheMessageToTheClipboardAndSavesThePicture) {
   const fs::path script = write("share.txt", "seed 2\nwin 2\nmiss\nwait 1000\nclick cmdShare\nwait 6000\ndump\n");
   const Outcome timing = sim({"--screen", "540x810", script.string()});
   ASSERT_EQ(timing.status, 0) << timing.err;
-  const std::string end = sim::formatNumber(statesOf(timing.out).at(0)["t"].get<double>() + 100);
+  const std::string end = formatNumber(statesOf(timing.out).at(0)["t"].get<double>() + 100);
   // The clipboard lives as long as the window that owns it: read it meanwhile.
   std::thread reader;
   Outcome clip;
@@ -600,8 +640,9 @@ TEST_F(WindowTest, AShareCopiesTheMessageToTheClipboardAndSavesThePicture) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     clip = run("/usr/bin/xclip", {"-o", "-selection", "clipboard"}, true, "clip");
   });
+  const fs::path replay = dir / "replay.txt";
   const Outcome window = qwel({"--script", script.string(), "--local-services", "--data-dir", dir.string(),
-                               "--quit-after", end});
+                               "--save-replay", replay.string(), "--quit-after", end});
   reader.join();
   ASSERT_EQ(window.status, 0) << window.err;
   ASSERT_TRUE(fs::exists(picture));
@@ -612,6 +653,37 @@ TEST_F(WindowTest, AShareCopiesTheMessageToTheClipboardAndSavesThePicture) {
   EXPECT_EQ(clip.out.rfind("QWEL: OMG! I mixed 2 potions in the #QWEL, #Brewfiend game on Android https://", 0), 0u)
       << clip.out;
   EXPECT_NE(window.out.find("console: Generic share completed."), std::string::npos);
+  // The replay holds the picture's load and the dialog's notice: qwel-sim
+  // shares the loaded picture, not the blank one, and hears the notice.
+  const std::string replayText = slurp(replay);
+  EXPECT_NE(replayText.find("\npicture loaded\n"), std::string::npos) << replayText;
+  EXPECT_NE(replayText.find("\nshare done\n"), std::string::npos) << replayText;
+  const Outcome replayed = sim({replay.string()});
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+  EXPECT_NE(replayed.out.find(" call: share.share \"QWEL\" \"OMG! I mixed 2 potions"), std::string::npos) << replayed.out;
+  EXPECT_NE(replayed.out.find(" false /img.png "), std::string::npos) << replayed.out;
+  std::vector<std::string> windowLines = linesOf(window.out);
+  windowLines.pop_back();  // the script's dump
+  EXPECT_EQ(linesOf(replayed.out), windowLines);
+}
+
+TEST_F(WindowTest, WithTraceTheWindowPrintsTheCallsQwelSimPrints) {
+  // Service answers come from the script, as in qwel-sim: the sign-in, a
+  // score list, the picture's load before the share, the share's notice.
+  const fs::path script = write("trace.txt",
+                                "seed 6\nwait 300\npg signin\npg scores lb 3,1\npicture loaded\nwin 2\nmiss\n"
+                                "wait 1000\nclick cmdShare\nwait 50\nshare done\nwait 200\ndump\n");
+  const Outcome expected = sim({"--screen", "540x810", script.string()});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  const double end = statesOf(expected.out).back()["t"].get<double>();
+  const Outcome window = qwel({"--script", script.string(), "--trace", "--quit-after", formatNumber(end)});
+  ASSERT_EQ(window.status, 0) << window.err;
+  std::vector<std::string> calls;
+  for (const std::string& l : linesOf(expected.out, true))
+    if (l.find(" call: ") != std::string::npos) calls.push_back(l);
+  ASSERT_GT(calls.size(), 10u);
+  EXPECT_NE(expected.out.find(" false /img.png "), std::string::npos) << expected.out;
+  EXPECT_EQ(linesOf(window.out, true), linesOf(expected.out, true));
 }
 
 }  // namespace

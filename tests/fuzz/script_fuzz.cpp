@@ -8,13 +8,13 @@
 #include <ostream>
 #include <streambuf>
 
-#include "app/sim/script.hpp"
+#include "app/host/script.hpp"
 #include "app/sim/session.hpp"
 #include "fuzz_support.hpp"
 
 namespace {
 
-using qwel::sim::Command;
+using qwel::Command;
 
 class NullBuffer : public std::streambuf {
  protected:
@@ -26,7 +26,7 @@ bool sameCommand(const Command& a, const Command& b) {
   return a.kind == b.kind && a.name == b.name && sameNumber && a.texts == b.texts;
 }
 
-bool shortToPlay(const qwel::sim::Script& script) {
+bool shortToPlay(const qwel::Script& script) {
   if (script.commands.size() > 64) return false;
   double waited = 0, potions = 0;
   for (const Command& c : script.commands) {
@@ -39,6 +39,7 @@ bool shortToPlay(const qwel::sim::Script& script) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace qwel;
   using namespace qwel::sim;
   const std::string text(qwel::fuzz::textOf(data, size));
   Script script;

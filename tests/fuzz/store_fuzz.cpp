@@ -7,7 +7,7 @@
 #include <ostream>
 #include <streambuf>
 
-#include "app/sim/script.hpp"
+#include "app/host/script.hpp"
 #include "app/sim/session.hpp"
 #include "fuzz_support.hpp"
 
@@ -31,6 +31,7 @@ std::optional<double> recordIn(const std::string& text, bool* readable) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace qwel;
   using namespace qwel::sim;
   using qwel::fuzz::check;
   static const qwel::fuzz::Scratch scratch;

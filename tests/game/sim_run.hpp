@@ -31,7 +31,7 @@ class SimRun {
   }
 
   void script(const std::string& text) {
-    for (const sim::Command& c : sim::parseScript(text, "test").commands) session_->run(c);
+    for (const Command& c : parseScript(text, "test").commands) session_->run(c);
   }
   GameScene& game() { return session_->game(); }
   Runtime& rt() { return session_->runtime(); }

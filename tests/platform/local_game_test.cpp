@@ -46,7 +46,7 @@ class LocalGame : public ::testing::Test {
       local = makeLocalServices(rt, root, sound, std::string(platform) == "ios",
                                 LocalAchievements{gameConfig().playGamesAchievements}, dir, dir / "Pictures", clipboard,
                                 [this](const std::string& w) { warnings.push_back(w); },
-                                [] { return std::string("2026-12-23"); }, {});
+                                [] { return std::string("2026-12-23"); });
       screens = local.screens.get();
       return sim::ServiceClients{local.ads.get(), local.gameCenter.get(), local.playGames.get(), local.share.get()};
     };

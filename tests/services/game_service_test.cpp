@@ -69,7 +69,7 @@ TEST(GameCenter, SignInLoadsTheLocalScoreAndAdoptsItWhenAtLeastTheRecord) {
     const auto console = run.texts("console");
     EXPECT_EQ(count(console, "LOGGATO"), 1) << c.answer;
     EXPECT_EQ(count(run.texts("call"), "gamecenter.load_scores qwel"), 1) << c.answer;
-    const std::string write = "store.write record " + sim::formatNumber(c.after);
+    const std::string write = "store.write record " + formatNumber(c.after);
     EXPECT_EQ(count(run.texts("call"), write), c.written ? 1 : 0) << c.answer;
     EXPECT_EQ(run.state()["record"], c.after) << c.answer;
     EXPECT_EQ(run.state()["labels"]["txtRecord"][1], labelText(c.after)) << c.answer;
@@ -154,11 +154,11 @@ TEST(PlayGames, DisplayTextsWithCommasComeAsAJsonArrayAndStayWholeInReplays) {
   EXPECT_EQ(run.state()["record"], 12) << "\"1,000\" is not a plain number";
   // A command's text reads back as the same texts, whatever they hold.
   const std::vector<std::string> texts = {"1,000", "a b", "#1", "-", "", "12"};
-  sim::Command c{sim::Command::Kind::PgScores, 0, board, 0, texts};
-  const sim::Script back = sim::parseScript(sim::commandText(c), "replay");
-  ASSERT_EQ(back.commands.size(), 1u) << sim::commandText(c);
-  EXPECT_EQ(back.commands[0].texts, texts) << sim::commandText(c);
-  EXPECT_EQ(sim::commandText({sim::Command::Kind::PgScores, 0, board, 0, {"9", "12"}}), "pg scores " + board + " 9,12");
+  Command c{Command::Kind::PgScores, 0, board, 0, texts};
+  const Script back = parseScript(commandText(c), "replay");
+  ASSERT_EQ(back.commands.size(), 1u) << commandText(c);
+  EXPECT_EQ(back.commands[0].texts, texts) << commandText(c);
+  EXPECT_EQ(commandText({Command::Kind::PgScores, 0, board, 0, {"9", "12"}}), "pg scores " + board + " 9,12");
 }
 
 TEST(Submission, NewRecordsAreSentOnlyWhenSignedInAndNotLater) {

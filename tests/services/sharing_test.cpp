@@ -18,7 +18,7 @@ std::vector<std::string> shares(const SimRun& run) {
 std::string expectedShare(SimRun& run, const std::string& score, const std::string& tail, const char* picture) {
   Element& b = run.el("_top.cmdShare");
   return "share.share \"QWEL\" \"OMG! I mixed " + score + tail + "\" false " + picture + " " +
-         sim::formatNumber(b.x() + b.width() / 2) + " " + sim::formatNumber(b.y() + b.height() / 2);
+         formatNumber(b.x() + b.width() / 2) + " " + formatNumber(b.y() + b.height() / 2);
 }
 
 TEST(Sharing, TheMessageCarriesTheScoreAndThePlatformsLink) {

@@ -18,7 +18,7 @@
 
 #include "app/sim/bot.hpp"
 #include "app/sim/options.hpp"
-#include "app/sim/script.hpp"
+#include "app/host/script.hpp"
 
 #ifndef QWEL_ASSET_DIR
 #define QWEL_ASSET_DIR "assets"
@@ -60,6 +60,7 @@ constexpr const char* kUsage =
     "  --help       prints this help\n";
 
 int main(int argc, char** argv) {
+  using namespace qwel;
   using namespace qwel::sim;
   std::uint64_t games = 10000, potions = 100000;
   for (int i = 1; i < argc; i += 2) {

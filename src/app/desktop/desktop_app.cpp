@@ -12,7 +12,11 @@
 #include <random>
 #include <sstream>
 
-#include "app/desktop/timeline.hpp"
+#include "app/host/event_log.hpp"
+#include "app/host/game_host.hpp"
+#include "app/host/logging_seams.hpp"
+#include "app/host/replay.hpp"
+#include "app/sim/timeline.hpp"
 #include "app/messages.hpp"
 #include "app/shipped_assets.hpp"
 #include "app/sim/state_dump.hpp"
@@ -25,11 +29,13 @@
 #include "platform/openal/silent_sound.hpp"
 #include "platform/sdl/devices.hpp"
 #include "platform/sdl/finger.hpp"
+#include "platform/sdl/swap_pacer.hpp"
 #include "platform/sdl/window.hpp"
-#include "platform/sim/sim_output.hpp"
+#include "app/host/event_log.hpp"
 #include "platform/sim/sound_lengths.hpp"
 #include "runtime/scene_loader.hpp"
 #include "runtime/seeded_random.hpp"
+#include "seams/null_devices.hpp"
 #include "seams/null_services.hpp"
 #include "services/game_config.hpp"
 
@@ -53,18 +59,6 @@ double clockMicros(clockid_t clock) {
   return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
-// The debug console: "<ms> console: <text>" on standard output.
-class StdoutConsole final : public Console {
- public:
-  StdoutConsole(const Clock& clock, std::ostream& out) : clock_(clock), out_(out) {}
-  void log(std::string_view text) override {
-    out_ << sim::formatMillis(clock_.now()) << " console: " << text << std::endl;
-  }
-
- private:
-  const Clock& clock_;
-  std::ostream& out_;
-};
 
 // Stores kept in memory: a scripted run without --data-dir leaves the
 // player's record alone.
@@ -96,10 +90,17 @@ class App {
     const auto sinceStart = static_cast<Sint32>(stamp - static_cast<Uint32>(startTicks_));
     return std::max<Micros>(rt_.now(), static_cast<Micros>(sinceStart) * kMicrosPerMilli);
   }
-  void advance(Micros t) { rt_.advanceTo(std::max(t, rt_.now())); }
+  // Every input, scripted or live, first advances the game to its stamp: a
+  // screenshot asked for before that instant is drawn at its own instant
+  // first, however late the loop came to the input.
+  void advance(Micros t) {
+    shootBefore(t);
+    host_->frame(t);
+  }
+  void shootBefore(Micros t);
   bool scriptRunning() const { return next_ < timeline_.size(); }
   void feedScript(Micros upTo);
-  void dispatchScripted(const TimedInput& in);
+  void dispatchScripted(const sim::TimedStep& step);
   void livePress(Micros at, Point drawable, sdl::Finger::Source source, std::int64_t touch = 0);
   void liveRelease(Micros at, Point drawable, sdl::Finger::Source source, std::int64_t touch = 0);
   void liveActive(Micros at, bool active);
@@ -107,15 +108,6 @@ class App {
   // How the stage sits in the window now (it may have been resized).
   StageFit fit() const;
   Point toStage(Point drawable) const { return fit().toStage(drawable); }
-  void record(Micros at, const sim::Command& c) {
-    if (replay_) replay_->input(at, c);
-  }
-  // A local stand-in's answer goes into the replay as the script command that
-  // makes qwel-sim's service give the same answer at the same instant.
-  void recordAnswer(const std::string& line) {
-    if (!replay_) return;
-    for (const sim::Command& c : sim::parseScript(line, "answer").commands) record(rt_.now(), c);
-  }
   void pointerSeen(Uint32 stamp) {
     if (observer_ != nullptr) observer_->pointer(stamp, SDL_GetPerformanceCounter());
   }
@@ -128,51 +120,47 @@ class App {
   std::ostream& err_;
   Observer* observer_;
 
-  std::optional<sim::Script> script_;
+  std::optional<Script> script_;
   std::string scriptName_;
   std::unique_ptr<sdl::Video> video_;
   std::unique_ptr<sdl::Window> window_;
   Runtime rt_;
-  std::unique_ptr<StdoutConsole> console_;
+  std::unique_ptr<EventLog> log_;
+  std::unique_ptr<LogConsole> console_;
   std::unique_ptr<sdl::SdlDisplay> display_;
-  std::unique_ptr<sdl::SdlAccelerometer> accelerometer_;
+  std::unique_ptr<sdl::SdlAccelerometer> accelerometer_;  // readings from SDL's events
+  NullAccelerometer noAccelerometer_;                     // the host hears them as tilt events
   std::unique_ptr<sdl::FolderPictureLoader> pictures_;
   std::unique_ptr<StoreOpener> stores_;
   std::unique_ptr<SoundSystem> sound_;
   al::AlSoundSystem* alSound_ = nullptr;  // sound_, when it is heard
+  std::unique_ptr<LoggingSound> servicesSound_;
   std::unique_ptr<SeededRandom> random_;
   // The platform services: the local stand-ins (a live run, or --local-services),
-  // else services that do nothing, as a script without answers leaves them.
+  // else services that answer only as the script says, as qwel-sim's do.
   SdlClipboard clipboard_;
   LocalServiceSet local_;
   NullAdClient nullAds_;
+  NullGameCenter nullGameCenter_{true};
   NullPlayGames nullPlayGames_;
-  NullShareSheet nullShare_;
+  NullShareSheet nullShare_{true};
   LoadedScene scene_;
   std::unique_ptr<gl::BakedFont> font_;
   std::unique_ptr<gl::Renderer> renderer_;
-  std::unique_ptr<GamePlatform> platform_;
-  std::unique_ptr<GameScene> game_;
+  std::unique_ptr<GameHost> host_;
 
   std::uint64_t seed_ = 1;
   std::string platformName_ = "android";
-  std::vector<TimedInput> timeline_;
+  std::vector<sim::TimedStep> timeline_;
   std::size_t next_ = 0;
   std::optional<Replay> replay_;
   std::vector<Screenshot> shots_;  // by time
   std::size_t nextShot_ = 0;
   Uint64 startTicks_ = 0;
-  // The frame drawn and flushed but not yet shown: swapping at once would
-  // hold the main thread (and so the stamping of input) until the GPU is done.
-  struct PendingSwap {
-    double submittedAt;  // monotonic µs
-    double processCpuAtDraw;
-    FrameReport report;
-  };
-  std::optional<PendingSwap> pendingSwap_;
-  double swapLeadUs_ = 1000;
-  double swapCostUs_ = 1e9;
-  static constexpr double kMaxSwapLeadUs = 12000;
+  // The frame drawn and flushed but not yet shown, and what it cost so far.
+  sdl::SwapPacer pacer_;
+  double processCpuAtDraw_ = 0;
+  FrameReport pendingReport_;
   // While minimised the game still advances (timers, the music's queue), ten times a second.
   static constexpr Micros kHiddenPeriod = 100 * kMicrosPerMilli;
   sdl::Finger finger_;
@@ -184,12 +172,12 @@ void App::setUp() {
   if (options_.script) {
     scriptName_ = *options_.script;
     try {
-      script_ = sim::parseScript(sim::readScriptText(*options_.script), scriptName_);
-    } catch (const sim::ScriptError& e) {
+      script_ = parseScript(readScriptText(*options_.script), scriptName_);
+    } catch (const ScriptError& e) {
       throw Failure{2, e.what()};
     }
   }
-  const sim::ScriptSettings settings = script_ ? script_->settings : sim::ScriptSettings{};
+  const ScriptSettings settings = script_ ? script_->settings : ScriptSettings{};
   platformName_ = options_.platform.value_or(settings.platform.value_or("android"));
   seed_ = options_.seed ? *options_.seed : settings.seed ? *settings.seed : std::random_device{}();
 
@@ -260,12 +248,12 @@ void App::setUp() {
     if (options_.localServices) {
       c.services = [&](Runtime& rt, Element& root, SoundSystem& sound) {
         preRun = makeLocalServices(rt, root, sound, platformName_ == "ios", localAchievements(), std::nullopt, {}, noClipboard,
-                                   [](const std::string&) {}, today, {});
+                                   [](const std::string&) {}, today);
         return sim::ServiceClients{preRun.ads.get(), preRun.gameCenter.get(), preRun.playGames.get(), preRun.share.get()};
       };
     }
     try {
-      timeline_ = timelineOf(*script_, c, scriptName_);
+      timeline_ = sim::timelineOf(*script_, c, scriptName_, !options_.localServices);
     } catch (const sim::SimFailure& e) {
       throw Failure{e.status, e.what()};
     } catch (const RandomExhausted& e) {
@@ -310,14 +298,14 @@ void App::setUp() {
     }
   }
 
-  console_ = std::make_unique<StdoutConsole>(rt_.clock(), out_);
+  log_ = std::make_unique<EventLog>(rt_.clock(), out_, false, true);
+  console_ = std::make_unique<LogConsole>(*log_);
   display_ = std::make_unique<sdl::SdlDisplay>(*window_);
   accelerometer_ = std::make_unique<sdl::SdlAccelerometer>();
   pictures_ = std::make_unique<sdl::FolderPictureLoader>(assets);
   random_ = std::make_unique<SeededRandom>(seed_);
-  rt_.input().setStage(scene_.root.get());
   AdClient* ads = &nullAds_;
-  GameCenterClient* gameCenter = nullptr;
+  GameCenterClient* gameCenter = &nullGameCenter_;
   PlayGamesClient* playGames = &nullPlayGames_;
   ShareSheet* share = &nullShare_;
   if (!script_ || options_.localServices) {
@@ -329,8 +317,10 @@ void App::setUp() {
     const std::filesystem::path pictures =
         options_.dataDir ? std::filesystem::path(*options_.dataDir) : picturesFolder(folder.value_or(std::filesystem::temp_directory_path()));
     try {
-      local_ = makeLocalServices(rt_, *scene_.root, *sound_, platformName_ == "ios", localAchievements(), folder, pictures, clipboard_, warn,
-                                 today, [this](const std::string& line) { recordAnswer(line); });
+      // With --trace the stand-ins' own sound requests are traced too, as qwel-sim's are.
+      if (options_.trace) servicesSound_ = std::make_unique<LoggingSound>(*sound_, *log_);
+      local_ = makeLocalServices(rt_, *scene_.root, servicesSound_ ? *servicesSound_ : *sound_, platformName_ == "ios", localAchievements(), folder, pictures, clipboard_, warn,
+                                 today);
     } catch (const std::exception& e) {
       throw Failure{1, std::string("the scene lacks the local services' screens: ") + e.what()};
     }
@@ -341,14 +331,17 @@ void App::setUp() {
   } else {
     nullAds_ = NullAdClient(platformName_ == "ios");
   }
-  platform_ = std::make_unique<GamePlatform>(GamePlatform{rt_, *scene_.root, *sound_, *stores_, *pictures_,
-                                                          *accelerometer_, *display_, *console_, *random_, *ads,
-                                                          gameCenter, *playGames, *share});
+  const HostSeams seams{*sound_,   *stores_, *pictures_, noAccelerometer_, *display_, *console_,
+                        *random_,  *ads,     *gameCenter, *playGames,       *share};
+  HostOptions hostOptions;
+  hostOptions.trace = options_.trace ? log_.get() : nullptr;
+  hostOptions.scriptedPictures = script_ && !options_.localServices;
   try {
-    game_ = std::make_unique<GameScene>(*platform_);
+    host_ = std::make_unique<GameHost>(rt_, *scene_.root, seams, hostOptions);
   } catch (const std::exception& e) {
     throw Failure{1, e.what()};
   }
+  if (replay_) host_->onRecord = [this](const InputEvent& e) { replay_->add(e); };
 }
 
 StageFit App::fit() const {
@@ -360,83 +353,45 @@ void App::feedScript(Micros upTo) {
   while (next_ < timeline_.size() && timeline_[next_].at <= upTo) dispatchScripted(timeline_[next_++]);
 }
 
-void App::dispatchScripted(const TimedInput& in) {
-  using K = sim::Command::Kind;
-  advance(in.at);
-  const sim::Command& c = in.command;
-  Input& input = rt_.input();
-  auto point = [&] {
-    if (c.name.empty()) return sim::Session::kFreePoint;
-    const Element* e = scene_.root->findPath(c.name);
-    return e != nullptr ? Input::centreOf(*e) : sim::Session::kFreePoint;
-  };
-  if (c.kind != K::Dump) record(in.at, c);
-  switch (c.kind) {
-    case K::Press: input.pointerDown(point()); break;
-    case K::Release: input.pointerUp(point()); break;
-    case K::Click: {
-      const Point p = point();
-      input.pointerDown(p);
-      input.pointerUp(p);
-      break;
-    }
-    case K::Tilt: accelerometer_->deliver({c.number, 0, 0}); break;
-    case K::Deactivate: rt_.deactivated(); break;
-    case K::Activate: rt_.activated(); break;
-    case K::Dump: out_ << sim::formatMillis(rt_.now()) << " state: " << sim::stateJson(*game_, rt_) << std::endl; break;
-    default: break;  // service answers never reach the timeline
-  }
+void App::dispatchScripted(const sim::TimedStep& step) {
+  advance(step.at);
+  if (step.input)
+    host_->dispatch(*step.input);
+  else
+    log_->state(sim::stateJson(host_->game(), rt_));
 }
 
 void App::livePress(Micros at, Point drawable, sdl::Finger::Source source, std::int64_t touch) {
   if (scriptRunning() || !finger_.down(source, touch)) return;
   advance(at);
-  Input& input = rt_.input();
-  input.pointerDown(toStage(drawable));
-  // A press taken by a button is replayed on that button; any other press
-  // on the free point, where no button lies.
-  const Element* target = input.pressTarget();
-  // Under a local service's screen only its buttons hear a press, and none of
-  // them is the game's: nothing goes into the replay unless a button took it.
-  if (input.modal() != nullptr && target == nullptr) return;
-  record(at, {sim::Command::Kind::Press, 0, target != nullptr ? target->path() : std::string(), 0, {}});
+  InputEvent e{at, InputEvent::Kind::Press};
+  e.point = toStage(drawable);
+  host_->dispatch(e);
 }
 
 void App::liveRelease(Micros at, Point drawable, sdl::Finger::Source source, std::int64_t touch) {
   if (!finger_.up(source, touch)) return;
   advance(at);
-  Input& input = rt_.input();
-  const Point p = toStage(drawable);
-  // A release over the button that took the press clicks it: replayed on
-  // that button; otherwise on the free point, where it clicks nothing.
-  const Element* target = input.pressTarget();
-  const bool onTarget = target != nullptr && Input::hits(*target, p);
-  if (input.modal() == nullptr || onTarget)
-    record(at, {sim::Command::Kind::Release, 0, onTarget ? target->path() : std::string(), 0, {}});
-  input.pointerUp(p);
+  InputEvent e{at, InputEvent::Kind::Release};
+  e.point = toStage(drawable);
+  host_->dispatch(e);
 }
 
 void App::liveActive(Micros at, bool active) {
   if (scriptRunning() || active == active_) return;
   active_ = active;
   advance(at);
-  if (!active && finger_.cancel()) {
-    // The window loses the finger with the focus: lift it where no button lies.
-    record(at, {sim::Command::Kind::Release, 0, {}, 0, {}});
-    rt_.input().pointerUp(sim::Session::kFreePoint);
-  }
-  record(at, {active ? sim::Command::Kind::Activate : sim::Command::Kind::Deactivate, 0, {}, 0, {}});
-  if (active)
-    rt_.activated();
-  else
-    rt_.deactivated();
+  // The window loses the finger with the focus: lift it where no button lies.
+  if (!active && finger_.cancel()) host_->dispatch({at, InputEvent::Kind::Release});
+  host_->dispatch({at, active ? InputEvent::Kind::Activate : InputEvent::Kind::Deactivate});
 }
 
 void App::liveTilt(Micros at, const AccelerometerReading& r) {
   if (scriptRunning()) return;
   advance(at);
-  record(at, {sim::Command::Kind::Tilt, 0, {}, r.x, {}});
-  accelerometer_->deliver(r);
+  InputEvent e{at, InputEvent::Kind::Tilt};
+  e.number = r.x;
+  host_->dispatch(e);
 }
 
 void App::handle(const SDL_Event& e) {
@@ -489,7 +444,7 @@ void App::handle(const SDL_Event& e) {
       }
       if (key == SDLK_SPACE && e.key.repeat == 0) {
         // Space is a finger on the free point, where no button lies.
-        const Point p = fit().toScreen(sim::Session::kFreePoint);
+        const Point p = fit().toScreen(GameHost::kFreePoint);
         const Micros at = eventTime(e.key.timestamp);
         if (down)
           livePress(at, p, sdl::Finger::Source::Space);
@@ -541,29 +496,32 @@ void App::frame(Micros t) {
   gl::Renderer::flush();  // the GPU starts now; the swap comes once it is likely done
   const double renderEnd = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   if (shot) takeScreenshots(t, size.width, size.height);
-  pendingSwap_ = PendingSwap{clockMicros(CLOCK_MONOTONIC), processStart,
-                             FrameReport{t, renderStart - updateStart, renderEnd - renderStart, 0, 0,
-                                         stats.drawCalls, stats.quads}};
+  pacer_.drawn(clockMicros(CLOCK_MONOTONIC));
+  processCpuAtDraw_ = processStart;
+  pendingReport_ = FrameReport{t, renderStart - updateStart, renderEnd - renderStart, 0, 0, stats.drawCalls, stats.quads};
 }
 
 void App::present() {
-  if (!pendingSwap_) return;
+  if (!pacer_.pending()) return;
   const double start = clockMicros(CLOCK_MONOTONIC);
   window_->swap();
-  const double end = clockMicros(CLOCK_MONOTONIC);
-  // Learn how long the GPU needs: a swap that had to wait means it was given
-  // too little time; one that did not lets the lead shrink again.
-  // The swap's own cost (the copy to the window) is the least it has taken
-  // of late; what it took beyond that was waiting for the GPU.
-  const double blocked = end - start;
-  swapCostUs_ = std::min(swapCostUs_ + 2, blocked);
-  const double waited = blocked - swapCostUs_;
-  swapLeadUs_ = waited > 300 ? std::min(swapLeadUs_ + waited, kMaxSwapLeadUs) : std::max(500.0, swapLeadUs_ * 0.97);
-  FrameReport report = pendingSwap_->report;
-  report.renderProcessCpuUs = clockMicros(CLOCK_PROCESS_CPUTIME_ID) - pendingSwap_->processCpuAtDraw;
+  const double blocked = clockMicros(CLOCK_MONOTONIC) - start;
+  pacer_.swapped(blocked);
+  FrameReport report = pendingReport_;
+  report.renderProcessCpuUs = clockMicros(CLOCK_PROCESS_CPUTIME_ID) - processCpuAtDraw_;
   report.swapBlockedUs = blocked;
-  pendingSwap_.reset();
   if (observer_ != nullptr) observer_->frame(report);
+}
+
+void App::shootBefore(Micros t) {
+  while (nextShot_ < shots_.size() && millisToMicros(shots_[nextShot_].ms) < t) {
+    present();  // the frame waiting for its swap keeps its buffer
+    const Micros at = std::max(rt_.now(), millisToMicros(shots_[nextShot_].ms));
+    host_->frame(at);
+    const ScreenSize size = window_->drawableSize();
+    renderer_->draw(*scene_.root, size.width, size.height, fit());
+    takeScreenshots(at, size.width, size.height);
+  }
 }
 
 void App::takeScreenshots(Micros t, int w, int h) {
@@ -579,16 +537,15 @@ void App::loop() {
   SDL_Event e;
   while (!quit_) {
     // A drawn frame is shown once the GPU has had the time it needs.
-    if (pendingSwap_ && clockMicros(CLOCK_MONOTONIC) >= pendingSwap_->submittedAt + swapLeadUs_) present();
+    if (pacer_.pending() && clockMicros(CLOCK_MONOTONIC) >= pacer_.dueAt()) present();
     const Micros now = gameNow();
-    if (now < nextFrame || pendingSwap_) {
+    if (now < nextFrame || pacer_.pending()) {
       // Wait for input until the swap, the frame or a scripted input is due;
       // each event is stamped as it arrives.
       Micros wait = std::max<Micros>(0, nextFrame - now);
       if (scriptRunning()) wait = std::min(wait, std::max<Micros>(0, timeline_[next_].at - now));
-      if (pendingSwap_)
-        wait = std::min(wait, static_cast<Micros>(std::max(
-                                  0.0, pendingSwap_->submittedAt + swapLeadUs_ - clockMicros(CLOCK_MONOTONIC))));
+      if (pacer_.pending())
+        wait = std::min(wait, static_cast<Micros>(std::max(0.0, pacer_.dueAt() - clockMicros(CLOCK_MONOTONIC))));
       const auto waitMs = static_cast<int>((wait + kMicrosPerMilli - 1) / kMicrosPerMilli);
       if (SDL_WaitEventTimeout(&e, waitMs)) {
         handle(e);
@@ -608,25 +565,15 @@ void App::loop() {
 
 void App::writeReplay() {
   if (!replay_) return;
-  const std::string tmp = *options_.saveReplay + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << replay_->text(rt_.now());
-    if (!f) {
-      err_ << "qwel: cannot write the replay " << escapeControl(*options_.saveReplay) << '\n';
-      return;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, *options_.saveReplay, ec);
-  if (ec) err_ << "qwel: cannot write the replay " << escapeControl(*options_.saveReplay) << ": " << ec.message() << '\n';
+  if (auto why = replay_->save(*options_.saveReplay, rt_.now()))
+    err_ << "qwel: cannot write the replay " << escapeControl(*options_.saveReplay) << ": " << *why << '\n';
 }
 
 int App::run() {
   try {
     setUp();
     startTicks_ = SDL_GetTicks64();
-    game_->start();
+    host_->start();
     loop();
   } catch (const Failure& f) {
     out_.flush();

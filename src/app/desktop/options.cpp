@@ -1,6 +1,6 @@
 #include "app/desktop/options.hpp"
 
-#include "app/sim/script.hpp"
+#include "app/host/script.hpp"
 
 namespace qwel::desktop {
 
@@ -31,12 +31,15 @@ options:
   --mute                play no sound (the game runs as it would, unheard)
   --local-services      with --script: the local stand-ins for the game service,
                         the ads and sharing, as a live run has them (without it a
-                        scripted run's services do nothing, as qwel-sim's are
-                        answered only by its script)
+                        scripted run's services answer only as its script says,
+                        as qwel-sim's do)
+  --trace               print every request the game makes of a platform
+                        service as the "call:" lines qwel-sim prints
   --save-replay FILE    on exit, write this session's inputs with their times
                         as a script that qwel-sim replays to the same outcome
   --assets DIR          the baked assets (scene.json, the atlas textures,
-                        font.json, sounds/)
+                        font.json, sounds/); without it, "assets" next to
+                        the binary, then the build's
   --atlas-scale S       load the atlas texture of scale S (1 or 2 pixels per
                         design unit) instead of the smallest that covers the
                         window at one texel per pixel
@@ -57,10 +60,10 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
     auto value = [&] { return in.value(); };
     auto flag = [&] { in.flag(); };
     auto milliseconds = [&](const std::string& v, const std::string& what) {
-      const auto ms = sim::parseTimeMillis(v);
+      const auto ms = parseTimeMillis(v);
       if (!ms)
         throw UsageError(what + " must be a number of milliseconds from 0 to " +
-                         std::to_string(static_cast<long long>(sim::kMaxTimeMillis)) + ", not '" + v + "'");
+                         std::to_string(static_cast<long long>(kMaxTimeMillis)) + ", not '" + v + "'");
       return *ms;
     };
 
@@ -72,7 +75,7 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
       if (o.dataDir->empty()) throw UsageError("--data-dir needs a folder");
     } else if (arg == "--size") {
       const std::string v = value();
-      o.size = sim::parseSize(v);
+      o.size = parseSize(v);
       if (!o.size) throw UsageError("--size takes WxH in pixels (for example 540x810), not '" + v + "'");
     } else if (arg == "--fullscreen") {
       flag();
@@ -83,7 +86,7 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
       o.platform = v;
     } else if (arg == "--seed") {
       const std::string v = value();
-      const auto seed = sim::parseWhole(v);
+      const auto seed = parseWhole(v);
       if (!seed) throw UsageError("--seed takes a whole number, not '" + v + "'");
       o.seed = *seed;
     } else if (arg == "--script") {
@@ -102,13 +105,16 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
     } else if (arg == "--local-services") {
       flag();
       o.localServices = true;
+    } else if (arg == "--trace") {
+      flag();
+      o.trace = true;
     } else if (arg == "--save-replay") {
       o.saveReplay = value();
     } else if (arg == "--assets") {
       o.assets = value();
     } else if (arg == "--atlas-scale") {
       const std::string v = value();
-      const auto scale = sim::parseWhole(v);
+      const auto scale = parseWhole(v);
       if (!scale || *scale < 1 || *scale > 16) throw UsageError("--atlas-scale takes a whole number of pixels per design unit (1 or 2), not '" + v + "'");
       o.atlasScale = static_cast<double>(*scale);
     } else {

@@ -30,6 +30,8 @@ struct Options {
   // The local stand-ins for the platform services in a scripted run (a live
   // run always has them).
   bool localServices = false;
+  // Print the "call:" lines of every service request, as qwel-sim does.
+  bool trace = false;
   std::optional<std::string> saveReplay;
   std::string assets;
   // The atlas texture's size class; none: the smallest covering the window.

@@ -1,6 +1,6 @@
 #include "app/sim/options.hpp"
 
-#include "app/sim/script.hpp"
+#include "app/host/script.hpp"
 
 namespace qwel::sim {
 
@@ -25,7 +25,8 @@ options:
   --potions N                with --bot: stop after N completed potions
                              (no limit; 1000 for perfect)
   --quiet                    print only state lines and errors
-  --assets DIR               the baked assets (scene.json, sounds/)
+  --assets DIR               the baked assets (scene.json, sounds/); without it,
+                             "assets" next to the binary, then the build's
   --help                     this text
 
 script times (wait MS) are milliseconds from 0 to 86400000 (24 hours), and a

@@ -32,14 +32,6 @@ double exactPressingTimeFor(int kind, double L) {
   return hi;
 }
 
-Element* findByName(Element& e, const std::string& name) {
-  for (const auto& c : e.children()) {
-    if (c->name() == name) return c.get();
-    if (Element* found = findByName(*c, name)) return found;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 SessionConfig resolveConfig(const Options& o, const ScriptSettings& s) {
@@ -60,15 +52,18 @@ SessionConfig resolveConfig(const Options& o, const ScriptSettings& s) {
 Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& err)
     : config_(config),
       err_(err),
-      out_(rt_.clock(), out, config.quiet),
-      console_(out_),
+      log_(rt_.clock(), out, config.quiet),
+      console_(log_),
       display_({config.screen.first, config.screen.second}),
-      stores_(out_, config.storeFile ? std::optional<std::filesystem::path>(*config.storeFile) : std::nullopt,
-              [this](const std::string& w) { err_ << "qwel-sim: " << escapeControl(w) << '\n'; }) {
+      stores_(config.storeFile ? std::optional<std::filesystem::path>(*config.storeFile) : std::nullopt,
+              [this](const std::string& w) { err_ << "qwel-sim: " << escapeControl(w) << '\n'; }),
+      ads_(config.platform == "ios"),
+      gameCenter_(config.gcSupported),
+      share_(config.shareAvailable) {
   try {
     scene_ = loadSceneFile(config.assets + "/scene.json");
     checkSceneContract(*scene_.root, gameSceneContract(), config.assets + "/scene.json");
-    sound_ = std::make_unique<SimSound>(rt_.clock(), out_, soundLengthsIn(config.assets + "/sounds"));
+    sound_ = std::make_unique<SimSound>(rt_.clock(), soundLengthsIn(config.assets + "/sounds"));
   } catch (const std::exception& e) {
     throw SimFailure(1, e.what());
   }
@@ -78,27 +73,30 @@ Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& e
     random_ = std::make_unique<SeededRandom>(config.seed);
   // The store file is checked before anything runs: a path that names no
   // regular file is a bad command line, and nothing there is touched.
+  KeyValueStore* records = nullptr;
   try {
-    stores_.open(kRecordStore);
+    records = &stores_.open(kRecordStore);
   } catch (const KeptFileError& e) {
     throw SimFailure(2, std::string(e.what()) + " (--store takes a file)");
   }
-  if (config.record) stores_.preset(kRecordStore, "record", *config.record);
-  ads_ = std::make_unique<SimAdClient>(out_, config.platform == "ios");
-  gameCenter_ = std::make_unique<SimGameCenter>(out_, config.gcSupported);
-  share_ = std::make_unique<SimShareSheet>(out_, config.shareAvailable);
-  rt_.input().setStage(scene_.root.get());
-  ServiceClients clients{ads_.get(), gameCenter_.get(), &playGames_, share_.get()};
-  if (config.services) clients = config.services(rt_, *scene_.root, *sound_);
-  platform_ = std::make_unique<GamePlatform>(GamePlatform{rt_, *scene_.root, *sound_, stores_, pictures_,
-                                                          accelerometer_, display_, console_, *random_, *clients.ads,
-                                                          clients.gameCenter, *clients.playGames, *clients.share});
-  game_ = std::make_unique<GameScene>(*platform_);
+  // As if saved by an earlier run: before the store's calls are logged.
+  if (config.record) {
+    records->write("record", *config.record);
+    records->flush();  // a store file holds it, as if an earlier run had saved it
+  }
+  ServiceClients clients{&ads_, &gameCenter_, &playGames_, &share_};
+  // Stand-ins given in place of the sim's clients play through the sound too
+  // (an ad card silences the game): their requests are in the call log as well.
+  servicesSound_ = std::make_unique<LoggingSound>(*sound_, log_);
+  if (config.services) clients = config.services(rt_, *scene_.root, *servicesSound_);
+  const HostSeams seams{*sound_,  stores_,  pictures_,         accelerometer_,     display_,     console_,
+                        *random_, *clients.ads, *clients.gameCenter, *clients.playGames, *clients.share};
+  host_ = std::make_unique<GameHost>(rt_, *scene_.root, seams, HostOptions{&log_, true});
 }
 
 void Session::start() {
   try {
-    game_->start();
+    host_->start();
   } catch (const SceneError& e) {
     throw SimFailure(1, e.what());
   } catch (const std::runtime_error& e) {
@@ -108,10 +106,11 @@ void Session::start() {
 }
 
 Element& Session::named(const std::string& name) {
-  Element* e = scene_.root->findPath(name);
-  if (e == nullptr) e = findByName(*scene_.root, name);
-  if (e == nullptr) throw SimFailure(2, "the scene has no element named '" + name + "'");
-  return *e;
+  try {
+    return host_->element(name);
+  } catch (const UnknownElement& e) {
+    throw SimFailure(2, e.what());
+  }
 }
 
 void Session::advanceBy(double ms) { rt_.advanceTo(rt_.now() + millisToMicros(ms)); }
@@ -145,7 +144,7 @@ void Session::waitUntil(const std::function<bool()>& cond, const std::string& wh
 }
 
 bool Session::completePotion(const std::function<double()>& timingErrorMs) {
-  GameScene& g = *game_;
+  GameScene& g = host_->game();
   const std::int32_t scoreBefore = g.punteggio;
   for (;;) {
     waitUntil([this] { return rt_.input().listensToStagePress(); }, "win: a potion ready to pour");
@@ -187,7 +186,7 @@ void Session::missPotion(double holdMs) {
 }
 
 void Session::clickNewGame() {
-  GameScene& g = *game_;
+  GameScene& g = host_->game();
   waitUntil([&] { return rt_.input().listensToClick(g.cmdNuovo); }, "again: the new-game button");
   // It rises from below the screen: click at the first whole millisecond at
   // which its centre is on the screen, as a finger could.
@@ -205,42 +204,18 @@ bool Session::onScreen(Point stage) const {
 }
 
 void Session::dispatch(const Command& c) {
-  using K = Command::Kind;
-  if (inputTrace) inputTrace(rt_.now(), c);
-  Input& in = rt_.input();
-  auto point = [&] { return c.name.empty() ? kFreePoint : Input::centreOf(named(c.name)); };
-  // A finger can touch only the screen: a press at a point off it (an
-  // element placed off screen, as the game-over buttons are during play)
-  // reaches no element and not the stage. A release there still lifts the
-  // finger, as sliding off the edge of a screen does.
-  switch (c.kind) {
-    case K::Press:
-      if (const Point p = point(); onScreen(p)) in.pointerDown(p);
-      break;
-    case K::Release: in.pointerUp(point()); break;
-    case K::Click: {
-      const Point p = point();
-      if (!onScreen(p)) break;
-      in.pointerDown(p);
-      in.pointerUp(p);
-      break;
-    }
-    case K::Tilt: accelerometer_.deliver({c.number, 0, 0}); break;
-    case K::Deactivate: rt_.deactivated(); break;
-    case K::Activate: rt_.activated(); break;
-    case K::GcAuth: gameCenter_->postAuthenticated(); break;
-    case K::GcScore: gameCenter_->finishLoad(c.number); break;
-    case K::GcNoScore: gameCenter_->finishLoad(std::nullopt); break;
-    case K::PgSignIn: playGames_.postSignedIn(); break;
-    case K::PgScores: playGames_.postScores(c.name, c.texts); break;
-    case K::PictureLoaded: pictures_.finish(true); break;
-    case K::PictureFailed: pictures_.finish(false); break;
-    case K::ShareDone: share_->postDone(); break;
-    case K::Wait:
-    case K::Win:
-    case K::Miss:
-    case K::Again:
-    case K::Dump: break;  // not inputs
+  const std::optional<InputEvent> e = inputEventOf(rt_.now(), c);
+  if (!e) return;  // not an input
+  try {
+    // A finger can touch only the screen: a press at a point off it (an
+    // element placed off screen, as the game-over buttons are during play)
+    // reaches no element and not the stage. A release there still lifts the
+    // finger, as sliding off the edge of a screen does.
+    const bool touches = e->kind == InputEvent::Kind::Press || e->kind == InputEvent::Kind::Click;
+    if (touches && !onScreen(host_->pointOf(*e))) return;
+    host_->dispatch(*e);
+  } catch (const UnknownElement& u) {
+    throw SimFailure(2, u.what());
   }
 }
 
@@ -261,6 +236,6 @@ void Session::run(const Command& c) {
   }
 }
 
-void Session::dump() { out_.state(stateJson(*game_, rt_)); }
+void Session::dump() { log_.state(stateJson(host_->game(), rt_)); }
 
 }  // namespace qwel::sim

@@ -1,5 +1,6 @@
-// One headless run of the game: the runtime, the sim's platform doubles, the
-// loaded scene and GameScene, driven command by command.
+// One headless run of the game: the runtime, the sim's doubles and null
+// seams, the loaded scene and the game host, driven command by command on
+// the virtual clock.
 #pragma once
 
 #include <memory>
@@ -7,15 +8,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/host/event_log.hpp"
+#include "app/host/game_host.hpp"
+#include "app/host/logging_seams.hpp"
+#include "app/host/script.hpp"
 #include "app/sim/options.hpp"
-#include "app/sim/script.hpp"
-#include "game/game_scene.hpp"
 #include "platform/sim/sim_devices.hpp"
-#include "platform/sim/sim_output.hpp"
-#include "platform/sim/sim_services.hpp"
 #include "platform/sim/sim_sound.hpp"
 #include "platform/sim/sim_store.hpp"
 #include "runtime/scene_loader.hpp"
+#include "seams/null_devices.hpp"
+#include "seams/null_services.hpp"
 
 namespace qwel::sim {
 
@@ -64,13 +67,14 @@ class Session {
   void dump();
 
   Runtime& runtime() { return rt_; }
-  GameScene& game() { return *game_; }
+  GameScene& game() { return host_->game(); }
   Element& scene() { return *scene_.root; }
+  GameHost& host() { return *host_; }
 
   // Waits (in virtual time) until cond holds; gives up after 60 s.
   void waitUntil(const std::function<bool()>& cond, const std::string& what);
   // Dispatches one primitive input now (press, release, click, tilt,
-  // activation and service notices) and reports it to the input trace.
+  // activation and service notices).
   void dispatch(const Command& input);
   // Plays one potion the way `win` does: false when the game ended instead.
   // With a timing error, each release comes that many ms after the instant
@@ -82,11 +86,7 @@ class Session {
   // Whether a stage point lies on the screen, where presses can be made.
   bool onScreen(Point stage) const;
   // A stage point where no button lies.
-  static constexpr Point kFreePoint{320, 480};
-
-  // Called with every primitive input at the instant it is dispatched, so that
-  // another front end can replay exactly the same inputs at the same times.
-  std::function<void(Micros, const Command&)> inputTrace;
+  static constexpr Point kFreePoint = GameHost::kFreePoint;
 
  private:
   void advanceBy(double ms);
@@ -100,21 +100,21 @@ class Session {
   SessionConfig config_;
   std::ostream& err_;
   Runtime rt_;
-  SimOutput out_;
-  SimConsole console_;
+  EventLog log_;
+  LogConsole console_;
   SimDisplay display_;
-  SimAccelerometer accelerometer_;
-  SimPictureLoader pictures_;
+  NullAccelerometer accelerometer_;
+  NullPictureLoader pictures_;
   SimStoreOpener stores_;
   std::unique_ptr<SimSound> sound_;
+  std::unique_ptr<LoggingSound> servicesSound_;
   std::unique_ptr<RandomSource> random_;
-  std::unique_ptr<SimAdClient> ads_;
-  std::unique_ptr<SimGameCenter> gameCenter_;
-  SimPlayGames playGames_{out_};
-  std::unique_ptr<SimShareSheet> share_;
+  NullAdClient ads_;
+  NullGameCenter gameCenter_;
+  NullPlayGames playGames_;
+  NullShareSheet share_;
   LoadedScene scene_;
-  std::unique_ptr<GamePlatform> platform_;
-  std::unique_ptr<GameScene> game_;
+  std::unique_ptr<GameHost> host_;
 };
 
 }  // namespace qwel::sim

@@ -6,8 +6,7 @@ LocalServiceSet makeLocalServices(Runtime& rt, Element& root, SoundSystem& sound
                                   LocalAchievements achievements,
                                   const std::optional<std::filesystem::path>& dataFolder,
                                   const std::filesystem::path& pictures, Clipboard& clipboard,
-                                  std::function<void(const std::string&)> warn, std::function<std::string()> today,
-                                  AnswerLog answered) {
+                                  std::function<void(const std::string&)> warn, std::function<std::string()> today) {
   LocalServiceSet s;
   s.book = std::make_unique<LocalBook>(dataFolder ? *dataFolder / "local-services.json" : std::filesystem::path(), warn,
                                        std::move(today));
@@ -17,9 +16,6 @@ LocalServiceSet makeLocalServices(Runtime& rt, Element& root, SoundSystem& sound
                                                  std::move(achievements));
   s.gameCenter = std::make_unique<LocalGameCenter>(rt.timers(), *s.book, *s.screens);
   s.share = std::make_unique<LocalShareSheet>(rt.timers(), clipboard, *s.screens, pictures, warn);
-  s.playGames->answered = answered;
-  s.gameCenter->answered = answered;
-  s.share->answered = answered;
   return s;
 }
 

@@ -24,14 +24,12 @@ struct LocalServiceSet {
 
 // achievements: the ids of the Play Games achievements. dataFolder: where the local game service keeps its file (none: this run
 // only). picturesFolder: where shared pictures are saved (empty: nowhere).
-// today: the date of a submitted score. answered: told of every answer the
-// stand-ins give (for replays). Throws std::out_of_range naming a missing
+// today: the date of a submitted score. Throws std::out_of_range naming a missing
 // element when the scene lacks the screens.
 LocalServiceSet makeLocalServices(Runtime& rt, Element& sceneRoot, SoundSystem& sound, bool ios,
                                   LocalAchievements achievements,
                                   const std::optional<std::filesystem::path>& dataFolder,
                                   const std::filesystem::path& picturesFolder, Clipboard& clipboard,
-                                  std::function<void(const std::string&)> warn, std::function<std::string()> today,
-                                  AnswerLog answered);
+                                  std::function<void(const std::string&)> warn, std::function<std::string()> today);
 
 }  // namespace qwel

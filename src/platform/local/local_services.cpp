@@ -1,17 +1,13 @@
 #include "platform/local/local_services.hpp"
 
 #include "platform/png/png_file.hpp"
+#include "runtime/number_text.hpp"
 #include "runtime/time.hpp"
+#include "seams/achievements.hpp"
 
 namespace qwel {
 
 namespace {
-
-std::string scoreText(double v) {
-  return std::trunc(v) == v ? std::to_string(static_cast<long long>(v)) : std::to_string(v);
-}
-
-const char* const kGameCenterIds[] = {"15potions", "30potions", "50potions", "75potions", "99potions"};
 
 std::string titleFor(int milestone) { return "Mix " + std::to_string(milestone) + " potions"; }
 
@@ -22,7 +18,6 @@ LocalPlayGames::LocalPlayGames(Timers& timers, LocalBook& book, LocalScreens& sc
 
 void LocalPlayGames::signIn() {
   timers_.after(kLocalSignInMs, [this] {
-    if (answered) answered("pg signin");
     if (signedIn_) signedIn_();
   });
 }
@@ -31,13 +26,8 @@ void LocalPlayGames::loadScores(std::string_view board, std::string_view, bool) 
   // The local player's best is the one entry of this device's leaderboard.
   ScoresLoaded notice{std::string(board), {}};
   if (const auto best = book_.bestScore())
-    notice.entries.push_back({scoreText(*best), *best, "1", 1, kLocalPlayer, "local", book_.leaderboard(1, "")[0].date});
+    notice.entries.push_back({numberText(*best), *best, "1", 1, kLocalPlayer, "local", book_.leaderboard(1, "")[0].date});
   timers_.after(0, [this, notice] {
-    if (answered) {
-      std::string line = "pg scores " + notice.board + " ";
-      line += notice.entries.empty() ? "-" : notice.entries[0].displayScore;
-      answered(line);
-    }
     if (loaded_) loaded_(notice);
   });
 }
@@ -49,7 +39,7 @@ void LocalPlayGames::showAchievements() {
   std::vector<AchievementRow> rows;
   for (std::size_t i = 0; i < achievements_.ids.size(); ++i) {
     const bool done = book_.unlocked(achievements_.ids[i]);
-    rows.push_back({titleFor(LocalAchievements::kMilestones[i]), done ? 100 : 0, done});
+    rows.push_back({titleFor(kAchievementMilestones[i]), done ? 100 : 0, done});
   }
   screens_.showAchievements("Achievements (local)", rows);
 }
@@ -60,13 +50,11 @@ void LocalPlayGames::showLeaderboard(std::string_view) {
 
 class LocalQuery final : public LeaderboardQuery {
  public:
-  LocalQuery(Timers& timers, LocalBook& book, const AnswerLog& answered)
-      : timers_(timers), book_(book), answered_(answered) {}
+  LocalQuery(Timers& timers, LocalBook& book) : timers_(timers), book_(book) {}
   void setLeaderboard(std::string_view) override {}
   void loadScores(std::function<void()> onLoaded) override {
     timers_.after(0, [this, onLoaded = std::move(onLoaded)] {
       score_ = book_.bestScore();
-      if (answered_) answered_(score_ ? "gc score " + scoreText(*score_) : std::string("gc noscore"));
       if (onLoaded) onLoaded();
     });
   }
@@ -75,7 +63,6 @@ class LocalQuery final : public LeaderboardQuery {
  private:
   Timers& timers_;
   LocalBook& book_;
-  const AnswerLog& answered_;
   std::optional<double> score_;
 };
 
@@ -84,13 +71,12 @@ LocalGameCenter::LocalGameCenter(Timers& timers, LocalBook& book, LocalScreens& 
 
 void LocalGameCenter::authenticateLocalPlayer() {
   timers_.after(kLocalSignInMs, [this] {
-    if (answered) answered("gc auth");
     if (authenticated_) authenticated_();
   });
 }
 
 std::unique_ptr<LeaderboardQuery> LocalGameCenter::makeLeaderboardQuery() {
-  return std::make_unique<LocalQuery>(timers_, book_, answered);
+  return std::make_unique<LocalQuery>(timers_, book_);
 }
 
 void LocalGameCenter::reportScore(std::string_view, double score) { book_.addScore(score); }
@@ -122,7 +108,6 @@ std::shared_ptr<ShareRequest> LocalShareSheet::shareGeneric(std::string_view sub
   auto request = std::make_shared<PostableShareRequest>();
   // The "dialog" reports back once the player has seen the toast.
   timers_.after(1500, [this, request] {
-    if (answered) answered("share done");
     request->post();
   });
   return request;

@@ -22,20 +22,13 @@ namespace qwel {
 constexpr double kLocalSignInMs = 800;
 constexpr const char* kLocalPlayer = "You (this device)";
 
-// Told of every answer a stand-in gives, in the script's words ("pg signin",
-// "gc score 12", "share done", ...) just before it is delivered, so that a
-// front end can write it into a replay.
-using AnswerLog = std::function<void(const std::string& line)>;
-
 // Display titles of the five achievements, for 15, 30, 50, 75 and 99 potions.
 struct LocalAchievements {
   std::array<std::string, 5> ids;
-  static constexpr std::array<int, 5> kMilestones{15, 30, 50, 75, 99};
 };
 
 class LocalPlayGames final : public PlayGamesClient {
  public:
-  AnswerLog answered;
   LocalPlayGames(Timers& timers, LocalBook& book, LocalScreens& screens, LocalAchievements achievements);
   void onSignedIn(std::function<void()> handler) override { signedIn_ = std::move(handler); }
   void onScoresLoaded(std::function<void(const ScoresLoaded&)> handler) override { loaded_ = std::move(handler); }
@@ -57,7 +50,6 @@ class LocalPlayGames final : public PlayGamesClient {
 
 class LocalGameCenter final : public GameCenterClient {
  public:
-  AnswerLog answered;
   LocalGameCenter(Timers& timers, LocalBook& book, LocalScreens& screens);
   bool isSupported() const override { return true; }
   void onAuthenticated(std::function<void()> handler) override { authenticated_ = std::move(handler); }
@@ -95,7 +87,6 @@ class LocalAdClient final : public AdClient {
 // folder the picture is not saved.
 class LocalShareSheet final : public ShareSheet {
  public:
-  AnswerLog answered;
   using Warn = std::function<void(const std::string&)>;
   LocalShareSheet(Timers& timers, Clipboard& clipboard, LocalScreens& screens, std::filesystem::path pictures,
                   Warn warn);

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/number_text.hpp"
+
 namespace qwel {
 
 namespace {
-
-std::string number(double v) {
-  return std::trunc(v) == v ? std::to_string(static_cast<long long>(v)) : std::to_string(v);
-}
 
 // Splits a toast into at most three lines at its ": " and ", " joins.
 std::vector<std::string> toastLines(const std::string& text) {
@@ -45,7 +43,7 @@ OverlayScreens::OverlayScreens(Runtime& rt, Element& root, SoundSystem& sound)
 void OverlayScreens::showLeaderboard(const std::string& title, const std::vector<LeaderboardRow>& rows) {
   Card card{false, title, {}};
   for (const LeaderboardRow& r : rows)
-    card.lines.push_back(std::to_string(r.rank) + ".   " + number(r.score) + (r.score == 1 ? " potion" : " potions") +
+    card.lines.push_back(std::to_string(r.rank) + ".   " + numberText(r.score) + (r.score == 1 ? " potion" : " potions") +
                          "   " + r.date);
   if (card.lines.empty()) card.lines.push_back("No scores yet.");
   push(std::move(card));

@@ -9,24 +9,19 @@ namespace {
 
 class SimPlayback final : public Playback {
  public:
-  SimPlayback(const Clock& clock, SimOutput& out, std::string asset, double startMs, double lengthMs, int repeats)
-      : clock_(clock), out_(out), asset_(std::move(asset)), startMs_(startMs), lengthMs_(lengthMs),
-        repeats_(repeats), startedAt_(clock.now()) {}
+  SimPlayback(const Clock& clock, double startMs, double lengthMs, int repeats)
+      : clock_(clock), startMs_(startMs), lengthMs_(lengthMs), repeats_(repeats), startedAt_(clock.now()) {}
 
   double positionMs() const override {
     if (stoppedAt_) return *stoppedAt_;
     return playbackPosition(startMs_, microsToMillis(clock_.now() - startedAt_), lengthMs_, repeats_);
   }
   void stop() override {
-    if (stoppedAt_) return;
-    stoppedAt_ = positionMs();
-    out_.call("sound.stop", asset_ + " " + formatNumber(*stoppedAt_));
+    if (!stoppedAt_) stoppedAt_ = positionMs();
   }
 
  private:
   const Clock& clock_;
-  SimOutput& out_;
-  std::string asset_;
   double startMs_, lengthMs_;
   int repeats_;
   Micros startedAt_;
@@ -35,34 +30,25 @@ class SimPlayback final : public Playback {
 
 class SimInstance final : public SoundInstance {
  public:
-  SimInstance(const Clock& clock, SimOutput& out, std::string asset, double lengthMs)
-      : clock_(clock), out_(out), asset_(std::move(asset)), lengthMs_(lengthMs) {}
+  SimInstance(const Clock& clock, double lengthMs) : clock_(clock), lengthMs_(lengthMs) {}
   std::shared_ptr<Playback> play(double startMs, int repeats) override {
-    out_.call("sound.play", asset_ + " " + formatNumber(startMs) + " " + std::to_string(repeats));
-    return std::make_shared<SimPlayback>(clock_, out_, asset_, startMs, lengthMs_, repeats);
+    return std::make_shared<SimPlayback>(clock_, startMs, lengthMs_, repeats);
   }
 
  private:
   const Clock& clock_;
-  SimOutput& out_;
-  std::string asset_;
   double lengthMs_;
 };
 
 }  // namespace
 
-SimSound::SimSound(const Clock& clock, SimOutput& out, std::map<std::string, double, std::less<>> lengthsMs)
-    : clock_(clock), out_(out), lengths_(std::move(lengthsMs)) {}
+SimSound::SimSound(const Clock& clock, std::map<std::string, double, std::less<>> lengthsMs)
+    : clock_(clock), lengths_(std::move(lengthsMs)) {}
 
 std::unique_ptr<SoundInstance> SimSound::makeInstance(std::string_view asset) {
   auto it = lengths_.find(asset);
   if (it == lengths_.end()) throw std::runtime_error("there is no sound asset '" + std::string(asset) + "'");
-  return std::make_unique<SimInstance>(clock_, out_, it->first, it->second);
-}
-
-void SimSound::setVolume(double volume, double /*pan*/) {
-  volume_ = volume;
-  out_.call("sound.volume", formatNumber(volume));
+  return std::make_unique<SimInstance>(clock_, it->second);
 }
 
 }  // namespace qwel::sim

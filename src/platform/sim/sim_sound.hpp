@@ -1,11 +1,10 @@
-// The sim's sound: nothing is heard; every request goes to the call log and a
-// playing's position follows the virtual clock through the sound's length.
+// The sim's sound: nothing is heard, and a playing's position follows the
+// virtual clock through the sound's length.
 #pragma once
 
 #include <map>
 #include <string>
 
-#include "platform/sim/sim_output.hpp"
 #include "runtime/clock.hpp"
 #include "seams/sound.hpp"
 
@@ -14,15 +13,14 @@ namespace qwel::sim {
 class SimSound final : public SoundSystem {
  public:
   // lengthsMs: every playable asset and its length in ms.
-  SimSound(const Clock& clock, SimOutput& out, std::map<std::string, double, std::less<>> lengthsMs);
+  SimSound(const Clock& clock, std::map<std::string, double, std::less<>> lengthsMs);
   std::unique_ptr<SoundInstance> makeInstance(std::string_view asset) override;
-  void setVolume(double volume, double pan) override;
+  void setVolume(double volume, double) override { volume_ = volume; }
   void setAmbientMode() override {}
   double volume() const { return volume_; }
 
  private:
   const Clock& clock_;
-  SimOutput& out_;
   std::map<std::string, double, std::less<>> lengths_;
   double volume_ = 1;
 };

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qwel::sim {
+namespace qwel {
 
 struct Command {
   enum class Kind {
@@ -75,4 +75,4 @@ std::optional<std::pair<int, int>> parseSize(const std::string& s);
 // The script's own text for a command (used when writing replays).
 std::string commandText(const Command& c);
 
-}  // namespace qwel::sim
+}  // namespace qwel

@@ -1,4 +1,4 @@
-#include "app/sim/script.hpp"
+#include "app/host/script.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-namespace qwel::sim {
+namespace qwel {
 
 namespace {
 
@@ -347,4 +347,4 @@ std::string commandText(const Command& c) {
   return "";
 }
 
-}  // namespace qwel::sim
+}  // namespace qwel

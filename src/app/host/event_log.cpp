@@ -1,10 +1,10 @@
-#include "platform/sim/sim_output.hpp"
+#include "app/host/event_log.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-namespace qwel::sim {
+namespace qwel {
 
 std::string formatMillis(Micros t) {
   const bool negative = t < 0;
@@ -30,21 +30,22 @@ std::string formatNumber(double v) {
 
 std::string jsonText(std::string_view s) { return nlohmann::json(std::string(s)).dump(); }
 
-void SimOutput::line(std::string_view kind, std::string_view text) {
+void EventLog::line(std::string_view kind, std::string_view text) {
   out_ << formatMillis(clock_.now()) << ' ' << kind << ": " << text << '\n';
+  if (flush_) out_.flush();
 }
 
-void SimOutput::console(std::string_view text) {
+void EventLog::console(std::string_view text) {
   if (!quiet_) line("console", text);
 }
 
-void SimOutput::call(std::string_view clientOp, std::string_view args) {
+void EventLog::call(std::string_view clientOp, std::string_view args) {
   if (quiet_) return;
   std::string text(clientOp);
   if (!args.empty()) text += " " + std::string(args);
   line("call", text);
 }
 
-void SimOutput::state(std::string_view json) { line("state", json); }
+void EventLog::state(std::string_view json) { line("state", json); }
 
-}  // namespace qwel::sim
+}  // namespace qwel
