@@ -61,11 +61,13 @@ Element* Element::findPath(std::string_view dotted) {
 double Element::width() const { return naturalBounds_.w * std::abs(scaleX_); }
 double Element::height() const { return naturalBounds_.h * std::abs(scaleY_); }
 
-void Element::setHeight(double h) {
-  if (naturalBounds_.h <= 0) return;  // nothing drawn: there is nothing to scale
+double Element::scaleYForHeight(double h) const {
+  if (naturalBounds_.h <= 0) return scaleY_;  // nothing drawn: there is nothing to scale
   const double sign = std::signbit(scaleY_) ? -1.0 : 1.0;
-  scaleY_ = sign * h / naturalBounds_.h;
+  return sign * h / naturalBounds_.h;
 }
+
+void Element::setHeight(double h) { scaleY_ = scaleYForHeight(h); }
 
 void Element::showPose(int pose) { pose_ = std::clamp(pose, 1, std::max(1, poseCount_)); }
 
@@ -93,6 +95,14 @@ void Element::set(Prop p, double v) {
     case Prop::Alpha: alpha_ = v; break;
     case Prop::Height: setHeight(v); break;
     case Prop::Tint: tint_ = static_cast<Color>(v); break;
+  }
+}
+
+double Element::valueAfterSetting(Prop p, double v) const {
+  switch (p) {
+    case Prop::Height: return naturalBounds_.h * std::abs(scaleYForHeight(v));
+    case Prop::Tint: return static_cast<double>(static_cast<Color>(v));
+    default: return v;
   }
 }
 

@@ -105,6 +105,8 @@ class Element {
   // the element is untinted.
   double get(Prop p) const;
   void set(Prop p, double v);
+  // What get(p) would read after set(p, v), without setting it.
+  double valueAfterSetting(Prop p, double v) const;
 
   // Baked art and design-time set-up (used by the scene loader).
   std::vector<Sprite>& sprites() { return sprites_; }
@@ -127,8 +129,12 @@ class Element {
 
   // Bookkeeping of the tween facility: which tween drives each property (0: none).
   std::array<std::uint64_t, kPropCount>& propertyOwners() { return owners_; }
+  const std::array<std::uint64_t, kPropCount>& propertyOwners() const { return owners_; }
 
  private:
+  // The scaleY that gives height h (the present one when nothing is drawn).
+  double scaleYForHeight(double h) const;
+
   std::string name_;
   Element* parent_ = nullptr;
   std::vector<std::unique_ptr<Element>> children_;
