@@ -36,8 +36,13 @@ Element& Element::addChild(std::unique_ptr<Element> child) {
 }
 
 Element* Element::find(std::string_view name) const {
-  for (const auto& c : children_)
-    if (c->name() == name) return c.get();
+  // The game looks children up by name many times a potion, among siblings
+  // whose names often share their length and start ("livello1".."livello3"):
+  // the last character tells most of them apart before a full compare.
+  for (const auto& c : children_) {
+    const std::string& n = c->name();
+    if (n.size() == name.size() && (n.empty() || n.back() == name.back()) && n == name) return c.get();
+  }
   return nullptr;
 }
 
@@ -83,19 +88,6 @@ double Element::get(Prop p) const {
     case Prop::Tint: return static_cast<double>(tint_.value_or(kWhite));
   }
   return 0;
-}
-
-void Element::set(Prop p, double v) {
-  switch (p) {
-    case Prop::X: x_ = v; break;
-    case Prop::Y: y_ = v; break;
-    case Prop::Rotation: rotation_ = v; break;
-    case Prop::RotationX: rotationX_ = v; break;
-    case Prop::ScaleY: scaleY_ = v; break;
-    case Prop::Alpha: alpha_ = v; break;
-    case Prop::Height: setHeight(v); break;
-    case Prop::Tint: tint_ = static_cast<Color>(v); break;
-  }
 }
 
 double Element::valueAfterSetting(Prop p, double v) const {

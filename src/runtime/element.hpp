@@ -104,7 +104,19 @@ class Element {
   // Generic property access for the tween facility. Tint reads as white when
   // the element is untinted.
   double get(Prop p) const;
-  void set(Prop p, double v);
+  // Inline: every running tween sets its properties at every step of the clock.
+  void set(Prop p, double v) {
+    switch (p) {
+      case Prop::X: x_ = v; break;
+      case Prop::Y: y_ = v; break;
+      case Prop::Rotation: rotation_ = v; break;
+      case Prop::RotationX: rotationX_ = v; break;
+      case Prop::ScaleY: scaleY_ = v; break;
+      case Prop::Alpha: alpha_ = v; break;
+      case Prop::Height: setHeight(v); break;
+      case Prop::Tint: tint_ = static_cast<Color>(v); break;
+    }
+  }
   // What get(p) would read after set(p, v), without setting it.
   double valueAfterSetting(Prop p, double v) const;
 

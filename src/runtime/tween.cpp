@@ -48,7 +48,8 @@ TweenId Tweens::request(TweenRequest r) {
   t.heldByPause = r.heldByPause;
   t.origin = clock_.now();
   ++waiting_;
-  changed();
+  // A new tween can only bring the next event earlier.
+  if (nextKnown_) nextEvent_ = std::min(nextEvent_, t.nextEvent());
   if (t.delay == 0) {
     begin(t);
     write(t, clock_.now());
@@ -72,9 +73,11 @@ TweenId Tweens::tint(Element& e, Color c, double duration, Ease ease, double del
 }
 
 void Tweens::begin(Tween& t) {
+  // Its next event moves from its begin to its end: later, so the earliest
+  // one changes only if it was this one.
+  if (t.nextEvent() == nextEvent_) changed();
   t.begun = true;
   --waiting_;
-  changed();
   auto& owners = t.element->propertyOwners();
   for (std::size_t i = 0; i < t.trackCount; ++i) {
     Track& tr = t.tracks[i];
@@ -238,11 +241,12 @@ TweenCounts Tweens::counts() const {
 }
 
 void Tweens::kill(Tween& t) {
+  // Dropping a tween changes the earliest event only if it was this one's.
+  if (!t.paused && !t.ended && t.nextEvent() == nextEvent_) changed();
   t.dead = true;
   ++dead_;
   if (!t.begun) --waiting_;
   if (t.ended) --ended_;
-  changed();
   auto& owners = t.element->propertyOwners();
   for (std::size_t i = 0; i < t.trackCount; ++i) {
     auto& owner = owners[static_cast<std::size_t>(t.tracks[i].prop)];
