@@ -21,9 +21,7 @@
 //   - the input stamping error: SDL's stamp of a press sent through the X
 //     server with XTest, against the instant it was sent.
 #include <SDL.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -48,10 +46,10 @@
 
 #include "alloc_counter.hpp"
 #include "app/desktop/desktop_app.hpp"
+#include "support/child_process.hpp"
 #include "support/fake_input.hpp"
 #include "support/xvfb.hpp"
 
-extern char** environ;
 
 namespace {
 
@@ -240,28 +238,29 @@ struct Ran {
   double cpuSeconds = 0;
 };
 
+// The child dies with the benchmark (see child_process.hpp); its standard
+// error is the benchmark's.
 Ran spawnAndWait(std::vector<std::string> args) {
   const std::filesystem::path out =
       std::filesystem::temp_directory_path() / ("qwel-bench-out-" + std::to_string(getpid()) + ".txt");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  qwel::support::ChildSpec spec;
+  spec.argv = args;
+  spec.stdoutFile = out.string();
+  spec.stderrFile = "";
   Ran r;
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return r;
-  int status = 0;
+  std::string why;
+  const auto child = qwel::support::ChildProcess::start(spec, why);
+  if (!child) {
+    std::cerr << "qwel-bench: " << why << "\n";
+    return r;
+  }
   rusage ru{};
-  wait4(pid, &status, 0, &ru);
+  const int status = *child->wait(std::chrono::milliseconds(-1), &ru);
   std::ifstream in(out);
   std::ostringstream text;
   text << in.rdbuf();
   std::filesystem::remove(out);
-  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  r.ok = qwel::support::exitCodeOf(status) == 0;
   r.out = text.str();
   r.peakMiB = static_cast<double>(ru.ru_maxrss) / 1024.0;
   r.cpuSeconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +

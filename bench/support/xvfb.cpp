@@ -1,68 +1,60 @@
 #include "support/xvfb.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <vector>
-
-extern char** environ;
+#include <utility>
 
 namespace qwel::support {
 
 std::unique_ptr<PrivateXvfb> PrivateXvfb::start(std::string& why, const std::string& screen) {
   int fds[2];
-  if (pipe(fds) != 0) {
+  if (pipe2(fds, O_CLOEXEC) != 0) {
     why = std::string("pipe: ") + std::strerror(errno);
     return nullptr;
   }
-  const std::string fd = std::to_string(fds[1]);
-  std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  // Xvfb writes the display number on descriptor 3, the pipe's write end; its
+  // own streams go to /dev/null, so that it never holds its starter's output.
+  // SIGTERM when its starter dies lets it remove its lock and socket.
+  ChildSpec spec;
+  spec.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+  spec.handOver = fds[1];
+  spec.deathSignal = SIGTERM;
+  std::unique_ptr<ChildProcess> server = ChildProcess::start(spec, why);
   close(fds[1]);
-  if (rc != 0) {
+  if (!server) {
     close(fds[0]);
-    why = std::string("cannot run Xvfb: ") + std::strerror(rc);
     return nullptr;
   }
-  // Xvfb writes the display number once it accepts connections.
+  // The number comes once it accepts connections; a loaded machine may take a while.
+  constexpr int kStartMs = 60000;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
   std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  while (number.find('\n') == std::string::npos && poll(&p, 1, 15000) > 0) {
+  while (number.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = left.count() > 0 ? poll(&p, 1, static_cast<int>(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     char buf[32];
     const ssize_t n = read(fds[0], buf, sizeof buf);
     if (n <= 0) break;
     number.append(buf, static_cast<std::size_t>(n));
   }
   close(fds[0]);
-  if (number.empty() || number.find('\n') == std::string::npos) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    why = "Xvfb did not start (no display number within 15 s)";
+  if (number.find('\n') == std::string::npos) {
+    server->stop(SIGTERM, std::chrono::seconds(10));
+    why = "Xvfb did not start (no display number within " + std::to_string(kStartMs / 1000) + " s)";
     return nullptr;
   }
   number.erase(number.find('\n'));
-  return std::unique_ptr<PrivateXvfb>(new PrivateXvfb(pid, ":" + number));
+  return std::unique_ptr<PrivateXvfb>(new PrivateXvfb(std::move(server), ":" + number));
 }
 
-PrivateXvfb::~PrivateXvfb() {
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
-}
+PrivateXvfb::~PrivateXvfb() { server_->stop(SIGTERM, std::chrono::seconds(10)); }
 
 }  // namespace qwel::support

@@ -1,11 +1,12 @@
 // A private X server for the window tests and the benchmark: Xvfb on a free
-// display number of its own choosing (-displayfd), ended with this object.
+// display number of its own choosing (-displayfd), ended with this object or
+// with the thread that started it (see child_process.hpp).
 #pragma once
-
-#include <sys/types.h>
 
 #include <memory>
 #include <string>
+
+#include "support/child_process.hpp"
 
 namespace qwel::support {
 
@@ -18,10 +19,12 @@ class PrivateXvfb {
   PrivateXvfb& operator=(const PrivateXvfb&) = delete;
   // ":N"
   const std::string& display() const { return display_; }
+  pid_t pid() const { return server_->pid(); }
 
  private:
-  PrivateXvfb(pid_t pid, std::string display) : pid_(pid), display_(std::move(display)) {}
-  pid_t pid_;
+  PrivateXvfb(std::unique_ptr<ChildProcess> server, std::string display)
+      : server_(std::move(server)), display_(std::move(display)) {}
+  std::unique_ptr<ChildProcess> server_;
   std::string display_;
 };
 

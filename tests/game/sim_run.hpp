@@ -34,6 +34,7 @@ class SimRun {
     for (const Command& c : parseScript(text, "test").commands) session_->run(c);
   }
   GameScene& game() { return session_->game(); }
+  sim::Session& session() { return *session_; }
   Runtime& rt() { return session_->runtime(); }
   Element& el(const char* path) { return *session_->scene().findPath(path); }
 

@@ -28,6 +28,16 @@ TEST(StartUp, TheGameBeginsWithAnArrivingPotionAndFreshLabels) {
   EXPECT_DOUBLE_EQ(run.el("pozione").x(), 320);
 }
 
+TEST(StartUp, TheSweatDropIsHiddenFromTheFirstFrameOn) {
+  // Start-up hides the drop after nuovoGioco asked for its fade: drawn shown,
+  // it would fade out on screen over the first half second.
+  SimRun run;
+  for (int frame = 0; frame < 40; ++frame) {
+    EXPECT_EQ(run.el("doc.testa.goccia").alpha(), 0) << "at " << frame * 16 << " ms";
+    run.script("wait 16");
+  }
+}
+
 TEST(StartUp, MusicStartsOnceAndLoops) {
   SimRun run;
   run.script("win 1\nmiss\nagain\nwait 5000");

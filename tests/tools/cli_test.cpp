@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,7 +39,8 @@ class BakeCli : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("qwel-bake-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("qwel-bake-cli-" + std::to_string(::getpid()) + "-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -112,7 +114,7 @@ TEST(Tools, EveryToolAnswersHelp) {
         at = end + 1;
     }
     ASSERT_GE(tools.size(), 8u);
-    const auto out = fs::temp_directory_path() / "qwel-help.txt";
+    const auto out = fs::temp_directory_path() / ("qwel-help-" + std::to_string(::getpid()) + ".txt");
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool);
         const auto started = std::chrono::steady_clock::now();

@@ -104,11 +104,30 @@ TEST_F(SceneAsset, PartsSitWhereTheGameMovesThem) {
     EXPECT_EQ(element(baked(), "manoDX")["rotation"], 90);
     EXPECT_EQ(element(baked(), "manoSX")["rotation"], 90);
 
-    // Placed at the table's y, the new-game button stands where the glass does.
-    const auto button = rectOf(sprites(element(baked(), "cmdNuovo"))[0]["bounds"]);
-    EXPECT_EQ(element(baked(), "tavolo")["y"].get<double>() + button[1] + button[3],
-              element(baked(), "pozione")["y"].get<double>());
-    EXPECT_EQ(button[1], 0) << "origin at the button's top";
+    // Placed at the table's y, the new-game button is painted on the table
+    // front, wholly below the glass and on a 960-high screen, so it never
+    // hides the level of the lost potion; its bounds, whose centre is where
+    // everything clicks it, keep that centre 40 below its origin.
+    const auto& nuovo = element(baked(), "cmdNuovo");
+    const auto art = sprites(nuovo);
+    ASSERT_EQ(art.size(), 1u);
+    const auto button = rectOf(art[0]["bounds"]);
+    EXPECT_EQ(button[1] + button[3] / 2, 40);
+    const double table = element(baked(), "tavolo")["y"].get<double>();
+    const double glassBottom = element(baked(), "pozione")["y"].get<double>() - table;
+    // (The raster holds the painted part only; above it nothing is painted.
+    // The button's outline may reach 4 units up, onto the glass's own.)
+    const auto raster = rectOf(art[0]["rect"]);
+    for (double y = button[1] + 1; y < button[1] + button[3]; y += 4) {
+        const bool inRaster = y >= raster[1] && y < raster[1] + raster[3];
+        const int alpha = inRaster ? pixelAt(baked(), art[0], 0, y)[3] : 0;
+        if (y < glassBottom - 4) {
+            EXPECT_EQ(alpha, 0) << "painted over the glass at " << y;
+        } else if (y > glassBottom + 6 && y < glassBottom + 74) {
+            EXPECT_GT(alpha, 0) << "the button is missing at " << y;
+        }
+    }
+    EXPECT_LE(table + button[1] + button[3], 960);
 }
 
 TEST_F(SceneAsset, PartsTheGameFadesOrSlidesInStartVisible) {
@@ -116,8 +135,19 @@ TEST_F(SceneAsset, PartsTheGameFadesOrSlidesInStartVisible) {
     for (const char* path : {"_tutorial", "cmdNuovo", "doc.testa.goccia", "_top._gc", "_top.cmdShare"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(element(baked(), path)["visible"], true);
-        EXPECT_EQ(element(baked(), path)["alpha"], 1);
     }
+    EXPECT_EQ(element(baked(), "_tutorial")["alpha"], 1);
+    EXPECT_EQ(element(baked(), "cmdNuovo")["alpha"], 1);
+}
+
+TEST_F(SceneAsset, NothingTheGameHidesAtStartUpShowsInTheFirstFrame) {
+    // The sweat drop is hidden from the first drawing on: the game's fade to
+    // 0 at start-up would otherwise run from a shown drop.
+    EXPECT_EQ(element(baked(), "doc.testa.goccia")["alpha"], 0);
+    // The leaderboard and share buttons are drawn where play keeps them, off
+    // the design area, so they never slide out of view in the first second.
+    EXPECT_EQ(element(baked(), "_top._gc")["x"], -250);
+    EXPECT_EQ(element(baked(), "_top.cmdShare")["x"], 900);
 }
 
 }  // namespace

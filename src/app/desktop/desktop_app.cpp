@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "app/host/event_log.hpp"
 #include "app/host/game_host.hpp"
@@ -20,6 +21,7 @@
 #include "app/messages.hpp"
 #include "app/shipped_assets.hpp"
 #include "app/sim/state_dump.hpp"
+#include "feedback/feedback_layer.hpp"
 #include "game/game_scene.hpp"
 #include "game/scene_contract.hpp"
 #include "platform/filestore/memory_store.hpp"
@@ -148,6 +150,10 @@ class App {
   std::unique_ptr<gl::BakedFont> font_;
   std::unique_ptr<gl::Renderer> renderer_;
   std::unique_ptr<GameHost> host_;
+  // Effects over the game that change none of its rules, watching the host;
+  // its sound setting lives in its own store, never the record's.
+  std::unique_ptr<feedback::FeedbackLayer> feedback_;
+  bool feedbackFinger_ = false;  // the finger that is down went to the layer's toggle
 
   std::uint64_t seed_ = 1;
   std::string platformName_ = "android";
@@ -338,6 +344,18 @@ void App::setUp() {
   hostOptions.scriptedPictures = script_ && !options_.localServices;
   try {
     host_ = std::make_unique<GameHost>(rt_, *scene_.root, seams, hostOptions);
+    feedback_ = std::make_unique<feedback::FeedbackLayer>(*scene_.root, *sound_, stores_->open("settings.kvd"),
+                                                         [this](bool on) {
+                                                           if (alSound_ != nullptr) alSound_->setMuted(!on);
+                                                         });
+    // The layer looks after every event the host dispatches (at the event's
+    // own instant, so a scripted run draws the same frames every time) and
+    // after every frame; a held button shows pushed in.
+    host_->onStep = [this] {
+      const Input& input = rt_.input();
+      feedback_->pressed(input.fingerDown() ? input.pressTarget() : nullptr);
+      feedback_->observe(host_->game(), rt_.now());
+    };
   } catch (const std::exception& e) {
     throw Failure{1, e.what()};
   }
@@ -364,6 +382,10 @@ void App::dispatchScripted(const sim::TimedStep& step) {
 void App::livePress(Micros at, Point drawable, sdl::Finger::Source source, std::int64_t touch) {
   if (scriptRunning() || !finger_.down(source, touch)) return;
   advance(at);
+  // The sound toggle's press (and its release) is the feedback layer's: the
+  // game never hears it and the replay never holds it.
+  feedbackFinger_ = feedback_->takesPress(toStage(drawable));
+  if (feedbackFinger_) return;
   InputEvent e{at, InputEvent::Kind::Press};
   e.point = toStage(drawable);
   host_->dispatch(e);
@@ -372,6 +394,10 @@ void App::livePress(Micros at, Point drawable, sdl::Finger::Source source, std::
 void App::liveRelease(Micros at, Point drawable, sdl::Finger::Source source, std::int64_t touch) {
   if (!finger_.up(source, touch)) return;
   advance(at);
+  if (std::exchange(feedbackFinger_, false)) {
+    feedback_->released();
+    return;
+  }
   InputEvent e{at, InputEvent::Kind::Release};
   e.point = toStage(drawable);
   host_->dispatch(e);
@@ -438,6 +464,10 @@ void App::handle(const SDL_Event& e) {
         local_.screens->closeTop();
         break;
       }
+      if (down && key == SDLK_m && e.key.repeat == 0) {
+        feedback_->toggleSound();  // M: sound on or off, as the top bar's toggle
+        break;
+      }
       if (down && (key == SDLK_F11 || (key == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0))) {
         if (e.key.repeat == 0) window_->toggleFullscreen();
         break;
@@ -490,7 +520,7 @@ void App::frame(Micros t) {
   const double renderStart = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   const double processStart = clockMicros(CLOCK_PROCESS_CPUTIME_ID);
   const ScreenSize size = window_->drawableSize();
-  renderer_->layout(*scene_.root, fit());
+  renderer_->layout(*scene_.root, fit(), feedback_.get());
   if (observer_ != nullptr) observer_->gameCode(false);
   const gl::FrameStats stats = renderer_->submit(size.width, size.height);
   gl::Renderer::flush();  // the GPU starts now; the swap comes once it is likely done

@@ -211,8 +211,9 @@ FrameStats Renderer::draw(const Element& root, int widthPx, int heightPx, const 
   return submit(widthPx, heightPx);
 }
 
-void Renderer::layout(const Element& root, const StageFit& fit) {
+void Renderer::layout(const Element& root, const StageFit& fit, const DrawOverlay* overlay) {
   list_.build(root, fit.stageToScreen(), DrawSource{atlasWidth_, atlasHeight_, font_});
+  if (overlay != nullptr) overlay->addTo(list_, fit.stageToScreen());
 }
 
 FrameStats Renderer::submit(int widthPx, int heightPx) {

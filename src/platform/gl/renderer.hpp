@@ -24,6 +24,14 @@ struct FrameStats {
   std::size_t quads = 0;
 };
 
+// Drawing of its own over the scene (the feedback layer): appended to the
+// frame's draw list after the scene, so it costs no extra draw call.
+class DrawOverlay {
+ public:
+  virtual ~DrawOverlay() = default;
+  virtual void addTo(DrawList& list, const Affine& stageToScreen) const = 0;
+};
+
 class Renderer {
  public:
   // atlas: one size class of the art atlas, read but still compressed; it
@@ -39,8 +47,9 @@ class Renderer {
   // layout, then submit.
   FrameStats draw(const Element& root, int widthPx, int heightPx, const StageFit& fit);
   // The two halves of draw: laying the scene out as quads (the renderer's
-  // own CPU work), then handing them to GL.
-  void layout(const Element& root, const StageFit& fit);
+  // own CPU work), then the overlay's drawing, if any, over it; then handing
+  // them to GL.
+  void layout(const Element& root, const StageFit& fit, const DrawOverlay* overlay = nullptr);
   FrameStats submit(int widthPx, int heightPx);
   // The pixels of the frame just drawn (before the swap), rows top down, opaque.
   png::Image readPixels(int widthPx, int heightPx) const;

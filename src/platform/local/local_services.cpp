@@ -1,5 +1,7 @@
 #include "platform/local/local_services.hpp"
 
+#include <fstream>
+
 #include "platform/png/png_file.hpp"
 #include "runtime/number_text.hpp"
 #include "runtime/time.hpp"
@@ -113,13 +115,38 @@ std::shared_ptr<ShareRequest> LocalShareSheet::shareGeneric(std::string_view sub
   return request;
 }
 
+namespace {
+// Written beside the target and renamed into place, so that no one finds half
+// a picture. Not synced: a share picture need not outlive a crash, and the
+// frame loop waits while it is written.
+bool writeWhole(const std::filesystem::path& target, const std::string& bytes) {
+  std::filesystem::path part = target;
+  part += ".part";
+  std::error_code ec;
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::filesystem::remove(part, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(part, target, ec);
+  if (!ec) return true;
+  std::filesystem::remove(part, ec);
+  return false;
+}
+}  // namespace
+
 std::optional<std::filesystem::path> savePicture(const Picture& picture, const std::filesystem::path& folder) {
   if (folder.empty() || !picture.rgba || picture.width <= 0 || picture.height <= 0) return std::nullopt;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::filesystem::path target = folder / "qwel-share.png";
   for (int n = 2; std::filesystem::exists(target); ++n) target = folder / ("qwel-share-" + std::to_string(n) + ".png");
-  if (!png::writePng(target.string(), png::Image{picture.width, picture.height, *picture.rgba})) return std::nullopt;
+  const std::optional<std::string> bytes = png::encodePng(png::Image{picture.width, picture.height, *picture.rgba});
+  if (!bytes || !writeWhole(target, *bytes)) return std::nullopt;
   return target;
 }
 

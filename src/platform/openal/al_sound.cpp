@@ -350,7 +350,13 @@ std::shared_ptr<Playback> AlSoundSystem::play(const Sound& s, double startMs, in
 }
 
 void AlSoundSystem::setVolume(double volume, double /*pan*/) {
-  alListenerf(AL_GAIN, static_cast<ALfloat>(std::clamp(volume, 0.0, 1.0)));
+  volume_ = std::clamp(volume, 0.0, 1.0);
+  alListenerf(AL_GAIN, static_cast<ALfloat>(muted_ ? 0.0 : volume_));
+}
+
+void AlSoundSystem::setMuted(bool muted) {
+  muted_ = muted;
+  alListenerf(AL_GAIN, static_cast<ALfloat>(muted_ ? 0.0 : volume_));
 }
 
 void AlSoundSystem::update() {

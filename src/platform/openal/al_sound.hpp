@@ -30,6 +30,9 @@ class AlSoundSystem final : public SoundSystem {
 
   std::unique_ptr<SoundInstance> makeInstance(std::string_view asset) override;
   void setVolume(double volume, double pan) override;
+  // The player's sound switch, over the game's volume: muted, nothing is
+  // heard whatever volume the game sets; unmuted, the game's volume holds.
+  void setMuted(bool muted);
   void setAmbientMode() override {}
 
   // Keeps repeating playings queued and reclaims finished voices; once a frame.
@@ -54,6 +57,8 @@ class AlSoundSystem final : public SoundSystem {
   std::vector<std::shared_ptr<Voice>> active_;
   std::vector<std::shared_ptr<Voice>> voices_;  // every voice made: the pool
   bool warnedPoolFull_ = false;
+  double volume_ = 1;
+  bool muted_ = false;
 };
 
 }  // namespace qwel::al

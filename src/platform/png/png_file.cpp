@@ -74,17 +74,32 @@ std::optional<GrayImage> readGrayPng(const std::string& path, std::string* why) 
   return bytes ? decodeGrayPng(*bytes, why) : std::nullopt;
 }
 
-bool writePng(const std::string& path, const Image& image) {
+std::optional<std::string> encodePng(const Image& image) {
   if (image.width <= 0 || image.height <= 0 ||
       image.rgba.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
-    return false;
+    return std::nullopt;
   png_image out;
   std::memset(&out, 0, sizeof out);
   out.version = PNG_IMAGE_VERSION;
   out.width = static_cast<png_uint_32>(image.width);
   out.height = static_cast<png_uint_32>(image.height);
   out.format = PNG_FORMAT_RGBA;
-  return png_image_write_to_file(&out, path.c_str(), 0, image.rgba.data(), 0, nullptr) != 0;
+  // The first call measures, the second writes.
+  png_alloc_size_t size = 0;
+  if (png_image_write_to_memory(&out, nullptr, &size, 0, image.rgba.data(), 0, nullptr) == 0) return std::nullopt;
+  std::string bytes(size, '\0');
+  if (png_image_write_to_memory(&out, bytes.data(), &size, 0, image.rgba.data(), 0, nullptr) == 0) return std::nullopt;
+  bytes.resize(size);
+  return bytes;
+}
+
+bool writePng(const std::string& path, const Image& image) {
+  const std::optional<std::string> bytes = encodePng(image);
+  if (!bytes) return false;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+  file.close();
+  return static_cast<bool>(file);
 }
 
 }  // namespace qwel::png

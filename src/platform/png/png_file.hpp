@@ -38,8 +38,11 @@ std::optional<Image> decodePng(std::string_view bytes, std::string* why = nullpt
 std::optional<GrayImage> readGrayPng(const std::string& path, std::string* why = nullptr);
 std::optional<GrayImage> decodeGrayPng(std::string_view bytes, std::string* why = nullptr);
 
-// Writes rows top down; false when the file cannot be written or the pixels
-// do not fill the size.
+// The PNG file's bytes for image; nothing when its pixels do not fill its size.
+std::optional<std::string> encodePng(const Image& image);
+// Writes rows top down, the file in one write once it is encoded (so that it
+// is never seen half made for long); false when it cannot be written or the
+// pixels do not fill the size.
 bool writePng(const std::string& path, const Image& image);
 
 }  // namespace qwel::png

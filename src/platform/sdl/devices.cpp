@@ -1,9 +1,12 @@
 #include "platform/sdl/devices.hpp"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/filestore/data_folder.hpp"
 #include "platform/png/png_file.hpp"
@@ -80,10 +83,17 @@ std::optional<std::filesystem::path> userDataFolder(std::string* why) {
     *why = "neither XDG_DATA_HOME nor HOME names a folder";
     return std::nullopt;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(*folder, ec);
-  if (ec) {
-    *why = "cannot make " + folder->string() + ": " + ec.message();
+  // Made as SDL made its pref path: each missing folder private to the user.
+  std::filesystem::path made;
+  for (const auto& part : *folder) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+      *why = "cannot make " + made.string() + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+  }
+  if (!std::filesystem::is_directory(*folder)) {
+    *why = folder->string() + " is not a folder";
     return std::nullopt;
   }
   return folder;
