@@ -1,14 +1,15 @@
 #include "runtime/color.hpp"
 
 #include <algorithm>
-#include <cmath>
+
+#include "runtime/rounding.hpp"
 
 namespace qwel {
 
 namespace {
 int lerpChannel(int a, int b, double f) {
   const double v = static_cast<double>(a) + static_cast<double>(b - a) * f;
-  return std::clamp(static_cast<int>(std::lround(v)), 0, 255);
+  return std::clamp(static_cast<int>(roundHalfAway(v)), 0, 255);
 }
 }  // namespace
 

@@ -5,14 +5,14 @@
 
 namespace qwel {
 
-namespace {
-
 // Penner's usual shape constants: elastic in-out with amplitude 1 and period
 // 0.3 * 1.5, back with overshoot 1.70158.
+namespace {
 constexpr double kElasticPeriod = 0.45;
 constexpr double kBackOvershoot = 1.70158;
+}  // namespace
 
-double elasticInOut(double t) {
+double elasticInOutEase(double t) {
   const double s = kElasticPeriod / 4.0;
   const double u = t * 2.0 - 1.0;
   const double wave = std::sin((u - s) * (2.0 * std::numbers::pi) / kElasticPeriod);
@@ -20,30 +20,9 @@ double elasticInOut(double t) {
   return 0.5 * std::pow(2.0, -10.0 * u) * wave + 1.0;
 }
 
-double backOut(double t) {
+double backOutEase(double t) {
   const double u = t - 1.0;
   return u * u * ((kBackOvershoot + 1.0) * u + kBackOvershoot) + 1.0;
-}
-
-}  // namespace
-
-double applyEase(Ease ease, double t) {
-  if (t <= 0.0) return 0.0;
-  if (t >= 1.0) return 1.0;
-  switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::QuadIn: return t * t;
-    case Ease::QuadOut: return t * (2.0 - t);
-    case Ease::QuadInOut: return t < 0.5 ? 2.0 * t * t : -1.0 + (4.0 - 2.0 * t) * t;
-    case Ease::QuintIn: return t * t * t * t * t;
-    case Ease::QuintOut: {
-      const double u = t - 1.0;
-      return u * u * u * u * u + 1.0;
-    }
-    case Ease::ElasticInOut: return elasticInOut(t);
-    case Ease::BackOut: return backOut(t);
-  }
-  return t;
 }
 
 const char* easeName(Ease ease) {

@@ -36,8 +36,13 @@ Element& Element::addChild(std::unique_ptr<Element> child) {
 }
 
 Element* Element::find(std::string_view name) const {
-  for (const auto& c : children_)
-    if (c->name() == name) return c.get();
+  // The game looks children up by name many times a potion, among siblings
+  // whose names often share their length and start ("livello1".."livello3"):
+  // the last character tells most of them apart before a full compare.
+  for (const auto& c : children_) {
+    const std::string& n = c->name();
+    if (n.size() == name.size() && (n.empty() || n.back() == name.back()) && n == name) return c.get();
+  }
   return nullptr;
 }
 
@@ -61,11 +66,13 @@ Element* Element::findPath(std::string_view dotted) {
 double Element::width() const { return naturalBounds_.w * std::abs(scaleX_); }
 double Element::height() const { return naturalBounds_.h * std::abs(scaleY_); }
 
-void Element::setHeight(double h) {
-  if (naturalBounds_.h <= 0) return;  // nothing drawn: there is nothing to scale
+double Element::scaleYForHeight(double h) const {
+  if (naturalBounds_.h <= 0) return scaleY_;  // nothing drawn: there is nothing to scale
   const double sign = std::signbit(scaleY_) ? -1.0 : 1.0;
-  scaleY_ = sign * h / naturalBounds_.h;
+  return sign * h / naturalBounds_.h;
 }
+
+void Element::setHeight(double h) { scaleY_ = scaleYForHeight(h); }
 
 void Element::showPose(int pose) { pose_ = std::clamp(pose, 1, std::max(1, poseCount_)); }
 
@@ -83,16 +90,11 @@ double Element::get(Prop p) const {
   return 0;
 }
 
-void Element::set(Prop p, double v) {
+double Element::valueAfterSetting(Prop p, double v) const {
   switch (p) {
-    case Prop::X: x_ = v; break;
-    case Prop::Y: y_ = v; break;
-    case Prop::Rotation: rotation_ = v; break;
-    case Prop::RotationX: rotationX_ = v; break;
-    case Prop::ScaleY: scaleY_ = v; break;
-    case Prop::Alpha: alpha_ = v; break;
-    case Prop::Height: setHeight(v); break;
-    case Prop::Tint: tint_ = static_cast<Color>(v); break;
+    case Prop::Height: return naturalBounds_.h * std::abs(scaleYForHeight(v));
+    case Prop::Tint: return static_cast<double>(static_cast<Color>(v));
+    default: return v;
   }
 }
 

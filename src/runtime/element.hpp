@@ -104,7 +104,21 @@ class Element {
   // Generic property access for the tween facility. Tint reads as white when
   // the element is untinted.
   double get(Prop p) const;
-  void set(Prop p, double v);
+  // Inline: every running tween sets its properties at every step of the clock.
+  void set(Prop p, double v) {
+    switch (p) {
+      case Prop::X: x_ = v; break;
+      case Prop::Y: y_ = v; break;
+      case Prop::Rotation: rotation_ = v; break;
+      case Prop::RotationX: rotationX_ = v; break;
+      case Prop::ScaleY: scaleY_ = v; break;
+      case Prop::Alpha: alpha_ = v; break;
+      case Prop::Height: setHeight(v); break;
+      case Prop::Tint: tint_ = static_cast<Color>(v); break;
+    }
+  }
+  // What get(p) would read after set(p, v), without setting it.
+  double valueAfterSetting(Prop p, double v) const;
 
   // Baked art and design-time set-up (used by the scene loader).
   std::vector<Sprite>& sprites() { return sprites_; }
@@ -127,8 +141,12 @@ class Element {
 
   // Bookkeeping of the tween facility: which tween drives each property (0: none).
   std::array<std::uint64_t, kPropCount>& propertyOwners() { return owners_; }
+  const std::array<std::uint64_t, kPropCount>& propertyOwners() const { return owners_; }
 
  private:
+  // The scaleY that gives height h (the present one when nothing is drawn).
+  double scaleYForHeight(double h) const;
+
   std::string name_;
   Element* parent_ = nullptr;
   std::vector<std::unique_ptr<Element>> children_;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "runtime/clock.hpp"
 #include "runtime/input.hpp"
@@ -35,6 +36,10 @@ class Runtime {
   void advanceTo(Micros t);
   // The instant of the next scheduled event, or kNever.
   Micros nextEventTime() const;
+  // The value e's property p will read after advanceTo(at), found without
+  // running anything; nothing when an event comes first (up to and including
+  // `at`) or when it cannot be told without running the tweens.
+  std::optional<double> valueAt(const Element& e, Prop p, Micros at) const;
   static constexpr Micros kNever = INT64_MAX;
 
   // The app's activation notices.

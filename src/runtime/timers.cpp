@@ -53,12 +53,14 @@ Micros Timers::nextDue() const {
   return next;
 }
 
-void Timers::fireDue(Micros now) {
+bool Timers::fireDue(Micros now) {
+  bool fired = false;
   ++firing_;
   // Index loop: a handler may add timers (they wait for the next pass) or cancel any.
   const std::size_t count = entries_.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (entries_[i].dead || !entries_[i].running || entries_[i].due > now) continue;
+    fired = true;
     if (entries_[i].period == 0) {
       entries_[i].dead = true;
       entries_[i].running = false;
@@ -73,6 +75,7 @@ void Timers::fireDue(Micros now) {
   }
   --firing_;
   if (firing_ == 0) std::erase_if(entries_, [](const Entry& e) { return e.dead; });
+  return fired;
 }
 
 Timers::Entry* Timers::byId(TimerId id) {

@@ -29,7 +29,8 @@ class Timers {
   std::size_t size() const;
 
   Micros nextDue() const;  // kNever when nothing is scheduled
-  void fireDue(Micros now);
+  // Runs the handlers due by now; whether any ran.
+  bool fireDue(Micros now);
   static constexpr Micros kNever = INT64_MAX;
 
  private:

@@ -5,6 +5,17 @@
 
 namespace qwel {
 
+namespace {
+// Dead tweens are skipped by every pass, so they are swept in batches rather
+// than one erase per completion.
+constexpr std::size_t kSweepAt = 8;
+
+// How far a run of `run` microseconds is through `duration`, from 0 to 1.
+double progressOf(Micros run, Micros duration) {
+  return duration == 0 ? 1.0 : std::clamp(static_cast<double>(run) / static_cast<double>(duration), 0.0, 1.0);
+}
+}  // namespace
+
 PropList::PropList(std::initializer_list<PropValue> values) {
   if (values.size() > kCapacity) throw std::invalid_argument("a tween request names at most four properties");
   for (const PropValue& v : values) items_[size_++] = v;
@@ -18,11 +29,11 @@ Tweens::Tweens(const Clock& clock) : clock_(clock) {
 TweenId Tweens::request(TweenRequest r) {
   if (r.element == nullptr) throw std::invalid_argument("tween request without an element");
   if (r.to.empty()) throw std::invalid_argument("tween request without properties");
-  Tween t;
+  Tween& t = tweens_.emplace_back();
   t.id = nextId_++;
   t.element = r.element;
   for (const PropValue& pv : r.to) {
-    Track tr{pv.prop, 0, pv.value, false};
+    Track tr{pv.prop, false, 0, pv.value};
     for (const PropValue& f : r.from)
       if (f.prop == pv.prop) {
         tr.from = f.value;
@@ -36,13 +47,14 @@ TweenId Tweens::request(TweenRequest r) {
   t.onComplete = std::move(r.onComplete);
   t.heldByPause = r.heldByPause;
   t.origin = clock_.now();
-  tweens_.push_back(std::move(t));
-  Tween& added = tweens_.back();
-  if (added.delay == 0) {
-    begin(added, clock_.now());
-    write(added, clock_.now());
+  ++waiting_;
+  // A new tween can only bring the next event earlier.
+  if (nextKnown_) nextEvent_ = std::min(nextEvent_, t.nextEvent());
+  if (t.delay == 0) {
+    begin(t);
+    write(t, clock_.now());
   }
-  return added.id;
+  return t.id;
 }
 
 TweenId Tweens::to(Element& e, Prop p, double value, double duration, Ease ease, double delay,
@@ -60,8 +72,12 @@ TweenId Tweens::tint(Element& e, Color c, double duration, Ease ease, double del
   return to(e, Prop::Tint, static_cast<double>(c), duration, ease, delay);
 }
 
-void Tweens::begin(Tween& t, Micros /*now*/) {
+void Tweens::begin(Tween& t) {
+  // Its next event moves from its begin to its end: later, so the earliest
+  // one changes only if it was this one.
+  if (t.nextEvent() == nextEvent_) changed();
   t.begun = true;
+  --waiting_;
   auto& owners = t.element->propertyOwners();
   for (std::size_t i = 0; i < t.trackCount; ++i) {
     Track& tr = t.tracks[i];
@@ -70,24 +86,31 @@ void Tweens::begin(Tween& t, Micros /*now*/) {
   }
 }
 
+namespace {
+// The value a property takes at that progress (eased: the ease applied to it).
+double trackValue(Prop prop, double from, double to, double progress, double eased) {
+  if (progress >= 1.0) return to;
+  if (prop == Prop::Tint)
+    return static_cast<double>(lerpColor(static_cast<Color>(from), static_cast<Color>(to), eased));
+  return from + (to - from) * eased;
+}
+}  // namespace
+
 void Tweens::write(Tween& t, Micros now) {
   const Micros run = t.elapsed(now) - t.delay;
-  const double progress =
-      t.duration == 0 ? 1.0 : std::clamp(static_cast<double>(run) / static_cast<double>(t.duration), 0.0, 1.0);
+  const double progress = progressOf(run, t.duration);
   const double f = applyEase(t.ease, progress);
   const auto& owners = t.element->propertyOwners();
   for (std::size_t i = 0; i < t.trackCount; ++i) {
     const Track& tr = t.tracks[i];
     if (owners[static_cast<std::size_t>(tr.prop)] != t.id) continue;  // taken over
-    if (tr.prop == Prop::Tint) {
-      const Color c = progress >= 1.0 ? static_cast<Color>(tr.to)
-                                      : lerpColor(static_cast<Color>(tr.from), static_cast<Color>(tr.to), f);
-      t.element->setTint(c);
-    } else {
-      t.element->set(tr.prop, progress >= 1.0 ? tr.to : tr.from + (tr.to - tr.from) * f);
-    }
+    t.element->set(tr.prop, trackValue(tr.prop, tr.from, tr.to, progress, f));
   }
-  if (run >= t.duration) t.ended = true;
+  if (run >= t.duration) {
+    t.ended = true;
+    ++ended_;
+    changed();
+  }
 }
 
 void Tweens::update(Micros now) {
@@ -95,43 +118,82 @@ void Tweens::update(Micros now) {
   // Running tweens first, so that a tween beginning at this instant reads the
   // values the others have reached.
   for (Tween& t : tweens_)
-    if (!t.dead && !t.paused && t.begun && !t.ended) write(t, now);
-  for (std::size_t i = 0; i < tweens_.size(); ++i) {
-    Tween& t = tweens_[i];
-    if (t.dead || t.paused || t.begun || t.elapsed(now) < t.delay) continue;
-    begin(t, now);
-    write(t, now);
+    if (t.running()) write(t, now);
+  if (waiting_ > 0) {
+    for (Tween& t : tweens_) {
+      if (t.dead || t.paused || t.begun || t.elapsed(now) < t.delay) continue;
+      begin(t);
+      write(t, now);
+    }
   }
   --iterating_;
   sweep();
 }
 
-void Tweens::completeDue(Micros now) {
+bool Tweens::completeDue(Micros now) {
   (void)now;
+  if (ended_ == 0) return false;
   due_.clear();
-  for (const Tween& t : tweens_)
-    if (!t.dead && !t.paused && t.ended) due_.push_back(t.id);
+  for (std::size_t i = 0; i < tweens_.size(); ++i) {
+    const Tween& t = tweens_[i];
+    if (!t.dead && !t.paused && t.ended) due_.push_back(i);
+  }
+  bool ran = false;
   ++iterating_;
-  for (TweenId id : due_) {
-    Tween* t = byId(id);
+  // Indices stay valid: nothing is swept while handlers run, and tweens they
+  // request are added at the end.
+  for (std::size_t i : due_) {
+    Tween& t = tweens_[i];
     // An earlier handler may have stopped or paused it since.
-    if (t == nullptr || t->dead || t->paused) continue;
-    std::function<void()> done = std::move(t->onComplete);
-    kill(*t);
-    if (done) done();
+    if (t.dead || t.paused) continue;
+    std::function<void()> done = std::move(t.onComplete);
+    kill(t);
+    if (done) {
+      ran = true;
+      done();
+    }
   }
   --iterating_;
   sweep();
+  return ran;
 }
 
 Micros Tweens::nextEventTime() const {
+  if (nextKnown_) return nextEvent_;
   Micros next = kNever;
+  bool completionDue = false;
   for (const Tween& t : tweens_) {
     if (t.dead || t.paused) continue;
-    const Micros at = t.ended ? clock_.now() : t.origin + t.delay + (t.begun ? t.duration : 0);
-    next = std::min(next, at);
+    if (t.ended)
+      completionDue = true;
+    else
+      next = std::min(next, t.nextEvent());
   }
+  // A due completion runs at the present instant, which moves with the clock.
+  if (completionDue) return std::min(next, clock_.now());
+  nextEvent_ = next;
+  nextKnown_ = true;
   return next;
+}
+
+std::optional<double> Tweens::valueAt(const Element& e, Prop p, Micros at) const {
+  const auto& owners = e.propertyOwners();
+  const auto ownerOf = [&](Prop q) -> const Tween* {
+    const TweenId id = owners[static_cast<std::size_t>(q)];
+    const Tween* t = id == 0 ? nullptr : byId(id);
+    return t != nullptr && t->running() ? t : nullptr;
+  };
+  const Tween* t = ownerOf(p);
+  if (t == nullptr) return e.get(p);
+  if ((p == Prop::Height && ownerOf(Prop::ScaleY) != nullptr) || (p == Prop::ScaleY && ownerOf(Prop::Height) != nullptr))
+    return std::nullopt;
+  for (std::size_t i = 0; i < t->trackCount; ++i) {
+    const Track& tr = t->tracks[i];
+    if (tr.prop != p) continue;
+    const double progress = progressOf(t->elapsed(at) - t->delay, t->duration);
+    return e.valueAfterSetting(p, trackValue(p, tr.from, tr.to, progress, applyEase(t->ease, progress)));
+  }
+  return e.get(p);
 }
 
 void Tweens::pauseAll() {
@@ -140,6 +202,7 @@ void Tweens::pauseAll() {
     if (t.dead || t.paused || !t.heldByPause) continue;
     t.held = now - t.origin;
     t.paused = true;
+    changed();
   }
 }
 
@@ -149,6 +212,7 @@ void Tweens::resumeAll() {
     if (t.dead || !t.paused) continue;
     t.origin = now - t.held;
     t.paused = false;
+    changed();
   }
 }
 
@@ -177,25 +241,29 @@ TweenCounts Tweens::counts() const {
 }
 
 void Tweens::kill(Tween& t) {
+  // Dropping a tween changes the earliest event only if it was this one's.
+  if (!t.paused && !t.ended && t.nextEvent() == nextEvent_) changed();
   t.dead = true;
+  ++dead_;
+  if (!t.begun) --waiting_;
+  if (t.ended) --ended_;
   auto& owners = t.element->propertyOwners();
   for (std::size_t i = 0; i < t.trackCount; ++i) {
     auto& owner = owners[static_cast<std::size_t>(t.tracks[i].prop)];
     if (owner == t.id) owner = 0;
   }
   t.onComplete = nullptr;
-  needsSweep_ = true;
 }
 
-Tweens::Tween* Tweens::byId(TweenId id) {
+const Tweens::Tween* Tweens::byId(TweenId id) const {
   auto it = std::lower_bound(tweens_.begin(), tweens_.end(), id, [](const Tween& t, TweenId v) { return t.id < v; });
   return it != tweens_.end() && it->id == id ? &*it : nullptr;
 }
 
 void Tweens::sweep() {
-  if (iterating_ > 0 || !needsSweep_) return;
+  if (iterating_ > 0 || dead_ < kSweepAt) return;
   std::erase_if(tweens_, [](const Tween& t) { return t.dead; });
-  needsSweep_ = false;
+  dead_ = 0;
 }
 
 }  // namespace qwel

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "runtime/clock.hpp"
@@ -88,50 +89,71 @@ class Tweens {
   bool isTweened(const Element& e, bool countPaused) const;
   TweenCounts counts() const;
 
+  // The value e's property p will read at instant `at` (not before now) if
+  // the running tweens are the only thing that moves it until then, as when no
+  // event comes first (Runtime::valueAt checks that). Nothing when two tweens
+  // drive the same field (height and scaleY). Reads; changes nothing.
+  std::optional<double> valueAt(const Element& e, Prop p, Micros at) const;
+
   // Event loop interface.
   Micros nextEventTime() const;  // kNever when nothing is due
   void update(Micros now);       // values of running tweens, then begins
-  void completeDue(Micros now);  // completion handlers, in request order
+  // Completion handlers, in request order; whether any handler ran.
+  bool completeDue(Micros now);
   static constexpr Micros kNever = INT64_MAX;
 
  private:
   struct Track {
     Prop prop;
+    bool hasFrom;
     double from;
     double to;
-    bool hasFrom;
   };
   struct Tween {
     TweenId id = 0;
     Element* element = nullptr;
-    std::array<Track, PropList::kCapacity> tracks{};
-    std::size_t trackCount = 0;
     Micros delay = 0;
     Micros duration = 0;
-    Ease ease = kDefaultEase;
-    std::function<void()> onComplete;
     Micros origin = 0;  // the instant at which its elapsed time was 0
     Micros held = 0;    // elapsed time held while paused
+    Ease ease = kDefaultEase;
+    std::uint8_t trackCount = 0;
     bool paused = false;
     bool heldByPause = true;
     bool begun = false;
     bool ended = false;  // end values set; its completion is due
     bool dead = false;
+    std::array<Track, PropList::kCapacity> tracks{};
+    std::function<void()> onComplete;
     Micros elapsed(Micros now) const { return paused ? held : now - origin; }
+    bool running() const { return !dead && !paused && begun && !ended; }
+    // The instant of its next event (its begin or its end) while it is neither
+    // paused nor ended.
+    Micros nextEvent() const { return origin + delay + (begun ? duration : 0); }
   };
 
-  void begin(Tween& t, Micros now);
+  void begin(Tween& t);
   void write(Tween& t, Micros now);
   void kill(Tween& t);
-  Tween* byId(TweenId id);
+  const Tween* byId(TweenId id) const;
   void sweep();
+  void changed() const { nextKnown_ = false; }
 
   const Clock& clock_;
-  std::vector<Tween> tweens_;  // in request order
-  std::vector<TweenId> due_;   // scratch list for completeDue
+  std::vector<Tween> tweens_;   // in request order; dead ones until the next sweep
+  std::vector<std::size_t> due_;  // scratch list for completeDue: indices into tweens_
   TweenId nextId_ = 1;
   int iterating_ = 0;
-  bool needsSweep_ = false;
+  // Bookkeeping that spares the event loop its scans: live tweens still
+  // waiting out their delay, live tweens whose completion is due (paused ones
+  // included), dead ones not yet swept.
+  int waiting_ = 0;
+  int ended_ = 0;
+  std::size_t dead_ = 0;
+  // The earliest begin or end of a live tween that is not paused, while no
+  // completion is due; recomputed after any change of those.
+  mutable Micros nextEvent_ = kNever;
+  mutable bool nextKnown_ = false;
 };
 
 }  // namespace qwel

@@ -220,5 +220,52 @@ TEST_F(TweenTest, ACompletionMayChainTheNextTweenWithoutLosingTime) {
   EXPECT_DOUBLE_EQ(box->y(), 0);
 }
 
+TEST_F(TweenTest, AProbedValueIsWhatAdvancingLeavesThere) {
+  // Two identical worlds: one is probed ahead, the other advanced.
+  struct World {
+    Runtime rt;
+    Element e{"e"};
+    World() {
+      e.setNaturalBounds({0, 0, 20, 40});
+      e.setScaleY(-1);
+      rt.tweens().to(e, Prop::Height, 7.3, 1.7, Ease::QuadInOut);
+      rt.tweens().tint(e, 0x20A0F0, 1.3, Ease::Linear);
+      rt.tweens().to(e, Prop::X, 100, 2.0, Ease::QuintOut);
+      rt.tweens().to(e, Prop::X, -40, 0.9, Ease::Linear, 0.25);  // takes x over at 250 ms
+      rt.tweens().to(e, Prop::Alpha, 0, 3.0);
+      rt.tweens().to(e, Prop::Rotation, 33, 1.1, Ease::ElasticInOut, 0.1);
+      rt.advanceTo(testing::ms(400));  // the first event after this is the take-over's end at 1150 ms
+    }
+  };
+  World probed, advanced;
+  for (double at : {400.0, 401.0, 777.7, 1099.0}) {
+    advanced.rt.advanceTo(testing::ms(at));
+    for (Prop p : {Prop::Height, Prop::Tint, Prop::X, Prop::Alpha, Prop::Rotation, Prop::Y}) {
+      const std::optional<double> v = probed.rt.valueAt(probed.e, p, testing::ms(at));
+      ASSERT_TRUE(v.has_value()) << propName(p) << " at " << at;
+      EXPECT_EQ(*v, advanced.e.get(p)) << propName(p) << " at " << at << ": to the last bit";
+    }
+  }
+  EXPECT_EQ(probed.rt.now(), testing::ms(400)) << "probing runs nothing";
+  EXPECT_FALSE(probed.rt.valueAt(probed.e, Prop::Rotation, testing::ms(1150))) << "an end comes first";
+  EXPECT_FALSE(probed.rt.valueAt(probed.e, Prop::X, testing::ms(300))) << "not in the past";
+}
+
+TEST_F(TweenTest, NoValueIsProbedWhereTwoTweensDriveOneField) {
+  rt.tweens().to(*box, Prop::Height, 10, 1.0);
+  rt.tweens().to(*box, Prop::ScaleY, 3, 1.0);
+  EXPECT_FALSE(rt.valueAt(*box, Prop::Height, testing::ms(500)));
+  EXPECT_FALSE(rt.valueAt(*box, Prop::ScaleY, testing::ms(500)));
+  EXPECT_TRUE(rt.valueAt(*box, Prop::X, testing::ms(500)));
+}
+
+TEST_F(TweenTest, AValueAHandlerSetsOnADrivenPropertyGivesWayToTheTweenAtThatInstant) {
+  rt.tweens().to(*box, Prop::X, 100, 1.0, Ease::Linear);
+  rt.timers().after(500, [&] { box->setX(-7); });
+  rt.tweens().to(*inner, Prop::Y, 5, 0.5, Ease::Linear, 0, [&] { box->setX(-9); });
+  at(500);
+  EXPECT_DOUBLE_EQ(box->x(), 50);
+}
+
 }  // namespace
 }  // namespace qwel

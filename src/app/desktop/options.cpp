@@ -115,7 +115,7 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
     } else if (arg == "--atlas-scale") {
       const std::string v = value();
       const auto scale = parseWhole(v);
-      if (!scale || *scale < 1 || *scale > 16) throw UsageError("--atlas-scale takes 1 or 2, not '" + v + "'");
+      if (!scale || *scale < 1 || *scale > 16) throw UsageError("--atlas-scale takes a whole number of pixels per design unit (1 or 2), not '" + v + "'");
       o.atlasScale = static_cast<double>(*scale);
     } else {
       throw UsageError("unknown argument '" + arg + "'");

@@ -91,7 +91,8 @@ Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& e
   if (config.services) clients = config.services(rt_, *scene_.root, *servicesSound_);
   const HostSeams seams{*sound_,  stores_,  pictures_,         accelerometer_,     display_,     console_,
                         *random_, *clients.ads, *clients.gameCenter, *clients.playGames, *clients.share};
-  host_ = std::make_unique<GameHost>(rt_, *scene_.root, seams, HostOptions{&log_, true});
+  // A quiet run prints no call lines, so the seams need no logging decorators.
+  host_ = std::make_unique<GameHost>(rt_, *scene_.root, seams, HostOptions{config.quiet ? nullptr : &log_, true});
 }
 
 void Session::start() {
@@ -166,10 +167,18 @@ bool Session::completePotion(const std::function<double()>& timingErrorMs) {
       const Micros at = (aimed + kMicrosPerMilli / 2) / kMicrosPerMilli * kMicrosPerMilli;
       rt_.advanceTo(std::max(firstWholeMs, at));
     } else {
+      // Each millisecond is probed without running the runtime while nothing
+      // else is due before it (the level is then what the tweens will give
+      // there); the clock moves only to the instant of the release.
+      Element& liquid = g.pozione.child("liquido");
       Micros t = std::max(firstWholeMs, predicted / kMicrosPerMilli * kMicrosPerMilli - 2 * kMicrosPerMilli);
       for (;; t += kMicrosPerMilli) {
-        rt_.advanceTo(t);
-        if (g.level() >= middle || t - pressedAt > 5 * kMicrosPerSecond) break;
+        const std::optional<double> probed = rt_.valueAt(liquid, Prop::Height, t);
+        if (!probed) rt_.advanceTo(t);
+        if ((probed ? *probed : g.level()) >= middle || t - pressedAt > 5 * kMicrosPerSecond) {
+          if (probed) rt_.advanceTo(t);
+          break;
+        }
       }
     }
     dispatch(primitive(Command::Kind::Release));

@@ -10,7 +10,7 @@ TEST(OptionsTest, ReadsEveryOption) {
   const Options o = parseOptions({"--data-dir", "/d", "--size=640x1136", "--fullscreen", "--platform", "ios",
                                   "--seed", "42", "--script", "s.txt", "--screenshot", "a.png@1500",
                                   "--screenshot=b@c.png@20.5", "--quit-after", "9000", "--mute", "--save-replay",
-                                  "r.txt", "--assets", "/a"},
+                                  "r.txt", "--assets", "/a", "--atlas-scale", "2"},
                                  "/default");
   EXPECT_EQ(o.dataDir, "/d");
   EXPECT_EQ(o.size, (std::pair{640, 1136}));
@@ -27,10 +27,11 @@ TEST(OptionsTest, ReadsEveryOption) {
   EXPECT_TRUE(o.mute);
   EXPECT_EQ(o.saveReplay, "r.txt");
   EXPECT_EQ(o.assets, "/a");
+  EXPECT_EQ(o.atlasScale, 2);
 
   const Options none = parseOptions({}, "/default");
   EXPECT_EQ(none.assets, "/default");
-  EXPECT_FALSE(none.seed || none.platform || none.size || none.script || none.quitAfterMs);
+  EXPECT_FALSE(none.seed || none.platform || none.size || none.script || none.quitAfterMs || none.atlasScale);
   EXPECT_TRUE(parseOptions({"--help"}, "").help);
 }
 
@@ -57,6 +58,7 @@ TEST(OptionsTest, RejectsWhatItCannotUseNamingTheArgument) {
       {{"--screenshot", "a.png@1e17"}, "must be a number of milliseconds from 0 to 86400000"},
       {{"--data-dir", "--mute"}, "--data-dir needs a value"},
       {{"--script", ""}, "--script needs a value"},
+      {{"--atlas-scale", "0"}, "--atlas-scale takes a whole number of pixels per design unit (1 or 2), not '0'"},
   };
   for (const Case& c : cases) {
     try {
