@@ -250,13 +250,13 @@ struct Ran {
 Ran spawnAndWait(std::vector<std::string> args) {
   const std::filesystem::path out =
       std::filesystem::temp_directory_path() / ("qwel-bench-out-" + std::to_string(getpid()) + ".txt");
-  qwel::support::ChildSpec spec;
-  spec.argv = args;
-  spec.stdoutFile = out.string();
-  spec.stderrFile = "";
+  qwel::support::ChildLaunch launch;
+  launch.argv = args;
+  launch.stdoutFile = out.string();
+  launch.stderrFile = "";
   Ran r;
   std::string why;
-  const auto child = qwel::support::ChildProcess::start(spec, why);
+  const auto child = qwel::support::ChildProcess::start(launch, why);
   if (!child) {
     std::cerr << "qwel-bench: " << why << "\n";
     return r;

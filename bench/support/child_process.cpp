@@ -76,20 +76,20 @@ int openFor(const std::string& file, int flags, std::string& why) {
 
 }  // namespace
 
-std::unique_ptr<ChildProcess> ChildProcess::start(const ChildSpec& spec, std::string& why) {
-  if (spec.argv.empty()) {
+std::unique_ptr<ChildProcess> ChildProcess::start(const ChildLaunch& launch, std::string& why) {
+  if (launch.argv.empty()) {
     why = "no program to run";
     return nullptr;
   }
-  if (spec.handOver >= 0 && spec.handOver < 3) {
+  if (launch.handOver >= 0 && launch.handOver < 3) {
     why = "a standard stream cannot be handed over as descriptor 3";
     return nullptr;
   }
   // Everything the child needs is made before the fork.
-  const std::string path = resolve(spec.argv[0]);
-  std::vector<std::string> args = spec.argv, env;
-  if (spec.env) {
-    env = *spec.env;
+  const std::string path = resolve(launch.argv[0]);
+  std::vector<std::string> args = launch.argv, env;
+  if (launch.env) {
+    env = *launch.env;
   } else {
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
   }
@@ -104,13 +104,13 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const ChildSpec& spec, std::st
     for (int& fd : streams)
       if (fd >= 0) close(fd);
   };
-  streams[0] = openFor(spec.stdinFile, O_RDONLY, why);
+  streams[0] = openFor(launch.stdinFile, O_RDONLY, why);
   if (streams[0] >= 0)
-    streams[1] = spec.stdoutFd >= 0 ? fcntl(spec.stdoutFd, F_DUPFD_CLOEXEC, 3)
-                                    : openFor(spec.stdoutFile, O_WRONLY | O_CREAT | O_TRUNC, why);
+    streams[1] = launch.stdoutFd >= 0 ? fcntl(launch.stdoutFd, F_DUPFD_CLOEXEC, 3)
+                                    : openFor(launch.stdoutFile, O_WRONLY | O_CREAT | O_TRUNC, why);
   if (streams[1] < 0 && why.empty()) why = std::string("dup: ") + std::strerror(errno);
-  if (streams[1] >= 0 && !spec.stderrFile.empty()) streams[2] = openFor(spec.stderrFile, O_WRONLY | O_CREAT | O_TRUNC, why);
-  if (streams[1] < 0 || (!spec.stderrFile.empty() && streams[2] < 0)) {
+  if (streams[1] >= 0 && !launch.stderrFile.empty()) streams[2] = openFor(launch.stderrFile, O_WRONLY | O_CREAT | O_TRUNC, why);
+  if (streams[1] < 0 || (!launch.stderrFile.empty() && streams[2] < 0)) {
     closeStreams();
     return nullptr;
   }
@@ -123,7 +123,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const ChildSpec& spec, std::st
   const pid_t starter = getpid();
   const pid_t pid = fork();
   if (pid == 0)
-    becomeChild(starter, spec.deathSignal, streams, spec.handOver, report[1], path.c_str(), argv.data(), envp.data());
+    becomeChild(starter, launch.deathSignal, streams, launch.handOver, report[1], path.c_str(), argv.data(), envp.data());
   const int forkErrno = errno;
   close(report[1]);
   closeStreams();
@@ -141,7 +141,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const ChildSpec& spec, std::st
   std::unique_ptr<ChildProcess> child(new ChildProcess(pid));
   if (got > 0) {
     child->wait(std::chrono::milliseconds(-1));
-    why = "cannot run " + spec.argv[0] + ": " + std::strerror(childErrno);
+    why = "cannot run " + launch.argv[0] + ": " + std::strerror(childErrno);
     return nullptr;
   }
   return child;

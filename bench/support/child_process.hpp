@@ -22,7 +22,7 @@
 
 namespace qwel::support {
 
-struct ChildSpec {
+struct ChildLaunch {
   std::vector<std::string> argv;  // argv[0]: a path, or a name looked up in PATH
   std::optional<std::vector<std::string>> env;  // "NAME=value" each; the starter's when absent
   std::string stdinFile = "/dev/null";
@@ -36,7 +36,7 @@ struct ChildSpec {
 class ChildProcess {
  public:
   // Nothing when the program cannot be run; why says what happened.
-  static std::unique_ptr<ChildProcess> start(const ChildSpec& spec, std::string& why);
+  static std::unique_ptr<ChildProcess> start(const ChildLaunch& launch, std::string& why);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

@@ -20,11 +20,11 @@ std::unique_ptr<PrivateXvfb> PrivateXvfb::start(std::string& why, const std::str
   // Xvfb writes the display number on descriptor 3, the pipe's write end; its
   // own streams go to /dev/null, so that it never holds its starter's output.
   // SIGTERM when its starter dies lets it remove its lock and socket.
-  ChildSpec spec;
-  spec.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-  spec.handOver = fds[1];
-  spec.deathSignal = SIGTERM;
-  std::unique_ptr<ChildProcess> server = ChildProcess::start(spec, why);
+  ChildLaunch launch;
+  launch.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+  launch.handOver = fds[1];
+  launch.deathSignal = SIGTERM;
+  std::unique_ptr<ChildProcess> server = ChildProcess::start(launch, why);
   close(fds[1]);
   if (!server) {
     close(fds[0]);

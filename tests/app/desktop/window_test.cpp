@@ -109,22 +109,22 @@ class WindowTest : public ::testing::Test {
     static std::atomic<int> serial{0};
     if (name.empty()) name = std::to_string(serial++);
     Running r{nullptr, dir / (name + ".out"), dir / (name + ".err"), {}};
-    support::ChildSpec spec;
-    spec.env.emplace();
+    support::ChildLaunch launch;
+    launch.env.emplace();
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string v = *e;
       if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
-      spec.env->push_back(v);
+      launch.env->push_back(v);
     }
-    if (withDisplay) spec.env->push_back("DISPLAY=" + xvfb_->display());
+    if (withDisplay) launch.env->push_back("DISPLAY=" + xvfb_->display());
 #ifdef QWEL_CHILD_PRELOAD
-    if (exe == QWEL_BINARY) spec.env->push_back("LD_PRELOAD=" QWEL_CHILD_PRELOAD);
+    if (exe == QWEL_BINARY) launch.env->push_back("LD_PRELOAD=" QWEL_CHILD_PRELOAD);
 #endif
     args.insert(args.begin(), exe);
-    spec.argv = std::move(args);
-    spec.stdoutFile = r.out.string();
-    spec.stderrFile = r.err.string();
-    r.process = support::ChildProcess::start(spec, r.why);
+    launch.argv = std::move(args);
+    launch.stdoutFile = r.out.string();
+    launch.stderrFile = r.err.string();
+    r.process = support::ChildProcess::start(launch, r.why);
     return r;
   }
   // Waits for a started program's end; past the limit it is killed.
@@ -220,12 +220,12 @@ std::string commandOf(pid_t pid) {
 TEST(ChildProcessTest, AKilledStarterLeavesNoXServerNorChildAndItsOutputEnds) {
   int pipeFds[2];
   ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
-  support::ChildSpec spec;
-  spec.argv = {QWEL_XVFB_HOLDER};
-  spec.stdoutFd = pipeFds[1];
-  spec.stderrFile = "";
+  support::ChildLaunch launch;
+  launch.argv = {QWEL_XVFB_HOLDER};
+  launch.stdoutFd = pipeFds[1];
+  launch.stderrFile = "";
   std::string why;
-  std::unique_ptr<support::ChildProcess> holder = support::ChildProcess::start(spec, why);
+  std::unique_ptr<support::ChildProcess> holder = support::ChildProcess::start(launch, why);
   close(pipeFds[1]);
   ASSERT_TRUE(holder) << why;
   // Reads what the pipe gives until a line ends (or, with untilEnd, the end) within the limit.

@@ -15,9 +15,9 @@ int main() {
     std::cout << "none " << why << std::endl;
     return 0;
   }
-  qwel::support::ChildSpec spec;
-  spec.argv = {"sleep", "600"};
-  const auto child = qwel::support::ChildProcess::start(spec, why);
+  qwel::support::ChildLaunch launch;
+  launch.argv = {"sleep", "600"};
+  const auto child = qwel::support::ChildProcess::start(launch, why);
   if (!child) {
     std::cout << "none " << why << std::endl;
     return 0;
