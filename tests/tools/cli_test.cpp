@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../test_folder.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,11 +40,7 @@ std::string readAll(const fs::path& path) {
 class BakeCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qwel-bake-cli-" + std::to_string(::getpid()) + "-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = qwel::test_support::freshTestFolder("qwel-bake-cli");
     }
     void TearDown() override { fs::remove_all(dir_); }
 

@@ -29,6 +29,7 @@
 #include "support/child_process.hpp"
 #include "support/fake_input.hpp"
 #include "support/xvfb.hpp"
+#include "../../test_folder.hpp"
 
 extern char** environ;
 
@@ -88,10 +89,7 @@ class WindowTest : public ::testing::Test {
   }
   void SetUp() override {
     if (xvfb_ == nullptr) GTEST_SKIP() << "Xvfb cannot start, so there is no window to test: " << whyNoXvfb_;
-    dir = fs::temp_directory_path() /
-          ("qwel-window-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = test_support::freshTestFolder("qwel-window");
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(dir);

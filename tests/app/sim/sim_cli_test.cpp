@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "../../test_folder.hpp"
+
 namespace qwel {
 namespace {
 
@@ -20,10 +22,7 @@ struct Result {
 class SimCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("qwel-cli-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = test_support::freshTestFolder("qwel-cli");
   }
   void TearDown() override { fs::remove_all(dir); }
 

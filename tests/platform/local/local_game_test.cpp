@@ -5,6 +5,7 @@
 #include "../../game/sim_run.hpp"
 #include "platform/local/local_service_set.hpp"
 #include "services/game_config.hpp"
+#include "../../test_folder.hpp"
 
 namespace qwel {
 namespace {
@@ -32,10 +33,7 @@ std::string lastVolume(const SimRun& run) {
 class LocalGame : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("qwel-localgame-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = test_support::freshTestFolder("qwel-localgame");
   }
   void TearDown() override { fs::remove_all(dir); }
 

@@ -10,6 +10,7 @@
 
 #include "platform/local/local_services.hpp"
 #include "runtime/runtime.hpp"
+#include "../../test_folder.hpp"
 
 namespace qwel {
 namespace {
@@ -43,10 +44,7 @@ struct FakeClipboard final : Clipboard {
 class LocalServices : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("qwel-local-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = test_support::freshTestFolder("qwel-local");
   }
   void TearDown() override { fs::remove_all(dir); }
   std::unique_ptr<LocalBook> book() {
