@@ -2,8 +2,6 @@
 // (a tween's end, a timer tick, an input) is represented without rounding drift.
 #pragma once
 
-#include <cstdint>
-
 #include "runtime/rounding.hpp"
 #include "seams/micros.hpp"
 

@@ -206,11 +206,6 @@ void Renderer::upload(const std::vector<Vertex>& vertices) {
   glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data());
 }
 
-FrameStats Renderer::draw(const Element& root, int widthPx, int heightPx, const StageFit& fit) {
-  layout(root, fit);
-  return submit(widthPx, heightPx);
-}
-
 void Renderer::layout(const Element& root, const StageFit& fit, const DrawOverlay* overlay) {
   list_.build(root, fit.stageToScreen(), DrawSource{atlasWidth_, atlasHeight_, font_});
   if (overlay != nullptr) overlay->addTo(list_, fit.stageToScreen());

@@ -43,12 +43,9 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Clears the drawable (widthPx x heightPx) and draws the scene through fit:
-  // layout, then submit.
-  FrameStats draw(const Element& root, int widthPx, int heightPx, const StageFit& fit);
-  // The two halves of draw: laying the scene out as quads (the renderer's
-  // own CPU work), then the overlay's drawing, if any, over it; then handing
-  // them to GL.
+  // A frame in two halves: laying the scene out as quads (the renderer's own
+  // CPU work), then the overlay's drawing, if any, over it; then clearing the
+  // drawable (widthPx x heightPx) and handing the quads to GL.
   void layout(const Element& root, const StageFit& fit, const DrawOverlay* overlay = nullptr);
   FrameStats submit(int widthPx, int heightPx);
   // The pixels of the frame just drawn (before the swap), rows top down, opaque.
