@@ -40,13 +40,32 @@ OverlayScreens::OverlayScreens(Runtime& rt, Element& root, SoundSystem& sound)
   rt_.input().onClick(ad_.child("close"), [this] { closeTop(); });
 }
 
-void OverlayScreens::showLeaderboard(const std::string& title, const std::vector<LeaderboardRow>& rows) {
-  Card card{false, title, {}};
+std::vector<std::string> leaderboardLines(const std::vector<LeaderboardRow>& rows) {
+  std::vector<std::string> lines;
   for (const LeaderboardRow& r : rows)
-    card.lines.push_back(std::to_string(r.rank) + ".   " + numberText(r.score) + (r.score == 1 ? " potion" : " potions") +
-                         "   " + r.date);
-  if (card.lines.empty()) card.lines.push_back("No scores yet.");
-  push(std::move(card));
+    lines.push_back(std::to_string(r.rank) + ".   " + numberText(r.score) + (r.score == 1 ? " potion" : " potions") +
+                    "   " + r.date);
+  if (lines.empty()) lines.push_back("No scores yet.");
+  return lines;
+}
+
+void OverlayScreens::showLeaderboard(const std::string& title, const std::vector<LeaderboardRow>& rows) {
+  push(Card{false, title, leaderboardLines(rows)});
+}
+
+int OverlayScreens::showCard(const std::string& title, const std::vector<std::string>& lines) {
+  push(Card{false, title, lines});
+  return cards_.back().id;
+}
+
+void OverlayScreens::rewriteCard(int card, const std::string& title, const std::vector<std::string>& lines) {
+  for (Card& c : cards_)
+    if (c.id == card && !c.ad) {
+      c.title = title;
+      c.lines = lines;
+      if (&c == &cards_.back()) present();
+      return;
+    }
 }
 
 void OverlayScreens::showAchievements(const std::string& title, const std::vector<AchievementRow>& rows) {
@@ -72,6 +91,7 @@ void OverlayScreens::toast(const std::string& text) {
 }
 
 void OverlayScreens::push(Card card) {
+  card.id = ++lastCard_;
   cards_.push_back(std::move(card));
   present();
 }
