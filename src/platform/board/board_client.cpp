@@ -137,7 +137,7 @@ void BoardClient::poll() {
 }
 
 void BoardClient::submit(const std::string& replay) {
-  if (!ticket_) return;
+  if (!ticket_ || replay == acknowledged_) return;
   Pending& p = queue_[ticket_->id];
   if (p.replay == replay) return;
   p.replay = replay;
@@ -157,6 +157,7 @@ void BoardClient::post(const std::string& ticket) {
     q.posting = false;
     if (a) {
       heard(a->best, a->rank, a->achievements);
+      if (ticket_ && ticket == ticket_->id) acknowledged_ = q.sending;
       if (q.replay == q.sending) {
         folder_.dequeue(ticket);
         queue_.erase(it);

@@ -104,6 +104,7 @@ class BoardClient {
   std::optional<Credentials> credentials_;
   bool registering_ = false;
   std::optional<Ticket> ticket_;
+  std::string acknowledged_;  // the session's replay as the board last acknowledged it
   bool waitingForSession_ = false;
   std::string whyUnranked_;
   bool askingSpare_ = false;
