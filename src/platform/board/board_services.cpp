@@ -13,11 +13,23 @@ constexpr const char* kTitle = "QWEL board (online)";
 
 std::string potions(double score) { return numberText(score) + (score == 1 ? " potion" : " potions"); }
 
+// At most this many characters of a name fit on a row beside the rest.
+constexpr std::size_t kNameChars = 12;
+
+// The first n characters of a UTF-8 text, cut at a character's start.
+std::string firstChars(const std::string& text, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t chars = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars++ == n) break;
+  return text.substr(0, i);
+}
+
 std::string lineOf(const BoardEntry& e, const std::string& player) {
-  const bool mine = !player.empty() && e.player == player;
-  std::string name = e.name.empty() ? "Player " + e.player.substr(0, 6) : e.name;
-  if (mine) return "> " + std::to_string(e.rank) + ".   " + name + " (you)   " + potions(e.score);
-  return std::to_string(e.rank) + ".   " + name + "   " + potions(e.score);
+  std::string name = e.name.empty() ? "Player " + e.player.substr(0, 4) : e.name;
+  if (const std::string cut = firstChars(name, kNameChars); cut.size() < name.size()) name = cut + "..";
+  const std::string row = std::to_string(e.rank) + ".  " + name;
+  if (!player.empty() && e.player == player) return "> " + row + " (you)  " + potions(e.score);
+  return row + "  " + potions(e.score);
 }
 
 }  // namespace
@@ -43,15 +55,15 @@ std::vector<std::string> boardLines(const BoardView& view, const std::string& pl
 
 void BoardCards::showLeaderboard() {
   // The card shows at once; the board's answer fills it in.
-  const int card = screens_.showCard(kTitle, {"Loading..."});
+  const int card = screens_.showCard(kTitle, {"Loading..."}, false);
   board_.loadBoard(kBoardRows, [this, card](const std::optional<BoardView>& view) {
     if (view) {
       const std::string me = board_.credentials() ? board_.credentials()->player : std::string();
-      return screens_.rewriteCard(card, kTitle, boardLines(*view, me, kBoardRows));
+      return screens_.rewriteCard(card, kTitle, boardLines(*view, me, kBoardRows), false);
     }
     std::vector<std::string> lines = leaderboardLines(book_.leaderboard(kBoardRows - 1, kLocalPlayer));
     lines.insert(lines.begin(), "The board cannot be reached; this device's scores:");
-    screens_.rewriteCard(card, "Leaderboard (local)", lines);
+    screens_.rewriteCard(card, "Leaderboard (local)", lines, true);
   });
 }
 
@@ -66,9 +78,9 @@ std::vector<std::string> BoardCards::achievementLines() const {
 }
 
 void BoardCards::showAchievements() {
-  const int card = screens_.showCard("Achievements (online)", achievementLines());
+  const int card = screens_.showCard("Achievements (online)", achievementLines(), false);
   board_.refresh([this, card](const std::optional<PlayerRecord>& r) {
-    if (r) screens_.rewriteCard(card, "Achievements (online)", achievementLines());
+    if (r) screens_.rewriteCard(card, "Achievements (online)", achievementLines(), false);
   });
 }
 

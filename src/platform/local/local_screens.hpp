@@ -28,11 +28,11 @@ class LocalScreens {
   virtual ~LocalScreens() = default;
   virtual void showLeaderboard(const std::string& title, const std::vector<LeaderboardRow>& rows) = 0;
   virtual void showAchievements(const std::string& title, const std::vector<AchievementRow>& rows) = 0;
-  // A card of plain lines (a service that is not local says so in its
-  // title); returns its number, by which an answer that comes later
-  // rewrites it, shown or not yet closed.
-  virtual int showCard(const std::string& title, const std::vector<std::string>& lines) = 0;
-  virtual void rewriteCard(int card, const std::string& title, const std::vector<std::string>& lines) = 0;
+  // A card of plain lines; local: it shows what this device keeps (and is
+  // badged so), not what a service elsewhere (the online board) answered.
+  // Returns its number, by which an answer that comes later rewrites it.
+  virtual int showCard(const std::string& title, const std::vector<std::string>& lines, bool local) = 0;
+  virtual void rewriteCard(int card, const std::string& title, const std::vector<std::string>& lines, bool local) = 0;
   // A full-screen card standing in for an interstitial ad.
   virtual void showInterstitial() = 0;
   // A short notice at the bottom of the screen.

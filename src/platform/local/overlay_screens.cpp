@@ -53,16 +53,17 @@ void OverlayScreens::showLeaderboard(const std::string& title, const std::vector
   push(Card{false, title, leaderboardLines(rows)});
 }
 
-int OverlayScreens::showCard(const std::string& title, const std::vector<std::string>& lines) {
-  push(Card{false, title, lines});
+int OverlayScreens::showCard(const std::string& title, const std::vector<std::string>& lines, bool local) {
+  push(Card{false, title, lines, local});
   return cards_.back().id;
 }
 
-void OverlayScreens::rewriteCard(int card, const std::string& title, const std::vector<std::string>& lines) {
+void OverlayScreens::rewriteCard(int card, const std::string& title, const std::vector<std::string>& lines, bool local) {
   for (Card& c : cards_)
     if (c.id == card && !c.ad) {
       c.title = title;
       c.lines = lines;
+      c.local = local;
       if (&c == &cards_.back()) present();
       return;
     }
@@ -115,6 +116,7 @@ void OverlayScreens::present() {
   Element& shown = top.ad ? ad_ : board_;
   if (!top.ad) {
     board_.child("title").setText(top.title);
+    board_.child("badge").setVisible(top.local);
     for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i]->setText(i < top.lines.size() ? top.lines[i] : std::string());
   }
   shown.setVisible(true);

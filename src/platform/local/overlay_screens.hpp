@@ -24,8 +24,8 @@ class OverlayScreens final : public LocalScreens {
 
   void showLeaderboard(const std::string& title, const std::vector<LeaderboardRow>& rows) override;
   void showAchievements(const std::string& title, const std::vector<AchievementRow>& rows) override;
-  int showCard(const std::string& title, const std::vector<std::string>& lines) override;
-  void rewriteCard(int card, const std::string& title, const std::vector<std::string>& lines) override;
+  int showCard(const std::string& title, const std::vector<std::string>& lines, bool local) override;
+  void rewriteCard(int card, const std::string& title, const std::vector<std::string>& lines, bool local) override;
   void showInterstitial() override;
   void toast(const std::string& text) override;
 
@@ -40,6 +40,7 @@ class OverlayScreens final : public LocalScreens {
     bool ad = false;
     std::string title;
     std::vector<std::string> lines;
+    bool local = true;
     int id = 0;
   };
   void push(Card card);

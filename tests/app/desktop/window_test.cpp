@@ -26,10 +26,14 @@
 #include "platform/png/png_file.hpp"
 #include "app/host/event_log.hpp"
 #include "runtime/scene_loader.hpp"
+#include "services/game_config.hpp"
 #include "support/child_process.hpp"
 #include "support/fake_input.hpp"
 #include "support/xvfb.hpp"
 #include "../../test_folder.hpp"
+#include "../../platform/board/fake_board.hpp"
+#include "app/sim/session.hpp"
+#include "platform/board/board_folder.hpp"
 
 extern char** environ;
 
@@ -787,6 +791,82 @@ TEST_F(WindowTest, AShareCopiesTheMessageToTheClipboardAndSavesThePicture) {
   EXPECT_NE(windowLines.back().find(" state: "), std::string::npos) << "the script's dump comes last";
   windowLines.pop_back();
   EXPECT_EQ(linesOf(replayed.out), windowLines);
+}
+
+// The online board as a desktop player meets it. The board here proves each
+// replay as the real one does, by playing it headless: its score is the
+// best game the replay holds.
+double provenScore(const std::string& replay) {
+  const Script script = parseScript(replay, "posted replay");
+  sim::SessionConfig config = sim::resolveConfig(sim::Options{}, script.settings);
+  config.assets = QWEL_TEST_ASSET_DIR;
+  config.quiet = true;
+  std::ostringstream out, err;
+  sim::Session session(config, out, err);
+  session.start();
+  double best = 0;
+  for (const Command& c : script.commands) {
+    session.run(c);
+    best = std::max(best, static_cast<double>(session.game().punteggio));
+  }
+  return best;
+}
+
+TEST_F(WindowTest, AGameAgainstTheBoardShowsOnItsOnlineBoardAndAReplayQueuedWhileTheBoardIsDownLandsWhenItIsBack) {
+  testing::FakeBoard board;
+  board.scoreOf = provenScore;
+  board.addRival("rival", "Ada", 7);
+  // No seed of its own: the board's ticket gives it.
+  const fs::path script = write("board.txt",
+                                "wait 1000\nwin 3\nmiss\nwait 1200\npress _gc\nrelease _gc\nwait 1500\ndump\n");
+  const Outcome timing = sim({"--screen", "540x810", "--seed", "4001", script.string()});
+  ASSERT_EQ(timing.status, 0) << timing.err;
+  const double cardAt = statesOf(timing.out).at(0)["t"].get<double>();
+  const Outcome played = qwel({"--script", script.string(), "--local-services", "--board", board.url(), "--data-dir",
+                               dir.string(), "--screenshot", (dir / "board.png").string() + "@" + formatNumber(cardAt),
+                               "--quit-after", formatNumber(cardAt + 100)});
+  ASSERT_EQ(played.status, 0) << played.err;
+  EXPECT_EQ(played.err.find("not ranked"), std::string::npos) << played.err;
+  // The board proved the game the window played: 3 potions, second to the rival.
+  ASSERT_FALSE(board.posts().empty()) << played.err;
+  EXPECT_EQ(board.posts().front().replay.rfind("# A session of qwel", 0), 0u);
+  EXPECT_NE(board.posts().front().replay.find("\nseed 4001\n"), std::string::npos) << "the ticket's seed";
+  EXPECT_EQ(board.bestOf("p1"), 3.0);
+  // The online board over the game over: the rival's row and the player's, and no third.
+  const Pixels card = shot(dir / "board.png");
+  EXPECT_TRUE(near(card.at({320, 650}), 0xf6ebd4, 30)) << "the card";
+  for (double y : {300.0, 344.0}) EXPECT_TRUE(darkTextIn(card, 100, 480, y)) << "a row at y " << y;
+  EXPECT_FALSE(darkTextIn(card, 100, 480, 388.0)) << "two players, two rows";
+
+  // The board down: the session plays on the spare ticket kept from the last
+  // run, and its replay waits in the data folder.
+  const fs::path boardDir = dir / "board" / board::folderNameFor(board.url());
+  ASSERT_TRUE(fs::exists(boardDir / "spare-ticket-android.json"));
+  const int port = board.port();
+  board.stop();
+  const fs::path lose = write("lose.txt", "wait 1000\nwin 1\nmiss\nwait 1500\n");
+  const Outcome offline = qwel({"--script", lose.string(), "--local-services", "--board", board.url(), "--data-dir",
+                                dir.string(), "--quit-after", "6000"});
+  ASSERT_EQ(offline.status, 0) << offline.err;
+  EXPECT_EQ(offline.err.find("not ranked"), std::string::npos) << offline.err;
+  std::vector<fs::path> queued;
+  for (const auto& e : fs::directory_iterator(boardDir / "queue")) queued.push_back(e.path());
+  ASSERT_EQ(queued.size(), 1u);
+  const json waiting = json::parse(slurp(queued[0]));
+  EXPECT_EQ(waiting["ticket"], queued[0].stem().string());
+  EXPECT_EQ(provenScore(waiting["replay"].get<std::string>()), 1);
+
+  // Back up: the next start sends it, and the queue is empty.
+  board.start(port);
+  const std::size_t before = board.posts().size();
+  const Outcome back = qwel({"--board", board.url(), "--data-dir", dir.string(), "--quit-after", "2500"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  const auto posts = board.posts();
+  ASSERT_GT(posts.size(), before) << back.err;
+  EXPECT_EQ(posts[before].ticket, waiting["ticket"].get<std::string>());
+  EXPECT_EQ(posts[before].replay, waiting["replay"].get<std::string>());
+  EXPECT_TRUE(fs::is_empty(boardDir / "queue")) << back.err;
+  EXPECT_EQ(board.bestOf("p1"), 3.0) << "the better game stays the best";
 }
 
 TEST_F(WindowTest, WithTraceTheWindowPrintsTheCallsQwelSimPrints) {

@@ -31,12 +31,16 @@ TEST(BoardLinesTest, TheTopRowsThenTheGapAndThePlayersNeighboursWithTheOwnRowMar
   const Case cases[] = {
       {"among the top",
        {{entry(1, "a", "Ada", 12), entry(2, "me", "", 1), entry(3, "b3c4d5e6f7", "", 0)}, {}, 3},
-       {"1.   Ada   12 potions", "> 2.   Player me (you)   1 potion", "3.   Player b3c4d5   0 potions"}},
+       {"1.  Ada  12 potions", "> 2.  Player me (you)  1 potion", "3.  Player b3c4  0 potions"}},
+      // A long name is cut to fit the row, never inside a character.
+      {"a long name",
+       {{entry(1, "a", "Bartholomew the Brewer", 9), entry(2, "b", "\u00c9l\u00e9onore-\u00c9milie", 8)}, {}, 2},
+       {"1.  Bartholomew ..  9 potions", "2.  \u00c9l\u00e9onore-\u00c9mi..  8 potions"}},
       {"below the top",
        {top, {entry(40, "r39", "Bo", 5), entry(41, "me", "Me", 4), entry(42, "r41", "Cy", 3)}, 90},
-       {"1.   Rival   99 potions", "2.   Rival   98 potions", "3.   Rival   97 potions", "4.   Rival   96 potions",
-        "5.   Rival   95 potions", "6.   Rival   94 potions", "...", "40.   Bo   5 potions", "> 41.   Me (you)   4 potions",
-        "42.   Cy   3 potions"}},
+       {"1.  Rival  99 potions", "2.  Rival  98 potions", "3.  Rival  97 potions", "4.  Rival  96 potions",
+        "5.  Rival  95 potions", "6.  Rival  94 potions", "...", "40.  Bo  5 potions", "> 41.  Me (you)  4 potions",
+        "42.  Cy  3 potions"}},
       {"an empty board", {{}, {}, 0}, {"No scores yet."}},
   };
   for (const Case& c : cases) EXPECT_EQ(boardLines(c.view, "me", 10), c.lines) << c.what;
@@ -122,8 +126,9 @@ TEST_F(BoardGame, TheVerifiedBestIsAdoptedAsARecordedAnswerAndTheButtonShowsTheO
       << "the card shows at the press, before the answer";
   ASSERT_TRUE(answered([&] { return local.screens->topText().size() == 3; }));
   EXPECT_EQ(local.screens->topText(),
-            (std::vector<std::string>{"QWEL board (online)", "1.   Ada   7 potions", "> 2.   Player p1 (you)   2 potions"}));
-  EXPECT_EQ(run->el("localScreen.row2").text(), "> 2.   Player p1 (you)   2 potions");
+            (std::vector<std::string>{"QWEL board (online)", "1.  Ada  7 potions", "> 2.  Player p1 (you)  2 potions"}));
+  EXPECT_EQ(run->el("localScreen.row2").text(), "> 2.  Player p1 (you)  2 potions");
+  EXPECT_FALSE(run->el("localScreen.badge").visible()) << "not a card of this device";
   // The achievements, asked for first, lie below: the board's verified ones.
   run->script("click localScreen.close");
   EXPECT_EQ(local.screens->topText().at(0), "Achievements (online)");
@@ -135,6 +140,7 @@ TEST_F(BoardGame, TheVerifiedBestIsAdoptedAsARecordedAnswerAndTheButtonShowsTheO
   ASSERT_TRUE(answered([&] { return local.screens->topText().at(0) != "QWEL board (online)"; }));
   EXPECT_EQ(local.screens->topText().at(0), "Leaderboard (local)");
   EXPECT_EQ(local.screens->topText().at(1), "The board cannot be reached; this device's scores:");
+  EXPECT_TRUE(run->el("localScreen.badge").visible());
 }
 
 }  // namespace
