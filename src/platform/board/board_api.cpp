@@ -11,10 +11,7 @@ namespace {
 
 using nlohmann::json;
 
-// The answer is not what the protocol says.
-struct Malformed : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using Malformed = MalformedAnswer;
 
 json object(const std::string& text) {
   json doc = json::parse(text, nullptr, false);
@@ -69,7 +66,9 @@ std::vector<std::string> ids(const json& doc, const char* key) {
   return out;
 }
 
-BoardPage page(const std::string& body) {
+}  // namespace
+
+BoardPage pageFrom(const std::string& body) {
   const json doc = object(body);
   BoardPage p;
   const auto entries = doc.find("entries");
@@ -87,6 +86,8 @@ BoardPage page(const std::string& body) {
   p.total = optionalWhole(doc, "total").value_or(static_cast<long>(p.entries.size()));
   return p;
 }
+
+namespace {
 
 Failure failureOf(const HttpResponse& r) {
   Failure f{r.status, {}, {}};
@@ -134,85 +135,84 @@ void BoardApi::call(HttpRequest request, long expected, std::function<T(const st
   });
 }
 
+Credentials credentialsFrom(const std::string& body) {
+  const json doc = object(body);
+  Credentials c{id(doc, "player"), text(doc, "token")};
+  // It goes into a header line and a file: printable ASCII only.
+  if (c.token.empty() || c.token.size() > 512) throw Malformed("\"token\" is not a token");
+  for (const char ch : c.token)
+    if (ch <= ' ' || ch > '~') throw Malformed("\"token\" is not a token");
+  return c;
+}
+
+Ticket ticketFrom(const std::string& body, const std::string& platform) {
+  const json doc = object(body);
+  Ticket t;
+  t.id = id(doc, "ticket");
+  const long seed = whole(doc.value("seed", json()), "seed");
+  if (seed < 1 || seed > static_cast<long>(std::numeric_limits<std::uint32_t>::max()))
+    throw Malformed("\"seed\" is out of range");
+  t.seed = static_cast<std::uint32_t>(seed);
+  t.platform = text(doc, "platform");
+  if (t.platform != platform) throw Malformed("the ticket is for another platform");
+  t.expiresAt = text(doc, "expires_at");
+  return t;
+}
+
+ReplayAccepted acceptedFrom(const std::string& body) {
+  const json doc = object(body);
+  ReplayAccepted a;
+  if (const auto games = doc.find("games"); games != doc.end() && games->is_array())
+    for (const json& g : *games) {
+      if (!g.is_object()) throw Malformed("a game is not an object");
+      const auto flagged = g.find("flagged");
+      a.games.push_back({whole(g.value("game", json()), "game"), number(g.value("score", json()), "score"),
+                         flagged != g.end() && flagged->is_boolean() && flagged->get<bool>()});
+    }
+  a.best = optionalNumber(doc, "best");
+  a.rank = optionalWhole(doc, "rank");
+  a.achievements = ids(doc, "achievements");
+  return a;
+}
+
+PlayerRecord playerFrom(const std::string& body) {
+  const json doc = object(body);
+  PlayerRecord p;
+  p.player = id(doc, "player");
+  if (const auto n = doc.find("name"); n != doc.end() && n->is_string()) p.name = n->get<std::string>();
+  p.best = optionalNumber(doc, "best");
+  p.rank = optionalWhole(doc, "rank");
+  p.achievements = ids(doc, "achievements");
+  return p;
+}
+
 void BoardApi::registerPlayer(Answer<Credentials> done) {
-  call<Credentials>(
-      {"POST", "/v1/players", "{}", false, {}, 10000}, 201,
-      [](const std::string& body) {
-        const json doc = object(body);
-        Credentials c{id(doc, "player"), text(doc, "token")};
-        if (c.token.empty() || c.token.size() > 512) throw Malformed("\"token\" is not a token");
-        for (const char ch : c.token)
-          if (ch <= ' ' || ch > '~') throw Malformed("\"token\" is not a token");
-        return c;
-      },
-      std::move(done));
+  call<Credentials>({"POST", "/v1/players", "{}", false, {}, 10000}, 201, credentialsFrom, std::move(done));
 }
 
 void BoardApi::newTicket(const Credentials& who, const std::string& platform, Answer<Ticket> done) {
-  call<Ticket>(
-      {"POST", "/v1/tickets", json{{"platform", platform}}.dump(), false, who.token, 10000}, 201,
-      [platform](const std::string& body) {
-        const json doc = object(body);
-        Ticket t;
-        t.id = id(doc, "ticket");
-        const long seed = whole(doc.value("seed", json()), "seed");
-        if (seed < 1 || seed > static_cast<long>(std::numeric_limits<std::uint32_t>::max()))
-          throw Malformed("\"seed\" is out of range");
-        t.seed = static_cast<std::uint32_t>(seed);
-        t.platform = text(doc, "platform");
-        if (t.platform != platform) throw Malformed("the ticket is for another platform");
-        t.expiresAt = text(doc, "expires_at");
-        return t;
-      },
-      std::move(done));
+  call<Ticket>({"POST", "/v1/tickets", json{{"platform", platform}}.dump(), false, who.token, 10000}, 201,
+               [platform](const std::string& body) { return ticketFrom(body, platform); }, std::move(done));
 }
 
 void BoardApi::postReplay(const Credentials& who, const std::string& ticket, const std::string& replay,
                           Answer<ReplayAccepted> done) {
-  call<ReplayAccepted>(
-      {"POST", "/v1/tickets/" + ticket + "/replay", replay, true, who.token, 20000}, 200,
-      [](const std::string& body) {
-        const json doc = object(body);
-        ReplayAccepted a;
-        if (const auto games = doc.find("games"); games != doc.end() && games->is_array())
-          for (const json& g : *games) {
-            if (!g.is_object()) throw Malformed("a game is not an object");
-            const auto flagged = g.find("flagged");
-            a.games.push_back({whole(g.value("game", json()), "game"), number(g.value("score", json()), "score"),
-                               flagged != g.end() && flagged->is_boolean() && flagged->get<bool>()});
-          }
-        a.best = optionalNumber(doc, "best");
-        a.rank = optionalWhole(doc, "rank");
-        a.achievements = ids(doc, "achievements");
-        return a;
-      },
-      std::move(done));
+  call<ReplayAccepted>({"POST", "/v1/tickets/" + ticket + "/replay", replay, true, who.token, 20000}, 200,
+                       acceptedFrom, std::move(done));
 }
 
 void BoardApi::top(long limit, Answer<BoardPage> done) {
-  call<BoardPage>({"GET", "/v1/board/top?limit=" + std::to_string(limit), {}, false, {}, 10000}, 200, page,
+  call<BoardPage>({"GET", "/v1/board/top?limit=" + std::to_string(limit), {}, false, {}, 10000}, 200, pageFrom,
                   std::move(done));
 }
 
 void BoardApi::around(const std::string& player, long span, Answer<BoardPage> done) {
   call<BoardPage>({"GET", "/v1/board/around/" + player + "?span=" + std::to_string(span), {}, false, {}, 10000}, 200,
-                  page, std::move(done));
+                  pageFrom, std::move(done));
 }
 
 void BoardApi::me(const Credentials& who, Answer<PlayerRecord> done) {
-  call<PlayerRecord>(
-      {"GET", "/v1/players/me", {}, false, who.token, 10000}, 200,
-      [](const std::string& body) {
-        const json doc = object(body);
-        PlayerRecord p;
-        p.player = id(doc, "player");
-        if (const auto n = doc.find("name"); n != doc.end() && n->is_string()) p.name = n->get<std::string>();
-        p.best = optionalNumber(doc, "best");
-        p.rank = optionalWhole(doc, "rank");
-        p.achievements = ids(doc, "achievements");
-        return p;
-      },
-      std::move(done));
+  call<PlayerRecord>({"GET", "/v1/players/me", {}, false, who.token, 10000}, 200, playerFrom, std::move(done));
 }
 
 }  // namespace qwel::board

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,18 @@ using Answer = std::function<void(const std::optional<T>&, const Failure&)>;
 
 // Whether an id the board gave may stand in a path or a file name.
 bool plainId(const std::string& id);
+
+// The board's answers read as the protocol has them; each throws
+// MalformedAnswer, naming the field, for anything else.
+class MalformedAnswer : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+Credentials credentialsFrom(const std::string& body);
+Ticket ticketFrom(const std::string& body, const std::string& platform);
+ReplayAccepted acceptedFrom(const std::string& body);
+BoardPage pageFrom(const std::string& body);
+PlayerRecord playerFrom(const std::string& body);
 
 class BoardApi {
  public:

@@ -26,6 +26,9 @@ std::string firstChars(const std::string& text, std::size_t n) {
 
 std::string lineOf(const BoardEntry& e, const std::string& player) {
   std::string name = e.name.empty() ? "Player " + e.player.substr(0, 4) : e.name;
+  // The board refuses such names; one that comes anyway is not drawn as it is.
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < ' ' || c == 127) c = '?';
   if (const std::string cut = firstChars(name, kNameChars); cut.size() < name.size()) name = cut + "..";
   const std::string row = std::to_string(e.rank) + ".  " + name;
   if (!player.empty() && e.player == player) return "> " + row + " (you)  " + potions(e.score);
