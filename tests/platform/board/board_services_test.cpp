@@ -55,19 +55,22 @@ class BoardGame : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(dir);
   }
 
-  void start(const std::string& url) {
+  void start(const std::string& url, PlatformKind platform = PlatformKind::Android) {
+    const bool ios = platform == PlatformKind::Ios;
     folder = std::make_unique<BoardFolder>(dir, url, warn());
-    client = std::make_unique<BoardClient>(http, *folder, url, "android", warn());
+    client = std::make_unique<BoardClient>(http, *folder, url, ios ? "ios" : "android", warn());
     ASSERT_TRUE(client->openSession(1500)) << said();
     sim::SessionConfig c;
     c.seed = FakeBoard::kSeedBase + 1;
-    c.services = [this](Runtime& rt, Element& root, SoundSystem& sound) {
-      local = makeLocalServices(rt, root, sound, false, LocalAchievements{gameConfig().playGamesAchievements}, dir,
+    c.platform = platform;
+    c.services = [this, ios](Runtime& rt, Element& root, SoundSystem& sound) {
+      local = makeLocalServices(rt, root, sound, ios, LocalAchievements{gameConfig().playGamesAchievements}, dir,
                                 dir / "Pictures", clipboard, warn(), [] { return std::string("2026-12-24"); });
       cards = std::make_unique<BoardCards>(*client, *local.book, *local.screens,
                                            LocalAchievements{gameConfig().playGamesAchievements});
       playGames = std::make_unique<BoardPlayGames>(*client, *local.playGames, *cards);
-      return sim::ServiceClients{local.ads.get(), local.gameCenter.get(), playGames.get(), local.share.get()};
+      gameCenter = std::make_unique<BoardGameCenter>(*client, *local.gameCenter, *cards);
+      return sim::ServiceClients{local.ads.get(), gameCenter.get(), playGames.get(), local.share.get()};
     };
     run = std::make_unique<SimRun>(c);
     run->session().host().onRecord = [this](const InputEvent& e) { heard.push_back(e); };
@@ -97,6 +100,7 @@ class BoardGame : public ::testing::Test {
   LocalServiceSet local;
   std::unique_ptr<BoardCards> cards;
   std::unique_ptr<BoardPlayGames> playGames;
+  std::unique_ptr<BoardGameCenter> gameCenter;
   std::unique_ptr<SimRun> run;
   std::vector<InputEvent> heard;
 };
@@ -141,6 +145,25 @@ TEST_F(BoardGame, TheVerifiedBestIsAdoptedAsARecordedAnswerAndTheButtonShowsTheO
   EXPECT_EQ(local.screens->topText().at(0), "Leaderboard (local)");
   EXPECT_EQ(local.screens->topText().at(1), "The board cannot be reached; this device's scores:");
   EXPECT_TRUE(run->el("localScreen.badge").visible());
+}
+
+TEST_F(BoardGame, OnTheIosSideTheLeaderboardQueryLoadsTheVerifiedBestAndTheButtonShowsTheOnlineBoard) {
+  FakeBoard board;
+  start(board.url(), PlatformKind::Ios);
+  client->submit("seed 4001\nplatform ios\npress\nrelease\npress\nrelease\npress\nrelease\n");
+  ASSERT_TRUE(answered([&] { return client->queued() == 0; })) << said();
+  run->script("wait 900");
+  ASSERT_TRUE(answered([&] { return run->game().record() == 3.0; })) << run->output();
+  EXPECT_EQ(qwel::testing::count(run->texts("console"), "load 3"), 1);
+  const bool recorded = std::any_of(heard.begin(), heard.end(), [](const InputEvent& e) {
+    return e.kind == InputEvent::Kind::GcScore && e.number == 3;
+  });
+  EXPECT_TRUE(recorded) << "the query's answer passed the host, so the replay holds it";
+  run->script("miss\nwait 1500\npress _gc\nrelease _gc");
+  ASSERT_TRUE(answered([&] { return local.screens->topText().at(1) != "Loading..."; }));
+  EXPECT_EQ(local.screens->topText(), (std::vector<std::string>{"QWEL board (online)", "> 1.  Player p1 (you)  3 potions"}));
+  run->script("click localScreen.close");
+  EXPECT_FALSE(local.screens->showing()) << "no achievements card on the iOS side";
 }
 
 }  // namespace
