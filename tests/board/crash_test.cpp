@@ -46,7 +46,7 @@ TEST(BoardCrash, EverySubmissionAcknowledgedBeforeAKillIsOnTheBoardOnce) {
     if (player.token.empty()) player = c.registerPlayer();
     ASSERT_FALSE(player.token.empty());
     const int killAfterMs = std::uniform_int_distribution(30, 900)(random);
-    std::thread killer([&] {
+    std::jthread killer([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
       board.process().signal(SIGKILL);
     });
