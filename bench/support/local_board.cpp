@@ -16,6 +16,7 @@ std::string freshPostgresDatabase(const std::string& serverConninfo, const std::
     PQfinish(c);
     throw std::runtime_error("cannot reach the PostgreSQL server: " + why);
   }
+  PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
   // A name of the test's own making, never outside input.
   for (const char* sql : {"DROP DATABASE IF EXISTS ", "CREATE DATABASE "}) {
     PGresult* r = PQexec(c, (std::string(sql) + name).c_str());

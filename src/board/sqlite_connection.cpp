@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "board/schema.hpp"
 
@@ -30,6 +33,15 @@ std::string sqliteText(const char* text) {
   throw std::runtime_error(message);
 }
 
+// While another connection holds the write lock: retry after a short sleep
+// that grows from 0.1 ms to 2 ms, for about 5 s in all. (SQLite's own busy
+// timeout sleeps up to 100 ms at a time, which a busy board feels as latency.)
+int waitForTheLock(void*, int count) {
+  if (count >= 2500) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(std::min(100 * (count + 1), 2000)));
+  return 1;
+}
+
 class SqliteConnection final : public SqlConnection {
  public:
   explicit SqliteConnection(const std::filesystem::path& file) {
@@ -42,7 +54,7 @@ class SqliteConnection final : public SqlConnection {
       db_ = nullptr;
       throw StoreUnavailable(message);
     }
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_handler(db_, waitForTheLock, nullptr);
     exec("PRAGMA journal_mode = WAL");
     exec("PRAGMA synchronous = FULL");
     exec("PRAGMA foreign_keys = ON");

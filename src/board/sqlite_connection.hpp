@@ -1,6 +1,6 @@
 // SQLite connections to the board's file: WAL, synchronous commits (FULL:
-// a commit is on the disk before the answer), foreign keys on, a busy wait
-// of a few seconds for the write lock.
+// a commit is on the disk before the answer), foreign keys on, a wait of
+// about 5 s for the write lock.
 #pragma once
 
 #include <filesystem>

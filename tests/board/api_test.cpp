@@ -9,6 +9,8 @@
 #include "support/local_board.hpp"
 #include "support/played_replay.hpp"
 #include "support/postgres_server.hpp"
+#include "board/postgres_connection.hpp"
+#include "board/sqlite_connection.hpp"
 #include "services/game_config.hpp"
 #include "test_folder.hpp"
 
@@ -271,6 +273,28 @@ TEST_P(BoardApi, ConcurrentPlayersOnLoopbackAllLand) {
   const json board = top();
   EXPECT_EQ(board["total"], kClients);
   EXPECT_EQ(board["entries"][0]["score"], kClients - 1 + kEach - 1);
+}
+
+// Several servers starting at once on one database: each migration applied
+// once, and what was stored still there.
+TEST_P(BoardApi, MigrationsRunOnceWhenServersStartTogether) {
+  const auto p = client_->registerPlayer();
+  std::vector<std::thread> servers;
+  std::atomic<int> failed{0};
+  for (int k = 0; k < 4; ++k)
+    servers.emplace_back([&] {
+      try {
+        if (GetParam() == "postgres") board::migratePostgres(conninfo_);
+        else board::migrateSqlite(folder_ / "board.sqlite");
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        ++failed;
+      }
+    });
+  for (std::thread& t : servers) t.join();
+  EXPECT_EQ(failed, 0);
+  start();
+  EXPECT_EQ(client_->send("GET", "/v1/players/me", "", p.token).status, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BoardApi, ::testing::Values("sqlite", "postgres"),

@@ -51,10 +51,12 @@ class BoardClient {
                         : method == "PUT"  ? http_.Put(path.c_str(), headers, body, "application/json")
                         : method == "POST" ? http_.Post(path.c_str(), headers, body, "application/json")
                                            : http_.Delete(path.c_str(), headers);
-    Answer a;
+    Answer a;  // status 0 and an empty body: no answer came
+    a.body = nlohmann::json::object();
     if (!r) return a;
     a.status = r->status;
     a.body = nlohmann::json::parse(r->body, nullptr, false);
+    if (!a.body.is_object()) a.body = nlohmann::json::object();
     a.headers = r->headers;
     return a;
   }

@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <fstream>
 #include <random>
-#include <regex>
 #include <thread>
 
 #include "board_client.hpp"
-#include "support/child_process.hpp"
+#include "support/board_process.hpp"
 #include "support/played_replay.hpp"
 #include "test_folder.hpp"
 
@@ -23,37 +21,13 @@ struct Acknowledged {
   int score;
 };
 
-class RunningBoard {
- public:
-  RunningBoard(const std::filesystem::path& dataDir, const std::filesystem::path& out) {
-    support::ChildLaunch launch;
-    launch.argv = {QWEL_BOARD_BINARY, "--data-dir", dataDir.string(), "--listen", "127.0.0.1:0",
-                   "--address-rate", "0", "--register-rate", "0", "--player-rate", "0", "--threads", "4"};
-    launch.stdoutFile = out.string();
-    launch.stderrFile = (out.string() + ".err");
-    std::string why;
-    child_ = support::ChildProcess::start(launch, why);
-    if (!child_) throw std::runtime_error(why);
-    const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (port_ == 0) {
-      std::ifstream in(out);
-      std::string line;
-      std::smatch m;
-      while (std::getline(in, line))
-        if (std::regex_search(line, m, listening)) port_ = std::stoi(m[1]);
-      if (port_ != 0) break;
-      if (child_->wait(std::chrono::milliseconds(20)) || std::chrono::steady_clock::now() > deadline)
-        throw std::runtime_error("the board did not start");
-    }
-  }
-  int port() const { return port_; }
-  support::ChildProcess& process() { return *child_; }
-
- private:
-  std::unique_ptr<support::ChildProcess> child_;
-  int port_ = 0;
-};
+// The board binary on the test's data folder, without rate limits.
+support::BoardProcess runBoard(const std::filesystem::path& dataDir, const std::filesystem::path& out) {
+  return support::BoardProcess(QWEL_BOARD_BINARY,
+                               {"--data-dir", dataDir.string(), "--address-rate", "0", "--register-rate", "0",
+                                "--player-rate", "0", "--threads", "4"},
+                               out);
+}
 
 TEST(BoardCrash, EverySubmissionAcknowledgedBeforeAKillIsOnTheBoardOnce) {
   const char* roundsText = std::getenv("QWEL_BOARD_KILL_ROUNDS");
@@ -67,12 +41,12 @@ TEST(BoardCrash, EverySubmissionAcknowledgedBeforeAKillIsOnTheBoardOnce) {
   BoardClient::Player player;
   int posted = 0;
   for (int round = 0; round < rounds; ++round) {
-    RunningBoard board(folder / "data", folder / ("out-" + std::to_string(round)));
+    support::BoardProcess board = runBoard(folder / "data", folder / ("out-" + std::to_string(round)));
     BoardClient c(board.port());
     if (player.token.empty()) player = c.registerPlayer();
     ASSERT_FALSE(player.token.empty());
     const int killAfterMs = std::uniform_int_distribution(30, 900)(random);
-    std::thread killer([&] {
+    std::jthread killer([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
       board.process().signal(SIGKILL);
     });
@@ -96,7 +70,7 @@ TEST(BoardCrash, EverySubmissionAcknowledgedBeforeAKillIsOnTheBoardOnce) {
   std::cout << posted << " posts, " << acknowledged.size() << " acknowledged, " << rounds << " kills\n";
 
   // Each acknowledged game is there: posting its replay again records nothing.
-  RunningBoard board(folder / "data", folder / "out-last");
+  support::BoardProcess board = runBoard(folder / "data", folder / "out-last");
   BoardClient c(board.port());
   int best = 0;
   for (const Acknowledged& k : acknowledged) {
