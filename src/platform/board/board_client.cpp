@@ -69,6 +69,7 @@ std::optional<Ticket> BoardClient::openSession(long waitMs) {
     ticket_ = spare->ticket;
     return ticket_;
   }
+  spareKept_ = folder_.hasSpare(platform_);
   // No spare: ask for a ticket now, and give it a moment.
   waitingForSession_ = true;
   whyUnranked_ = "the board did not answer within " + std::to_string(waitMs) + " ms";
@@ -114,7 +115,7 @@ void BoardClient::askTicket() {
   });
 }
 
-void BoardClient::keepSpare(const Ticket& t) { folder_.saveSpare(SpareTicket{t, clocks_.unixSeconds()}); }
+void BoardClient::keepSpare(const Ticket& t) { spareKept_ = folder_.saveSpare(SpareTicket{t, clocks_.unixSeconds()}); }
 
 std::int64_t BoardClient::backoffMs(int attempts) {
   const std::int64_t base = std::min<std::int64_t>(300000, 1000LL << std::min(attempts - 1, 9));
@@ -133,7 +134,7 @@ void BoardClient::poll() {
     for (const std::string& ticket : due) post(ticket);
   }
   // The next run's spare ticket, fetched in the background.
-  if (folder_.usable() && !askingSpare_ && !registering_ && now >= nextSpareMs_ && !folder_.hasSpare(platform_)) askTicket();
+  if (folder_.usable() && !spareKept_ && !askingSpare_ && !registering_ && now >= nextSpareMs_) askTicket();
 }
 
 void BoardClient::submit(const std::string& replay) {

@@ -108,6 +108,7 @@ class BoardClient {
   bool waitingForSession_ = false;
   std::string whyUnranked_;
   bool askingSpare_ = false;
+  bool spareKept_ = false;  // the next run's ticket is in the folder
   int spareAttempts_ = 0;
   std::int64_t nextSpareMs_ = 0;
   std::map<std::string, Pending> queue_;
