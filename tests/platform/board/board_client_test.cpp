@@ -245,6 +245,8 @@ TEST_F(BoardClientTest, WithoutATimelyTicketTheSessionIsUnrankedSaysSoOnceAndALa
       {"slow", FakeBoard::Mode::Normal, 1000, "did not answer within 1500 ms"},
       {"failing", FakeBoard::Mode::Failing, 0, "refused: unavailable"},
       {"garbled", FakeBoard::Mode::Garbled, 0, "malformed"},
+      // An answer larger than any the protocol has is cut off, not held.
+      {"huge", FakeBoard::Mode::Huge, 0, "the answer is larger than 1024 KiB"},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir / "board");

@@ -38,7 +38,7 @@ inline std::string joined(const std::vector<std::string>& lines) {
 
 class FakeBoard {
  public:
-  enum class Mode { Normal, Failing, Refusing, Garbled };
+  enum class Mode { Normal, Failing, Refusing, Garbled, Huge };
   struct Post {
     std::string ticket, replay;
   };
@@ -122,6 +122,7 @@ class FakeBoard {
       case Mode::Failing: refuse(res, 503, "unavailable"); return true;
       case Mode::Refusing: refuse(res, 410, "expired"); return true;
       case Mode::Garbled: res.status = 201; res.set_content("{\"ticket\": 12", "application/json"); return true;
+      case Mode::Huge: res.status = 201; res.set_content(std::string(3 << 20, ' '), "application/json"); return true;
     }
     return false;
   }
