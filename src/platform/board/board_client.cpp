@@ -101,6 +101,12 @@ void BoardClient::askTicket() {
   askingSpare_ = true;
   api_.newTicket(*credentials_, platform_, [this](const std::optional<Ticket>& t, const Failure& why) {
     askingSpare_ = false;
+    if (!t && why.status == 401 && credentials_) {
+      // The board does not know this player (its data was reset): a new one.
+      folder_.forgetCredentials("the board no longer knows the player " + credentials_->player);
+      credentials_.reset();
+      return askTicket();
+    }
     if (!t) {
       whyUnranked_ = "it gave no ticket (" + why.message + ")";
       spareAttempts_++;

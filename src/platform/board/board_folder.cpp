@@ -73,6 +73,14 @@ bool BoardFolder::saveCredentials(const Credentials& c) {
   return true;
 }
 
+void BoardFolder::forgetCredentials(const std::string& why) {
+  const fs::path from = folder_ / "player.json";
+  const fs::path to = asideName(from);
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  warn_(why + "; its file is kept as " + (ec ? from : to).string() + " and a new player is made");
+}
+
 fs::path BoardFolder::spareFile(const std::string& platform) const { return folder_ / ("spare-ticket-" + platform + ".json"); }
 
 bool BoardFolder::hasSpare(const std::string& platform) const {

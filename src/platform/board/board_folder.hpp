@@ -39,6 +39,8 @@ class BoardFolder {
 
   std::optional<Credentials> credentials();
   bool saveCredentials(const Credentials& c);
+  // Sets the player file aside (kept, not deleted) and says why.
+  void forgetCredentials(const std::string& why);
 
   // Takes the platform's spare out of the folder (so that no other copy of
   // the game takes it too); nothing when there is none.

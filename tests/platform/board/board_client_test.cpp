@@ -300,6 +300,26 @@ TEST_F(BoardClientTest, AnExpiredSpareOrOneForTheOtherPlatformIsNotPlayedOn) {
   EXPECT_NE(ticket->id, spare.ticket.id);
 }
 
+TEST_F(BoardClientTest, APlayerTheBoardNoLongerKnowsIsSetAsideAndANewOneMade) {
+  FakeBoard board;
+  {
+    GameRun run(dir, board.url(), warnings);
+    ASSERT_TRUE(run.client.openSession(1500));
+  }
+  board.forgetPlayers();
+  GameRun next(dir, board.url(), warnings);
+  const auto ticket = next.client.openSession(1500);
+  ASSERT_TRUE(ticket) << said();
+  ASSERT_TRUE(next.client.credentials());
+  EXPECT_EQ(next.client.credentials()->player, "p1") << "the board's new first player";
+  ASSERT_EQ(warnings.size(), 1u) << said();
+  EXPECT_NE(warnings[0].find("no longer knows the player p1"), std::string::npos) << warnings[0];
+  const fs::path kept = boardFolder(board.url()) / "player.json.unreadable";
+  ASSERT_TRUE(fs::exists(kept));
+  EXPECT_NE(slurp(kept).find("secret-token-1"), std::string::npos);
+  EXPECT_EQ(warnings[0].find("secret-token"), std::string::npos);
+}
+
 TEST(BoardTimeTest, ReadsUtcTimesAndRefusesOthers) {
   EXPECT_EQ(parseUtc("2026-12-24T00:00:00Z"), kNow);
   EXPECT_EQ(parseUtc("2026-12-24T00:00:01.250Z"), kNow + 1);

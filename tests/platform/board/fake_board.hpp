@@ -78,6 +78,11 @@ class FakeBoard {
     best_[id] = best;
     order_.push_back(id);
   }
+  // As if the board's data were lost: no player is known any more.
+  void forgetPlayers() {
+    std::lock_guard lock(mutex_);
+    players_.clear();
+  }
   std::vector<Post> posts() {
     std::lock_guard lock(mutex_);
     return posts_;
