@@ -298,6 +298,13 @@ TEST_F(BoardClientTest, AnExpiredSpareOrOneForTheOtherPlatformIsNotPlayedOn) {
   const auto ticket = second.client.openSession(1500);
   ASSERT_TRUE(ticket);
   EXPECT_NE(ticket->id, spare.ticket.id);
+
+  // A spare is taken once: another copy of the game finds none.
+  spare.ticket.expiresAt = "2099-01-01T00:00:00Z";
+  ASSERT_TRUE(first.folder.saveSpare(spare));
+  BoardFolder other(dir, board.url(), [](const std::string&) {});
+  EXPECT_TRUE(first.folder.takeSpare("android"));
+  EXPECT_FALSE(other.takeSpare("android"));
 }
 
 TEST_F(BoardClientTest, APlayerTheBoardNoLongerKnowsIsSetAsideAndANewOneMade) {
