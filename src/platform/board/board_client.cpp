@@ -188,15 +188,19 @@ void BoardClient::drain(long ms) {
     const auto it = queue_.find(ticket_->id);
     if (it != queue_.end()) it->second.nextTryMs = 0;
   }
+  // Until every post on its way or due now has its answer; one that failed
+  // waits for the next start.
   const std::int64_t end = clocks_.steadyMs() + ms;
-  while (ticket_ && queue_.count(ticket_->id) != 0 && credentials_) {
-    poll();
+  auto busy = [this] {
+    const std::int64_t now = clocks_.steadyMs();
+    for (const auto& [ticket, p] : queue_)
+      if (p.posting || (credentials_ && now >= p.nextTryMs)) return true;
+    return false;
+  };
+  for (poll(); busy(); poll()) {
     const std::int64_t left = end - clocks_.steadyMs();
     if (left <= 0) return;
     http_.waitFor(std::min<std::int64_t>(left, 50));
-    // Retries wait for the next start.
-    const auto it = queue_.find(ticket_->id);
-    if (it != queue_.end() && !it->second.posting && it->second.attempts > 0) return;
   }
 }
 

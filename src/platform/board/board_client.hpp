@@ -68,7 +68,8 @@ class BoardClient {
   void poll();
   // The session's replay so far: kept in the queue until the board has it.
   void submit(const std::string& replay);
-  // At exit: sends the session's replay now and waits at most ms for it.
+  // At exit: sends the session's replay now, and waits at most ms for the
+  // answers to it and to the other posts on their way.
   void drain(long ms);
   // Queued replays not yet acknowledged (this session's among them).
   std::size_t queued() const { return queue_.size(); }

@@ -836,7 +836,7 @@ TEST_F(WindowTest, AGameAgainstTheBoardShowsOnItsOnlineBoardAndAReplayQueuedWhil
   // A first short run makes the player and keeps a spare ticket for the
   // next: the games below play on a seed known before they start, so that
   // qwel-sim tells their instants.
-  const Outcome first = qwel({"--board", board.url(), "--data-dir", dir.string(), "--quit-after", "300"});
+  const Outcome first = qwel({"--board", board.url(), "--data-dir", dir.string(), "--quit-after", "1500"});
   ASSERT_EQ(first.status, 0) << first.err;
   const fs::path boardDir = dir / "board" / board::folderNameFor(board.url());
   auto endOf = [&](const fs::path& script) {
