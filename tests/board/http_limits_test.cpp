@@ -54,6 +54,22 @@ TEST_F(BoardHttp, RateLimitsEveryRequestOfAnAddress) {
   int refused = 0;
   for (int k = 0; k < 8; ++k) refused += client_->send("GET", "/v1/board/top").status == 429;
   EXPECT_EQ(refused, 3);
+  // Not behind a proxy: a client's own X-Real-IP does not buy it a new bucket.
+  EXPECT_EQ(client_->send("GET", "/v1/board/top", "", "", {{"X-Real-IP", "203.0.113.9"}}).status, 429);
+}
+
+TEST_F(BoardHttp, BehindAProxyEachPlayersAddressHasItsOwnLimit) {
+  board::HttpConfig http;
+  http.addressPerMinute = 2;
+  http.behindProxy = true;
+  start(http);
+  auto from = [&](const char* address) {
+    return client_->send("GET", "/v1/board/top", "", "", {{"X-Real-IP", address}}).status;
+  };
+  EXPECT_EQ(from("203.0.113.1"), 200);
+  EXPECT_EQ(from("203.0.113.1"), 200);
+  EXPECT_EQ(from("203.0.113.1"), 429);
+  EXPECT_EQ(from("203.0.113.2"), 200);
 }
 
 TEST_F(BoardHttp, CorsOnlyForConfiguredOrigins) {
