@@ -11,7 +11,8 @@ build: deps
 	@test -f build/build.ninja || cmake --preset default
 	cmake --build --preset default
 
-test: deps
+# The web build's tests load build/web/ in Chromium: it is made first.
+test: deps web
 	@test -f build/test/build.ninja || cmake --preset test
 	cmake --build --preset test
 	ctest --preset test

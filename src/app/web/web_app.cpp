@@ -140,11 +140,11 @@ void WebApp::feedScript(Micros upTo) {
   Session& s = *session_;
   while (s.next < s.timeline.size() && s.timeline[s.next].at <= upTo) {
     const sim::TimedStep& step = s.timeline[s.next++];
-    // As in qwel-sim: an input advances the game to its own instant, and a
-    // dump reads the state as the last step left it, with no second update
-    // at that instant (which would let a running tween write over what a
-    // handler just set).
+    // As in qwel-sim: the game is advanced to each input's instant first
+    // (also to the present one: what the last input made due runs before
+    // the next), and a dump reads the state as the last step left it.
     if (step.input) {
+      advance(step.at);
       s.host->dispatch(*step.input);
     } else {
       if (step.at > s.rt.now()) advance(step.at);

@@ -38,6 +38,10 @@ function check(ok, what) {
 }
 
 async function main() {
+  if (!fs.existsSync(path.join(webDir, 'index.html')) || !fs.existsSync(path.join(webDir, 'qwel.wasm'))) {
+    console.log('FAIL there is no web build in ' + webDir + ' (make web writes it)');
+    process.exit(1);
+  }
   const server = await serve();
   const url = 'http://127.0.0.1:' + server.address().port + '/';
   const browser = new Chromium();
