@@ -7,7 +7,7 @@
 #include "app/messages.hpp"
 #include "app/sim/state_dump.hpp"
 #include "app/web/session.hpp"
-#include "platform/web/page_atlas.hpp"
+#include "app/web/page_atlas.hpp"
 #include "platform/web/page_time.hpp"
 
 namespace qwel::web {
@@ -199,6 +199,10 @@ void WebApp::shareSettled(int id) {
   if (!session_) return;
   advance(gameTime(emscripten_get_now()));
   session_->share.settled(id);
+}
+
+void WebApp::soundArrived(const std::string& asset) {
+  if (session_ && session_->late) session_->late->arrived(asset);
 }
 
 void WebApp::pictureArrived(int id, int width, int height, const std::uint8_t* rgba) {
