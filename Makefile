@@ -24,8 +24,8 @@ play: build
 # assets and makes the tool that writes the atlas for the page).
 web: build
 	@scripts/install-deps --web
-	@test -f build/wasm/build.ninja || NODE_PATH=/usr/share/nodejs cmake --preset web
-	NODE_PATH=/usr/share/nodejs cmake --build --preset web
+	@test -f build/wasm/build.ninja || cmake --preset web
+	cmake --build --preset web
 
 # Serves build/web/ on 127.0.0.1 (WEB_PORT, 8640) and prints the address.
 WEB_PORT ?= 8640
