@@ -1,6 +1,6 @@
 # Everyday commands. `make` builds, `make test` runs every test under the
 # sanitizers, `make play` starts the game. Each installs what it needs first.
-.PHONY: all deps build test play bench soak soak-store fuzz web web-serve clean
+.PHONY: all deps build test play bench board soak soak-store fuzz web web-serve clean
 
 all: build
 
@@ -35,9 +35,17 @@ web-serve: web
 
 # The desktop front end's figures (start-up, CPU per frame, draw calls,
 # allocations, input stamping, memory) from a real window; a private Xvfb
-# when there is no display.
+# when there is no display. Then the online board's: verified submissions
+# per second and post latency on SQLite and on a private PostgreSQL.
 bench: build
 	build/bin/qwel-bench
+	build/bin/qwel-board-bench
+
+# The online board on SQLite in build/board-data/, on 127.0.0.1:8080
+# (BOARD_LISTEN to change it); it prints its address.
+BOARD_LISTEN ?= 127.0.0.1:8080
+board: build
+	build/bin/qwel-board --data-dir build/board-data --listen $(BOARD_LISTEN)
 
 # 10,000 lost games and 100,000 completed potions with the bots; fails when
 # memory or the number of live tweens grows. Then the store's kill test.
