@@ -1,6 +1,6 @@
 # Everyday commands. `make` builds, `make test` runs every test under the
 # sanitizers, `make play` starts the game. Each installs what it needs first.
-.PHONY: all deps build test play bench board soak soak-store fuzz clean
+.PHONY: all deps build test play bench board soak soak-store fuzz web web-serve clean
 
 all: build
 
@@ -11,13 +11,27 @@ build: deps
 	@test -f build/build.ninja || cmake --preset default
 	cmake --build --preset default
 
-test: deps
+# The web build's tests load build/web/ in Chromium: it is made first.
+test: deps web
 	@test -f build/test/build.ninja || cmake --preset test
 	cmake --build --preset test
 	ctest --preset test
 
 play: build
 	scripts/play
+
+# The web build into build/web/ (the native build first: it bakes the
+# assets and makes the tool that writes the atlas for the page).
+web: build
+	@scripts/install-deps --web
+	@test -f build/wasm/build.ninja || cmake --preset web
+	cmake --build --preset web
+
+# Serves build/web/ on 127.0.0.1 (WEB_PORT, 8640) and prints the address.
+WEB_PORT ?= 8640
+web-serve: web
+	@echo "QWEL: http://127.0.0.1:$(WEB_PORT)/"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
 
 # The desktop front end's figures (start-up, CPU per frame, draw calls,
 # allocations, input stamping, memory) from a real window; a private Xvfb
