@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -151,6 +152,9 @@ class App final : public sdl::PumpSink {
   sdl::SwapPacer pacer_;
   double processCpuAtDraw_ = 0;
   FrameReport pendingReport_;
+  std::uint64_t framesShown_ = 0;
+  // How long the sounds are decoded ahead after each frame.
+  static constexpr std::chrono::microseconds kDecodeAheadBudget{2000};
   // While minimised the game still advances (timers, the music's queue), ten times a second.
   static constexpr Micros kHiddenPeriod = 100 * kMicrosPerMilli;
   bool quit_ = false;

@@ -32,7 +32,8 @@ void App::frame(Micros t) {
   feedScript(t);
   pump_->repeatsUpTo(t, *this);
   advance(t);
-  pictures_->poll();
+  // A picture asked for is decoded once the first frame is up, not before.
+  if (framesShown_ > 0) pictures_->poll();
   if (alSound_ != nullptr) alSound_->update();
 
   // A minimised window shows nothing: the game goes on, the drawing waits.
@@ -61,6 +62,9 @@ void App::present() {
   report.renderProcessCpuUs = clockMicros(CLOCK_PROCESS_CPUTIME_ID) - processCpuAtDraw_;
   report.swapBlockedUs = blocked;
   if (observer_ != nullptr) observer_->frame(report);
+  ++framesShown_;
+  // Between frames: the sounds not needed yet are decoded a little at a time.
+  if (alSound_ != nullptr && alSound_->decodingAhead()) alSound_->decodeAhead(kDecodeAheadBudget);
 }
 
 void App::shootBefore(Micros t) {
