@@ -78,6 +78,11 @@ class App final : public sdl::PumpSink {
 
  private:
   void setUp();
+  // Throws the failure naming the first damaged asset among those `which` takes.
+  void checkAssets(const std::function<bool(std::string_view path)>& which) const;
+  // The assets read before the first frame: all but the atlas textures (the
+  // one this window loads is checked on its own) and the pictures.
+  static bool readBeforeFirstFrame(std::string_view path);
   // Opens the record's store and returns the record it starts with.
   std::optional<double> chooseStore(const ScriptSettings& settings);
   void openSound(const std::string& assets);
@@ -135,6 +140,7 @@ class App final : public sdl::PumpSink {
   LoadedScene scene_;
   std::unique_ptr<gl::BakedFont> font_;
   std::unique_ptr<gl::Renderer> renderer_;
+  std::string atlasFile_;  // the atlas texture this window loaded
   std::unique_ptr<GameHost> host_;
   // Effects over the game that change none of its rules, watching the host;
   // its sound setting lives in its own store, never the record's.

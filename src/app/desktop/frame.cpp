@@ -62,7 +62,10 @@ void App::present() {
   report.renderProcessCpuUs = clockMicros(CLOCK_PROCESS_CPUTIME_ID) - processCpuAtDraw_;
   report.swapBlockedUs = blocked;
   if (observer_ != nullptr) observer_->frame(report);
-  ++framesShown_;
+  // The assets nothing has read yet are checked once the first frame is up,
+  // before anything reads them.
+  if (++framesShown_ == 1)
+    checkAssets([this](std::string_view path) { return !readBeforeFirstFrame(path) && path != atlasFile_; });
   // Between frames: the sounds not needed yet are decoded a little at a time.
   if (alSound_ != nullptr && alSound_->decodingAhead()) alSound_->decodeAhead(kDecodeAheadBudget);
 }
