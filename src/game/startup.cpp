@@ -61,6 +61,12 @@ void GameScene::start() {
   timerMovimentiCasuali = rt_.timers().makeRepeating(4000, [this] { ftimerMovimentiCasuali(); });
   rt_.timers().start(timerMovimentiCasuali);
   suonoBaffi = sound.makeInstance("_baffi");
+  // The doctor's voices are made now rather than at their first use, so that
+  // no frame of the game has to.
+  for (std::size_t k = 0; k < risate_.size(); ++k) {
+    risate_[k] = sound.makeInstance("_risata" + std::to_string(k + 1));
+    sospiri_[k] = sound.makeInstance("_sospiro" + std::to_string(k + 1));
+  }
   setupSharing();
   setupGameService();
   my_acc = &platform_.accelerometer;

@@ -60,7 +60,9 @@ class QuietAlsa {
 }  // namespace
 
 struct AlSoundSystem::Sound {
+  std::string asset;
   std::filesystem::path file;
+  bool opened = false;  // its headers read: the format and the length known
   int channels = 1;
   int frames = 0;
   int rate = 1;
@@ -70,13 +72,33 @@ struct AlSoundSystem::Sound {
   std::unique_ptr<VorbisFile> decoder;
   std::vector<short> pcm;
   int decodedFrames = 0;
-  bool ready() const { return streamed || !decoder; }
+  bool ready() const { return opened && (streamed || !decoder); }
+
+  // Reads the headers; a short sound keeps its decoder to be decoded later.
+  void open() {
+    if (opened) return;
+    try {
+      auto d = std::make_unique<VorbisFile>(file);
+      channels = d->channels();
+      rate = d->rate();
+      frames = static_cast<int>(d->frames());
+      streamed = frames > kStreamLongerThanS * rate;
+      if (!streamed) {
+        pcm.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
+        decoder = std::move(d);
+      }
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error("there is no sound asset '" + asset + "' (" + e.what() + ")");
+    }
+    opened = true;
+  }
   ALenum format() const { return channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16; }
   double lengthMs() const { return 1000.0 * frames / rate; }
 
   // Decodes up to maxFrames more; at the end the buffer is made and the
   // decoder and its memory let go.
   void decodeSome(int maxFrames) {
+    open();
     if (ready()) return;
     const int want = std::min(maxFrames, frames - decodedFrames);
     const int got = want > 0 ? decoder->read(pcm.data() + static_cast<std::ptrdiff_t>(decodedFrames) * channels, want) : 0;
@@ -310,27 +332,17 @@ AlSoundSystem::~AlSoundSystem() {
 
 AlSoundSystem::Sound& AlSoundSystem::sound(std::string_view asset) {
   if (auto it = sounds_.find(asset); it != sounds_.end()) return *it->second;
-  const std::filesystem::path file = dir_ / (std::string(asset) + ".ogg");
   auto s = std::make_unique<Sound>();
-  try {
-    // The headers give the format and the length; a short sound is decoded
-    // later, a little at a time between frames (decodeAhead), or whole when
-    // it is first played before that is done.
-    auto decoder = std::make_unique<VorbisFile>(file);
-    s->file = file;
-    s->channels = decoder->channels();
-    s->rate = decoder->rate();
-    s->frames = static_cast<int>(decoder->frames());
-    s->streamed = s->frames > kStreamLongerThanS * s->rate;
-    if (!s->streamed) {
-      s->pcm.resize(static_cast<std::size_t>(s->frames) * static_cast<std::size_t>(s->channels));
-      s->decoder = std::move(decoder);
-    }
-  } catch (const std::runtime_error& e) {
-    throw std::runtime_error("there is no sound asset '" + std::string(asset) + "' (" + e.what() + ")");
-  }
-  Sound& made = *sounds_.emplace(std::string(asset), std::move(s)).first->second;
-  if (!made.ready()) undecoded_.push_back(&made);
+  s->asset = asset;
+  s->file = dir_ / (s->asset + ".ogg");
+  // Nothing is read yet: the headers and, for a short sound, the samples
+  // come later, a little at a time between frames (decodeAhead), or at its
+  // first playing if that comes sooner.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(s->file, ec))
+    throw std::runtime_error("there is no sound asset '" + s->asset + "' (" + s->file.string() + " is missing)");
+  Sound& made = *sounds_.emplace(s->asset, std::move(s)).first->second;
+  undecoded_.push_back(&made);
   return made;
 }
 
@@ -350,6 +362,7 @@ std::shared_ptr<Playback> AlSoundSystem::play(Sound& s, double startMs, int repe
   update();
   if (!s.ready()) {
     // Played before it was decoded ahead: the rest now.
+    s.open();
     s.decodeSome(s.frames);
     std::erase(undecoded_, &s);
   }
