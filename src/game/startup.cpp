@@ -119,9 +119,24 @@ std::int32_t GameScene::randomBelow(std::int32_t n) {
 }
 
 Element& GameScene::element(const char* dottedPath) {
-  Element* e = platform_.scene.findPath(dottedPath);
+  for (auto& [path, cached] : elementCache_) {
+    if (path == dottedPath) return *cached;
+    if (path != nullptr) continue;
+    Element* e = platform_.scene.findPath(dottedPath);
+    if (e == nullptr) throw std::logic_error(std::string("scene element missing: ") + dottedPath);
+    path = dottedPath;
+    cached = e;
+    return *e;
+  }
+  Element* e = platform_.scene.findPath(dottedPath);  // more paths than the cache holds
   if (e == nullptr) throw std::logic_error(std::string("scene element missing: ") + dottedPath);
   return *e;
+}
+
+Element& GameScene::livello(std::int32_t n) {
+  static constexpr const char* kBands[] = {"pozione.livello1", "pozione.livello2", "pozione.livello3"};
+  if (n < 1 || n > 3) return pozione.child("livello" + std::to_string(n));  // names no band: throws
+  return element(kBands[n - 1]);
 }
 
 double GameScene::level() const { return pozione.child("liquido").height(); }
