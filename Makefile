@@ -22,8 +22,10 @@ play: build
 # The desktop front end's figures (start-up, CPU per frame, draw calls,
 # allocations, input stamping, memory) from a real window; a private Xvfb
 # when there is no display.
+# BENCH_ARGS: more options, e.g. "--runs 10 --sim-reference OLD/qwel-sim".
+BENCH_ARGS ?=
 bench: build
-	build/bin/qwel-bench
+	build/bin/qwel-bench $(BENCH_ARGS)
 
 # 10,000 lost games and 100,000 completed potions with the bots; fails when
 # memory or the number of live tweens grows. Then the store's kill test.
