@@ -1,6 +1,6 @@
 # Everyday commands. `make` builds, `make test` runs every test under the
 # sanitizers, `make play` starts the game. Each installs what it needs first.
-.PHONY: all deps build test play bench soak soak-store fuzz clean
+.PHONY: all deps build test play bench board soak soak-store fuzz web web-serve clean
 
 all: build
 
@@ -11,7 +11,8 @@ build: deps
 	@test -f build/build.ninja || cmake --preset default
 	cmake --build --preset default
 
-test: deps
+# The web build's tests load build/web/ in Chromium: it is made first.
+test: deps web
 	@test -f build/test/build.ninja || cmake --preset test
 	cmake --build --preset test
 	ctest --preset test
@@ -19,13 +20,34 @@ test: deps
 play: build
 	scripts/play
 
+# The web build into build/web/ (the native build first: it bakes the
+# assets and makes the tool that writes the atlas for the page).
+web: build
+	@scripts/install-deps --web
+	@test -f build/wasm/build.ninja || cmake --preset web
+	cmake --build --preset web
+
+# Serves build/web/ on 127.0.0.1 (WEB_PORT, 8640) and prints the address.
+WEB_PORT ?= 8640
+web-serve: web
+	@echo "QWEL: http://127.0.0.1:$(WEB_PORT)/"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
+
 # The desktop front end's figures (start-up, CPU per frame, draw calls,
 # allocations, input stamping, memory) from a real window; a private Xvfb
-# when there is no display.
-# BENCH_ARGS: more options, e.g. "--runs 10 --sim-reference OLD/qwel-sim".
+# when there is no display. Then the online board's: verified submissions
+# per second and post latency on SQLite and on a private PostgreSQL.
+# BENCH_ARGS: more options of qwel-bench, e.g. "--runs 10 --sim-reference OLD/qwel-sim".
 BENCH_ARGS ?=
 bench: build
 	build/bin/qwel-bench $(BENCH_ARGS)
+	build/bin/qwel-board-bench
+
+# The online board on SQLite in build/board-data/, on 127.0.0.1:8080
+# (BOARD_LISTEN to change it); it prints its address.
+BOARD_LISTEN ?= 127.0.0.1:8080
+board: build
+	build/bin/qwel-board --data-dir build/board-data --listen $(BOARD_LISTEN)
 
 # 10,000 lost games and 100,000 completed potions with the bots; fails when
 # memory or the number of live tweens grows. Then the store's kill test.

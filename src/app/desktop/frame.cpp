@@ -34,6 +34,8 @@ void App::frame(Micros t) {
   advance(t);
   // A picture asked for is decoded once the first frame is up, not before.
   if (framesShown_ > 0) pictures_->poll();
+  // The board's answers reach the game at this frame's instant, as the host's events.
+  if (board_) board_->poll();
   if (alSound_ != nullptr) alSound_->update();
 
   // A minimised window shows nothing: the game goes on, the drawing waits.

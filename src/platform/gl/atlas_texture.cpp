@@ -1,6 +1,8 @@
 #include "platform/gl/atlas_texture.hpp"
 
+#ifndef __EMSCRIPTEN__
 #include <zstd.h>
+#endif
 
 #include <algorithm>
 #include <fstream>
@@ -60,6 +62,13 @@ const AtlasTextureClass& atlasClassFor(const LoadedScene& scene, double pxPerUni
 
 void forEachBand(const AtlasTexture& texture, std::size_t level, std::vector<std::uint8_t>& buffer,
                  const std::function<void(int firstRow, int rows, const std::uint8_t* pixels)>& take) {
+#ifdef __EMSCRIPTEN__
+  // The web build has no zstd: its levels are pictures the page decoded (uploadLevel).
+  (void)buffer;
+  (void)take;
+  throw std::runtime_error("the atlas texture's level " + std::to_string(level) + " can only come from the page in the browser" +
+                           (texture.uploadLevel ? "" : " (none was given)"));
+#else
   const AtlasTexture::Level& l = texture.levels.at(level);
   auto fail = [&](const std::string& why) {
     return std::runtime_error("the atlas texture's level " + std::to_string(level) + " does not decompress (" + why +
@@ -90,6 +99,7 @@ void forEachBand(const AtlasTexture& texture, std::size_t level, std::vector<std
     left -= compressed;
   }
   if (row != l.height) throw fail("wrong size");
+#endif
 }
 
 void decompressLevel(const AtlasTexture& texture, std::size_t level, std::vector<std::uint8_t>& out) {

@@ -106,6 +106,10 @@ std::pair<int, int> uploadAtlas(GLuint texture, const AtlasTexture& atlas) {
     const auto level = static_cast<GLint>(i);
     glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, padded ? std::max(1, texW >> i) : l.width,
                  padded ? std::max(1, texH >> i) : l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (atlas.uploadLevel) {
+      atlas.uploadLevel(i);
+      continue;
+    }
     forEachBand(atlas, i, band, [&](int firstRow, int rows, const std::uint8_t* pixels) {
       glTexSubImage2D(GL_TEXTURE_2D, level, 0, firstRow, l.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     });
