@@ -37,8 +37,10 @@ web-serve: web
 # allocations, input stamping, memory) from a real window; a private Xvfb
 # when there is no display. Then the online board's: verified submissions
 # per second and post latency on SQLite and on a private PostgreSQL.
+# BENCH_ARGS: more options of qwel-bench, e.g. "--runs 10 --sim-reference OLD/qwel-sim".
+BENCH_ARGS ?=
 bench: build
-	build/bin/qwel-bench
+	build/bin/qwel-bench $(BENCH_ARGS)
 	build/bin/qwel-board-bench
 
 # The online board on SQLite in build/board-data/, on 127.0.0.1:8080
