@@ -1,0 +1,160 @@
+// One headless Debian chromium for a whole test run, and a game page in it:
+// the page's own functions (window.qwel) read through the DevTools protocol
+// without a user gesture, so a read never unlocks the page's audio, and
+// touches sent with stamps planned ahead of the game clock, so that each is
+// dispatched at its planned instant however late the browser delivers it.
+'use strict';
+
+const {chromium} = require('playwright-core');
+const art = require('./art');
+
+const CHROMIUM = process.env.QWEL_CHROMIUM || '/usr/bin/chromium';
+
+let launched = null;
+function browser() {
+  if (!launched) {
+    const args = ['--enable-unsafe-swiftshader', '--autoplay-policy=user-gesture-required'];
+    // Chromium's sandbox cannot start as root.
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    launched = chromium.launch({executablePath: CHROMIUM, headless: true, args});
+  }
+  return launched;
+}
+
+async function closeBrowser() {
+  if (launched) await (await launched).close();
+  launched = null;
+}
+
+// How far ahead of the game clock a touch is stamped: more than the
+// 65-230 ms a test's input takes to reach a software-rendered page.
+const AHEAD = 400;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+class Game {
+  constructor(context, page, cdp) {
+    this.context = context;
+    this.page = page;
+    this.cdp = cdp;
+    this.errors = [];     // uncaught exceptions in the page
+    this.messages = [];   // everything it wrote to the console
+    page.on('pageerror', (e) => this.errors.push(String(e && e.stack || e)));
+    page.on('console', (m) => this.messages.push(`${m.type()}: ${m.text()}`));
+  }
+
+  // Evaluates an expression in the page, as no user gesture would.
+  async eval(expression) {
+    const r = await this.cdp.send('Runtime.evaluate',
+      {expression, returnByValue: true, awaitPromise: true, userGesture: false});
+    if (r.exceptionDetails) {
+      const d = r.exceptionDetails;
+      throw new Error(`page: ${expression}: ${d.exception && d.exception.description || d.text}`);
+    }
+    return r.result.value;
+  }
+
+  async waitFor(expression, {timeout = 30000, what = expression} = {}) {
+    const end = Date.now() + timeout;
+    for (;;) {
+      const v = await this.eval(expression).catch(() => undefined);
+      if (v) return v;
+      if (Date.now() > end) throw new Error(`timed out waiting for ${what}\n${this.diagnostics()}`);
+      await sleep(40);
+    }
+  }
+
+  diagnostics() {
+    const tail = this.messages.slice(-15).join('\n  ');
+    return `page errors: ${this.errors.join('\n') || 'none'}\nlast console messages:\n  ${tail}`;
+  }
+
+  waitRunning(timeout = 45000) {
+    return this.waitFor('document.body && document.body.dataset.qwel === "running" && !!window.qwel',
+                        {timeout, what: 'the game\'s first frame'});
+  }
+
+  async state() { return JSON.parse(await this.eval('qwel.state()')); }
+  now() { return this.eval('qwel.now()'); }
+  lines() { return this.eval('qwel.lines()'); }
+
+  // Polls the state until `test(state)` holds.
+  async waitState(test, {timeout = 30000, what = 'a state'} = {}) {
+    const end = Date.now() + timeout;
+    for (;;) {
+      const s = await this.state();
+      if (test(s)) return s;
+      if (Date.now() > end) throw new Error(`timed out waiting for ${what}; last state ${s.state} at ${s.t}\n${this.diagnostics()}`);
+      await sleep(40);
+    }
+  }
+
+  // Waits until the game clock has passed t.
+  async waitClock(t) {
+    for (;;) {
+      const now = await this.now();
+      if (now >= t) return now;
+      await sleep(Math.min(200, Math.max(10, t - now)));
+    }
+  }
+
+  // A stage point in the page's CSS pixels, through the canvas's place and
+  // the size of its drawing buffer (the screen the game fits its stage to).
+  async screenPoint(stage) {
+    const c = await this.eval(`(() => { const c = document.getElementById('canvas'); const r = c.getBoundingClientRect();
+      return {left: r.left, top: r.top, width: r.width, height: r.height, w: c.width, h: c.height}; })()`);
+    const p = art.toScreen(art.stageFit(c.w, c.h), stage);
+    return {x: c.left + p.x * c.width / c.w, y: c.top + p.y * c.height / c.h};
+  }
+
+  // The game clock a little ahead of now: the instant to stamp the next touch.
+  async ahead(ms = AHEAD) { return (await this.now()) + ms; }
+
+  // A touch stamped at game time `at` (ms, the page's performance.now clock).
+  async touch(type, at, stage = {x: 320, y: 480}) {
+    const origin = await this.origin();
+    const points = type === 'touchEnd' || type === 'touchCancel' ? [] : [await this.screenPoint(stage)];
+    await this.cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points, timestamp: (origin + at) / 1000});
+  }
+
+  async origin() {
+    if (this.timeOrigin === undefined) this.timeOrigin = await this.eval('performance.timeOrigin');
+    return this.timeOrigin;
+  }
+
+  // A finger down at `at` and up `ms` later, both stamped ahead.
+  async tap(at, ms, stage) {
+    await this.touch('touchStart', at, stage);
+    await this.touch('touchEnd', at + ms, stage);
+  }
+
+  // The canvas as the page shows it, in device pixels.
+  async shot() {
+    return this.page.locator('#canvas').screenshot({scale: 'device', animations: 'allow', caret: 'initial'});
+  }
+
+  async reload() {
+    this.timeOrigin = undefined;
+    await this.page.reload({waitUntil: 'load'});
+  }
+
+  close() { return this.context.close(); }
+}
+
+// A phone by default: 360 x 640 CSS pixels at twice the density, touch.
+const PHONE = {viewport: {width: 360, height: 640}, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+
+// Opens the game served at `url` (plus `query`) in a fresh context.
+// initScripts run in the page before any of its own scripts.
+async function openGame(url, {query = '', context: options = PHONE, initScripts = [], wait = true} = {}) {
+  const context = await (await browser()).newContext({...options, acceptDownloads: true});
+  for (const s of initScripts) await context.addInitScript(s);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  const game = new Game(context, page, cdp);
+  await page.goto(url + query, {waitUntil: 'load'});
+  if (wait) await game.waitRunning();
+  return game;
+}
+
+module.exports = {browser, closeBrowser, openGame, Game, PHONE, AHEAD, sleep};
