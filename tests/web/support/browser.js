@@ -157,4 +157,16 @@ async function openGame(url, {query = '', context: options = PHONE, initScripts 
   return game;
 }
 
-module.exports = {browser, closeBrowser, openGame, Game, PHONE, AHEAD, sleep};
+// Runs `body` on a game page opened as openGame does, then checks that
+// nothing in the page threw, and closes it whatever happened.
+async function withGame(url, options, body) {
+  const game = await openGame(url, options);
+  try {
+    await body(game);
+    if (game.errors.length) throw new Error(`the page threw:\n${game.errors.join('\n')}`);
+  } finally {
+    await game.close();
+  }
+}
+
+module.exports = {browser, closeBrowser, openGame, withGame, Game, PHONE, AHEAD, sleep};
