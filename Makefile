@@ -21,9 +21,10 @@ play: build
 
 # The desktop front end's figures (start-up, CPU per frame, draw calls,
 # allocations, input stamping, memory) from a real window; a private Xvfb
-# when there is no display.
+# when there is no display. Then the web build's (bytes, first frame).
 bench: build
 	build/bin/qwel-bench
+	node bench/web/bench.js
 
 # 10,000 lost games and 100,000 completed potions with the bots; fails when
 # memory or the number of live tweens grows. Then the store's kill test.

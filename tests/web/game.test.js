@@ -13,7 +13,11 @@ const art = require('./support/art');
 const png = require('./support/png');
 const web = require('./support/web_dir');
 const sim = require('./support/sim');
+const {parseLines} = sim;
 const {scene, expectLiquid} = require('./support/checks');
+
+// The game's pour lines (DOWN, UP) with their instants.
+const timed = (lines) => parseLines(lines).filter((l) => l.kind === 'console' && (l.text === 'DOWN' || l.text === 'UP'));
 
 let server;
 before(async () => { server = await serve(web.dir()); });
@@ -44,21 +48,20 @@ describe('the page', () => {
     await withGame(server.url, {}, async (game) => {
       await waitReady(game);
       // A second finger while the first is down pours nothing of its own:
-      // one DOWN, one UP, at the first finger's instants.
+      // one DOWN and one UP, at the first finger's instants.
       const at = await game.ahead();
-      const origin = await game.origin();
       const p1 = await game.screenPoint(FREE), p2 = await game.screenPoint({x: 200, y: 700});
-      const send = (type, t, points) =>
-        game.cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points, timestamp: (origin + t) / 1000});
+      const send = async (type, t, points) =>
+        game.cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points, timestamp: await game.stamp(t)});
       await send('touchStart', at, [p1]);
       await send('touchStart', at + 30, [p1, p2]);
-      await send('touchEnd', at + 60, [p1]);      // the second finger lifts
+      await send('touchEnd', at + 60, [p1]);        // the second finger lifts
       await send('touchStart', at + 90, [p1, p2]);  // and comes down again
-      await send('touchEnd', at + 120, []);        // both lift
+      await send('touchEnd', at + 120, []);         // both lift
       await game.waitClock(at + 120 + SETTLE);
-      const texts = consoleTexts(await game.lines());
-      assert.equal(texts.filter((t) => t === 'DOWN').length, 1, texts.join(' '));
-      assert.equal(texts.filter((t) => t === 'UP').length, 1, texts.join(' '));
+      const pours = timed(await game.lines());
+      assert.deepEqual(pours.map((l) => l.text), ['DOWN', 'UP'], JSON.stringify(pours));
+      assert.ok(Math.abs(pours[1].t - pours[0].t - 120) < 0.002, `held ${pours[1].t - pours[0].t} ms, not 120`);
 
       // A double tap and a drag on the canvas leave the page as it was.
       await game.page.touchscreen.tap(180, 300);
@@ -66,7 +69,32 @@ describe('the page', () => {
       await sleep(400);
       const view = await game.eval('({scale: visualViewport.scale, x: scrollX, y: scrollY})');
       assert.deepEqual(view, {scale: 1, x: 0, y: 0});
+    });
   });
+
+  // An incoming call or a system gesture cancels the touch: the finger is
+  // lifted at the cancel's own instant, as at a touchend.
+  for (const lift of ['touchEnd', 'touchCancel']) {
+    test(`a ${lift} releases the finger at its own instant`, async () => {
+      await withGame(server.url, {}, async (game) => {
+        await waitReady(game);
+        const at = await game.ahead();
+        await game.touch('touchStart', at, FREE);
+        await game.touch(lift, at + 73.5, FREE);
+        await game.waitClock(at + 73.5 + SETTLE);
+        const pours = timed(await game.lines());
+        assert.deepEqual(pours.map((l) => l.text), ['DOWN', 'UP']);
+        assert.ok(Math.abs(pours[1].t - pours[0].t - 73.5) < 0.002, `held ${pours[1].t - pours[0].t} ms, not 73.5`);
+      });
+    });
+  }
+
+  test('a phone held sideways is asked to turn upright, and held upright is not', async () => {
+    for (const [viewport, shown] of [[{width: 844, height: 390}, true], [{width: 390, height: 844}, false]]) {
+      await withGame(server.url, {context: {...PHONE, viewport, deviceScaleFactor: 3}}, async (game) => {
+        assert.equal(await game.page.locator('#upright').isVisible(), shown, `at ${viewport.width} x ${viewport.height}`);
+      });
+    }
   });
 });
 

@@ -18,4 +18,10 @@ if (files.length === 0) {
   console.error('usage: node run.js TEST.js...');
   process.exit(2);
 }
+try {
+  require('./support/web_dir').dir();
+} catch (e) {
+  console.error(`web tests: ${e.message}`);
+  process.exit(1);
+}
 for (const f of files) require(path.resolve(__dirname, f));

@@ -107,19 +107,27 @@ class Game {
     return {x: c.left + p.x * c.width / c.w, y: c.top + p.y * c.height / c.h};
   }
 
-  // The game clock a little ahead of now: the instant to stamp the next touch.
-  async ahead(ms = AHEAD) { return (await this.now()) + ms; }
+  // The game clock a little ahead of now, on a whole millisecond: the
+  // instant to stamp the next touch.
+  async ahead(ms = AHEAD) { return Math.ceil((await this.now()) + ms); }
 
-  // A touch stamped at game time `at` (ms, the page's performance.now clock).
+  // A touch stamped at game time `at` (ms on the clock of qwel.now()).
   async touch(type, at, stage = {x: 320, y: 480}) {
-    const origin = await this.origin();
     const points = type === 'touchEnd' || type === 'touchCancel' ? [] : [await this.screenPoint(stage)];
-    await this.cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points, timestamp: (origin + at) / 1000});
+    await this.cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points, timestamp: await this.stamp(at)});
   }
 
-  async origin() {
-    if (this.timeOrigin === undefined) this.timeOrigin = await this.eval('performance.timeOrigin');
-    return this.timeOrigin;
+  // The DevTools protocol's stamp (seconds since the epoch) of game time
+  // `at`: the page's time origin plus where the game clock stands on
+  // performance.now()'s.
+  async stamp(at) {
+    if (this.timeOrigin === undefined) {
+      const [origin, before, now, after] = await this.eval(
+        '[performance.timeOrigin, performance.now(), qwel.now(), performance.now()]');
+      this.timeOrigin = origin;
+      this.clockOffset = (before + after) / 2 - now;
+    }
+    return (this.timeOrigin + this.clockOffset + at) / 1000;
   }
 
   // A finger down at `at` and up `ms` later, both stamped ahead.
@@ -134,7 +142,7 @@ class Game {
   }
 
   async reload() {
-    this.timeOrigin = undefined;
+    this.timeOrigin = undefined;  // a new page, a new clock
     await this.page.reload({waitUntil: 'load'});
   }
 
