@@ -95,7 +95,7 @@ describe('offline', () => {
       assert.match(names[0], /^qwel-[0-9a-f]{16}$/);
       await game.reload();
       await game.waitRunning();
-      assert.equal(await game.eval('document.documentElement.outerHTML.includes("the next build")'), true,
+      assert.equal(await game.eval('new XMLSerializer().serializeToString(document).includes("the next build")'), true,
                    'the page should be the new build\'s');
     }).finally(async () => {
       await own.stop();
