@@ -115,27 +115,43 @@ const SHARE_SHEET = `
     window.__shared.push({title: data.title, text: data.text, url: data.url, files});
   };`;
 
+// Taps the share button once the game is lost and the button has come to
+// rest where qwel-sim puts it.
+async function shareAtGameOver(game) {
+  const [rest] = statesOf(runSim('miss\nwait 3000\ndump\n', ['--quiet']));
+  const place = rest.elements['_top.cmdShare'].x;
+  await missPotion(game);
+  const s = await game.waitState((t) => t.elements['_top.cmdShare'].x === place, {what: 'the share button in place'});
+  const at = await game.ahead();
+  await game.tap(at, 40, art.centreOf(scene(), s, '_top.cmdShare'));
+  await game.waitClock(at + 40 + SETTLE);
+}
+
+const MESSAGE = /OMG! I mixed 0 potions in the #QWEL, #Brewfiend game on /;
+
 describe('sharing', () => {
-  test('the share button hands the share sheet the score\'s message and the 512 x 512 picture', async () => {
+  test('the share button hands a share sheet the score\'s message and the 512 x 512 picture', async () => {
     await withGame(server.url, {initScripts: [SHARE_SHEET]}, async (game) => {
-      // Where the share button comes to rest at game over, as qwel-sim says.
-      const [rest] = statesOf(runSim('miss\nwait 3000\ndump\n', ['--quiet']));
-      const place = rest.elements['_top.cmdShare'].x;
-      await missPotion(game);
-      const s = await game.waitState((t) => t.elements['_top.cmdShare'].x === place, {what: 'the share button in place'});
-      const at = await game.ahead();
-      await game.tap(at, 40, art.centreOf(scene(), s, '_top.cmdShare'));
-      await game.waitClock(at + 40 + SETTLE);
+      await shareAtGameOver(game);
       const shared = await game.waitFor('window.__shared.length > 0 && window.__shared', {timeout: 10000, what: 'a share'});
       assert.equal(shared.length, 1);
-      const text = [shared[0].title, shared[0].text, shared[0].url].join(' ');
-      assert.match(text, /OMG! I mixed 0 potions in the #QWEL, #Brewfiend game on /);
+      assert.match([shared[0].title, shared[0].text, shared[0].url].join(' '), MESSAGE);
       assert.equal(shared[0].files.length, 1);
+      assert.equal(shared[0].files[0].type, 'image/png');
       const picture = png.header(Buffer.from(shared[0].files[0].bytes));
       assert.deepEqual([picture.width, picture.height], [512, 512]);
-      assert.equal(shared[0].files[0].type, 'image/png');
       await game.waitFor('qwel.lines().some((l) => l.endsWith(" console: Generic share completed."))',
                          {timeout: 5000, what: 'the share dialog\'s notice'});
+    });
+  });
+
+  test('without a share sheet the message goes to the clipboard and a toast says so', async () => {
+    await withGame(server.url, {}, async (game) => {
+      await game.context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin: new URL(server.url).origin});
+      await shareAtGameOver(game);
+      await game.page.locator('#toast').waitFor({state: 'visible', timeout: 10000});
+      assert.notEqual((await game.page.locator('#toast').innerText()).trim(), '');
+      assert.match(await game.page.evaluate(() => navigator.clipboard.readText()), MESSAGE);
     });
   });
 });
