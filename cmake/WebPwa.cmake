@@ -1,8 +1,8 @@
 # Makes the web build installable and playable offline: the web manifest,
 # the game's icons (192 and 512 pixels, drawn from the scene's art by the
-# native build's share-picture baker), the script that registers the
-# service worker, and the service worker itself, written last over the
-# finished folder so that its cache is named after exactly these files.
+# native build's share-picture baker) and the service worker the page
+# registers, written last over the finished folder so that its cache is
+# named after exactly the files the build made.
 #
 #   qwel_web_pwa(WEB_DIR <build/web> BAKER <qwel-bake-share-picture> SCENE_SVG <scene.svg>
 #                AFTER <every target that writes into WEB_DIR>)
@@ -11,17 +11,17 @@ function(qwel_web_pwa)
   set(src ${PROJECT_SOURCE_DIR}/web/pwa)
   set(outputs)
   foreach(size 192 512)
-    set(icon ${PWA_WEB_DIR}/icons/icon-${size}.png)
+    set(icon ${PWA_WEB_DIR}/icon-${size}.png)
     add_custom_command(
       OUTPUT ${icon}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${PWA_WEB_DIR}/icons
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PWA_WEB_DIR}
       COMMAND ${PWA_BAKER} ${src}/icon.svg ${PWA_SCENE_SVG} ${icon} ${size}
       DEPENDS ${src}/icon.svg ${PWA_SCENE_SVG} ${PWA_BAKER}
       COMMENT "Baking the ${size} px icon"
       VERBATIM)
     list(APPEND outputs ${icon})
   endforeach()
-  foreach(file manifest.webmanifest pwa.js)
+  foreach(file manifest.webmanifest)
     add_custom_command(
       OUTPUT ${PWA_WEB_DIR}/${file}
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${src}/${file} ${PWA_WEB_DIR}/${file}
