@@ -44,6 +44,30 @@ describe('the page', () => {
     });
   });
 
+  test('on a slow network the loading screen shows the download\'s progress until the first frame', async () => {
+    await withGame(server.url, {wait: false, beforeLoad: async (game) => {
+      await game.cdp.send('Network.enable');
+      await game.cdp.send('Network.emulateNetworkConditions',
+        {offline: false, latency: 40, downloadThroughput: 400 * 1024, uploadThroughput: 100 * 1024});
+    }}, async (game) => {
+      const seen = [];
+      for (const end = Date.now() + 60000; ;) {
+        if (Date.now() > end) throw new Error(`no first frame in 60 s\n${game.diagnostics()}`);
+        const p = await game.eval(`(() => { const l = document.getElementById('loading');
+          const fill = l && l.querySelector('.fill');
+          return {running: document.body && document.body.dataset.qwel === 'running',
+                  shown: !!l && !l.hidden && getComputedStyle(l).display !== 'none',
+                  fill: fill ? parseFloat(fill.style.width) : null}; })()`).catch(() => null);
+        if (p && p.running) break;
+        if (p && p.shown && p.fill !== null) seen.push(p.fill);
+        await sleep(50);
+      }
+      const between = seen.filter((f) => f > 0 && f < 100);
+      assert.ok(between.length >= 2, `the bar should fill by steps while loading: ${seen.join(' ')}`);
+      assert.deepEqual(seen, [...seen].sort((a, b) => a - b), 'the bar never goes back');
+    });
+  });
+
   test('is a phone page: one finger pours, a double tap zooms nothing and the page never scrolls', async () => {
     await withGame(server.url, {}, async (game) => {
       await waitReady(game);

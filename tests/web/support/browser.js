@@ -154,13 +154,16 @@ const PHONE = {viewport: {width: 360, height: 640}, deviceScaleFactor: 2, isMobi
 
 // Opens the game served at `url` (plus `query`) in a fresh context.
 // initScripts run in the page before any of its own scripts.
-async function openGame(url, {query = '', context: options = PHONE, initScripts = [], wait = true} = {}) {
+// beforeLoad(game) runs before the page is opened (to set network
+// conditions, say).
+async function openGame(url, {query = '', context: options = PHONE, initScripts = [], wait = true, beforeLoad} = {}) {
   const context = await (await browser()).newContext({...options, acceptDownloads: true});
   for (const s of initScripts) await context.addInitScript(s);
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   const game = new Game(context, page, cdp);
-  await page.goto(url + query, {waitUntil: 'load'});
+  if (beforeLoad) await beforeLoad(game);
+  await page.goto(url + query, {waitUntil: wait ? 'load' : 'commit'});
   if (wait) await game.waitRunning();
   return game;
 }
