@@ -4,8 +4,11 @@
 # registers, written last over the finished folder so that its cache is
 # named after exactly the files the build made.
 #
+# Included by the web build; once every target is defined it calls
 #   qwel_web_pwa(WEB_DIR <build/web> BAKER <qwel-bake-share-picture> SCENE_SVG <scene.svg>
 #                AFTER <every target that writes into WEB_DIR>)
+# with the web build's folder, the native build's baker and the targets of
+# src/app/web (the page's program and files).
 function(qwel_web_pwa)
   cmake_parse_arguments(PWA "" "WEB_DIR;BAKER;SCENE_SVG" "AFTER" ${ARGN})
   set(src ${PROJECT_SOURCE_DIR}/web/pwa)
@@ -40,3 +43,10 @@ function(qwel_web_pwa)
     VERBATIM)
   add_dependencies(qwel_web_service_worker qwel_web_pwa_files ${PWA_AFTER})
 endfunction()
+
+function(qwel_web_pwa_for_the_page)
+  get_property(page_targets DIRECTORY ${PROJECT_SOURCE_DIR}/src/app/web PROPERTY BUILDSYSTEM_TARGETS)
+  qwel_web_pwa(WEB_DIR ${QWEL_WEB_OUT} BAKER ${QWEL_NATIVE_BUILD}/bin/qwel-bake-share-picture
+               SCENE_SVG ${PROJECT_SOURCE_DIR}/assets/scene.svg AFTER ${page_targets})
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qwel_web_pwa_for_the_page)
