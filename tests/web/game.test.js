@@ -151,8 +151,11 @@ describe('a game', () => {
     });
   });
 
-  test('the record survives a reload of the page', async () => {
-    await withGame(server.url, {}, async (game) => {
+  test('the record survives a reload of the page, and the page asks for storage that lasts', async () => {
+    const persistAsked = `window.__persistAsked = 0;
+      if (navigator.storage) navigator.storage.persist = async () => { ++window.__persistAsked; return true; };`;
+    await withGame(server.url, {initScripts: [persistAsked]}, async (game) => {
+      assert.ok(await game.eval('window.__persistAsked') >= 1, 'navigator.storage.persist() should be asked');
       await completePotion(game);
       await missPotion(game);
       const keys = await game.eval('Object.keys(localStorage)');
