@@ -82,7 +82,7 @@ describe('the page', () => {
       await send('touchEnd', at + 60, [p1]);        // the second finger lifts
       await send('touchStart', at + 90, [p1, p2]);  // and comes down again
       await send('touchEnd', at + 120, []);         // both lift
-      await game.waitClock(at + 120 + SETTLE);
+      await game.waitCount('UP', 1);
       const pours = timed(await game.lines());
       assert.deepEqual(pours.map((l) => l.text), ['DOWN', 'UP'], JSON.stringify(pours));
       assert.ok(Math.abs(pours[1].t - pours[0].t - 120) < 0.002, `held ${pours[1].t - pours[0].t} ms, not 120`);
@@ -105,7 +105,7 @@ describe('the page', () => {
         const at = await game.ahead();
         await game.touch('touchStart', at, FREE);
         await game.touch(lift, at + 73.5, FREE);
-        await game.waitClock(at + 73.5 + SETTLE);
+        await game.waitCount('UP', 1);
         const pours = timed(await game.lines());
         assert.deepEqual(pours.map((l) => l.text), ['DOWN', 'UP']);
         assert.ok(Math.abs(pours[1].t - pours[0].t - 73.5) < 0.002, `held ${pours[1].t - pours[0].t} ms, not 73.5`);
@@ -258,7 +258,7 @@ describe('the platform', () => {
       await sleep(150);
       await game.eval('__lose.restoreContext()');
       await game.waitFor('__restored === 1', {timeout: 10000, what: 'the context restored'});
-      await game.waitClock(at + hold + SETTLE);
+      await game.waitCount('UP', 1);
       s = await game.waitState((t) => t.state === 'between' || t.state === 'arriving', {what: 'the band met'});
       assert.ok(consoleTexts(await game.lines()).includes('OK'));
       if (s.state === 'between') {

@@ -89,6 +89,18 @@ class Game {
     }
   }
 
+  // How many of the game's console lines say `text` ("UP", "OK", ...).
+  count(text) {
+    return this.eval(`qwel.lines().filter((l) => l.endsWith(' console: ' + ${JSON.stringify(text)})).length`);
+  }
+
+  // Waits until `n` console lines say `text`: until the game has run what
+  // a planned touch did, however few frames the page draws.
+  waitCount(text, n, {timeout = 30000} = {}) {
+    return this.waitFor(`qwel.lines().filter((l) => l.endsWith(' console: ' + ${JSON.stringify(text)})).length >= ${n}`,
+                        {timeout, what: `${n} "${text}" lines`});
+  }
+
   // Waits until the game clock has passed t.
   async waitClock(t) {
     for (;;) {

@@ -28,11 +28,12 @@ async function completePotion(game) {
     const b = s.elements[`pozione.livello${band}`];
     assert.ok(b.visible, `band ${band} should be showing`);
     const target = curve.timeFor(b.y + b.height / 2);
-    const at = await game.ahead(), hold = target - poured;
-    await game.tap(at, hold, FREE);
+    const ups = await game.count('UP');
+    const at = await game.ahead();
+    await game.tap(at, target - poured, FREE);
     poured = target;
-    await game.waitClock(at + hold + SETTLE);
-    s = await game.waitState((t) => t.state !== 'pouring', {what: `band ${band} judged`});
+    await game.waitCount('UP', ups + 1);
+    s = await game.state();
     if (band < s.numLivelli) assert.equal(s.state, 'between', `band ${band} should be met`);
   }
   s = await game.waitState((t) => t.punteggio === score + 1, {what: 'the potion scored'});
@@ -43,9 +44,9 @@ async function completePotion(game) {
 // missed, and waits for the new-game button to stand on the table.
 async function missPotion(game) {
   await game.waitState((s) => s.state === 'ready' || s.state === 'between', {what: 'a glass waiting for a press'});
-  const at = await game.ahead();
-  await game.tap(at, 20, FREE);
-  await game.waitClock(at + SETTLE);
+  const ups = await game.count('UP');
+  await game.tap(await game.ahead(), 20, FREE);
+  await game.waitCount('UP', ups + 1);
   return game.waitState((s) => s.state === 'gameover' && s.elements.cmdNuovo.y === s.elements.tavolo.y,
                         {what: 'the new-game button on the table'});
 }
