@@ -1,6 +1,6 @@
 # Everyday commands. `make` builds, `make test` runs every test under the
 # sanitizers, `make play` starts the game. Each installs what it needs first.
-.PHONY: all deps build test play bench soak soak-store fuzz clean
+.PHONY: all deps build test play bench soak soak-store fuzz web web-serve clean
 
 all: build
 
@@ -18,6 +18,19 @@ test: deps
 
 play: build
 	scripts/play
+
+# The web build into build/web/ (the native build first: it bakes the
+# assets and makes the tool that writes the atlas for the page).
+web: build
+	@scripts/install-deps --web
+	@test -f build/wasm/build.ninja || NODE_PATH=/usr/share/nodejs cmake --preset web
+	NODE_PATH=/usr/share/nodejs cmake --build --preset web
+
+# Serves build/web/ on 127.0.0.1 (WEB_PORT, 8640) and prints the address.
+WEB_PORT ?= 8640
+web-serve: web
+	@echo "QWEL: http://127.0.0.1:$(WEB_PORT)/"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
 
 # The desktop front end's figures (start-up, CPU per frame, draw calls,
 # allocations, input stamping, memory) from a real window; a private Xvfb

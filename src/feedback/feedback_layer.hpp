@@ -103,8 +103,6 @@ class FeedbackLayer final : public gl::DrawOverlay {
   double record_seen_ = 0;
   std::string state_seen_;
   std::optional<Band> shownBand_;  // the band on show at the last look
-  double level_seen_ = 0;
-  int pose_seen_ = 1;
 
   // Effects under way, by their start on the game clock.
   std::optional<Micros> bandMet_;

@@ -4,16 +4,15 @@
 // ("12.5"); never an exponent, never a lone point.
 #pragma once
 
-#include <charconv>
 #include <string>
+
+#include "runtime/decimal_text.hpp"
 
 namespace qwel {
 
 inline std::string numberText(double value) {
   if (value == 0) return "0";  // also for -0
-  char buf[400];  // the longest fixed form of a double is under 330 characters
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  return std::string(buf, r.ptr);
+  return shortestDecimal(value, true);
 }
 
 }  // namespace qwel

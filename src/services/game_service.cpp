@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "game/game_scene.hpp"
+#include "runtime/decimal_text.hpp"
 #include "seams/achievements.hpp"
 #include "services/game_config.hpp"
 
@@ -33,7 +34,7 @@ std::optional<double> plainDecimal(const std::string& text) {
   }
   if (end != text.size()) return std::nullopt;
   double value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  const auto result = parseDecimalText(text.data(), text.data() + text.size(), value, true);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }

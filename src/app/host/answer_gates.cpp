@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "runtime/decimal_text.hpp"
+
 namespace qwel::host {
 
 namespace {
@@ -136,7 +138,7 @@ void GatedPlayGames::deliverScores(const InputEvent& e) {
     // leading number, 0 when it has none or it is out of range.
     const std::string& t = e.texts[i];
     double raw = 0;
-    if (std::from_chars(t.data(), t.data() + t.size(), raw).ec == std::errc() && std::isfinite(raw)) entry.rawScore = raw;
+    if (parseDecimalText(t.data(), t.data() + t.size(), raw).ec == std::errc() && std::isfinite(raw)) entry.rawScore = raw;
     entry.rank = static_cast<double>(i + 1);
     entry.displayRank = std::to_string(i + 1);
     entry.playerName = "player" + std::to_string(i + 1);

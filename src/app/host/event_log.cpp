@@ -4,6 +4,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "runtime/decimal_text.hpp"
+
 namespace qwel {
 
 std::string formatMillis(Micros t) {
@@ -23,9 +25,7 @@ std::string formatMillis(Micros t) {
 std::string formatNumber(double v) {
   if (v == 0) return "0";  // also for -0
   if (!std::isfinite(v)) return std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
-  char buf[64];
-  const auto result = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, result.ptr);
+  return shortestDecimal(v);
 }
 
 std::string jsonText(std::string_view s) { return nlohmann::json(std::string(s)).dump(); }

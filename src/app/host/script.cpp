@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "runtime/decimal_text.hpp"
+
 namespace qwel {
 
 namespace {
@@ -89,7 +91,7 @@ std::optional<double> parseDecimal(const std::string& s) {
   if (s.empty()) return std::nullopt;
   double v = 0;
   const char* end = s.data() + s.size();
-  const auto r = std::from_chars(s.data(), end, v);
+  const auto r = parseDecimalText(s.data(), end, v);
   if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return std::nullopt;
   return v;
 }

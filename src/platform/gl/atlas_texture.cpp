@@ -1,6 +1,8 @@
 #include "platform/gl/atlas_texture.hpp"
 
+#ifndef __EMSCRIPTEN__
 #include <zstd.h>
+#endif
 
 #include <algorithm>
 #include <fstream>
@@ -58,6 +60,12 @@ const AtlasTextureClass& atlasClassFor(const LoadedScene& scene, double pxPerUni
 }
 
 void decompressLevel(const AtlasTexture& texture, std::size_t level, std::vector<std::uint8_t>& out) {
+#ifdef __EMSCRIPTEN__
+  // The web build has no zstd: its levels are pictures the page decoded (uploadLevel).
+  (void)out;
+  throw std::runtime_error("the atlas texture's level " + std::to_string(level) + " can only come from the page in the browser" +
+                           (texture.uploadLevel ? "" : " (none was given)"));
+#else
   const AtlasTexture::Level& l = texture.levels.at(level);
   const std::size_t expected = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height) * 4;
   out.resize(expected);
@@ -65,6 +73,7 @@ void decompressLevel(const AtlasTexture& texture, std::size_t level, std::vector
   if (ZSTD_isError(n) || n != expected)
     throw std::runtime_error("the atlas texture's level " + std::to_string(level) + " does not decompress (" +
                              (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "wrong size") + ")");
+#endif
 }
 
 }  // namespace qwel::gl

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct AtlasTexture {
   std::vector<Level> levels;       // levels[0] is the largest
   std::vector<std::uint8_t> bytes;  // the file, compressed
   double unitsPerTexel = 1;        // sprite uv units per texel of levels[0]
+  // In the browser the levels are pictures the page decoded, not bytes:
+  // when set, this puts level i into the bound texture at its top-left
+  // corner (the renderer has sized the level already), and bytes is empty.
+  std::function<void(std::size_t level)> uploadLevel;
 };
 
 // Reads one texture file. Throws std::runtime_error naming the file when it

@@ -43,8 +43,8 @@ void cutToProfile(GlassProfile profile, double x0, double x1, double y0, double 
     const auto [yb, wb] = profile[i + 1];
     const double lo = std::max(ya, y0), hi = std::min(yb, y1);
     if (hi <= lo) continue;
-    const auto halfWidth = [&](double y) { return wa + (wb - wa) * (y - ya) / (yb - ya); };
-    const double wLo = halfWidth(lo), wHi = halfWidth(hi);
+    // (no lambda over the bindings: clang 14, the web build's, cannot capture them)
+    const double wLo = wa + (wb - wa) * (lo - ya) / (yb - ya), wHi = wa + (wb - wa) * (hi - ya) / (yb - ya);
     const double leftLo = std::max(x0, -wLo), rightLo = std::min(x1, wLo);
     const double leftHi = std::max(x0, -wHi), rightHi = std::min(x1, wHi);
     if (rightLo <= leftLo && rightHi <= leftHi) continue;

@@ -102,8 +102,14 @@ std::pair<int, int> uploadAtlas(GLuint texture, const AtlasTexture& atlas) {
   std::vector<std::uint8_t> pixels;
   for (std::size_t i = 0; i < atlas.levels.size(); ++i) {
     const auto& l = atlas.levels[i];
-    decompressLevel(atlas, i, pixels);
     const auto level = static_cast<GLint>(i);
+    if (atlas.uploadLevel) {
+      glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, padded ? std::max(1, texW >> i) : l.width,
+                   padded ? std::max(1, texH >> i) : l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      atlas.uploadLevel(i);
+      continue;
+    }
+    decompressLevel(atlas, i, pixels);
     if (padded) {
       glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, std::max(1, texW >> i), std::max(1, texH >> i), 0, GL_RGBA,
                    GL_UNSIGNED_BYTE, nullptr);

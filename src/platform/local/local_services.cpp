@@ -109,9 +109,7 @@ std::shared_ptr<ShareRequest> LocalShareSheet::shareGeneric(std::string_view sub
   screens_.toast(toast);
   auto request = std::make_shared<PostableShareRequest>();
   // The "dialog" reports back once the player has seen the toast.
-  timers_.after(1500, [this, request] {
-    request->post();
-  });
+  timers_.after(1500, [request] { request->post(); });
   return request;
 }
 

@@ -2,7 +2,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +33,7 @@ constexpr double kStreamChunkS = 0.25;  // each one's length
 // the stop's instant).
 constexpr std::chrono::duration<double> kStopFade{0.04};
 
+#ifndef __EMSCRIPTEN__
 // While the default device is probed, ALSA (loaded by OpenAL Soft) prints
 // every failed card lookup; with no card that is a screenful. Quiet it for
 // the probe: the caller reports the outcome in one line.
@@ -54,6 +57,12 @@ class QuietAlsa {
   void* lib_ = nullptr;
   int (*set_)(Handler) = nullptr;
 };
+#else
+// In the browser there is no ALSA (and dlopen aborts): nothing to quiet.
+struct QuietAlsa {
+  QuietAlsa() {}  // user-provided, so that the probe's guard below is not an unused variable
+};
+#endif
 
 }  // namespace
 

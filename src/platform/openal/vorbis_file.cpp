@@ -49,11 +49,4 @@ void VorbisFile::seek(std::int64_t frame) {
   if (ov_pcm_seek(&h_->vf, frame) != 0) throw std::runtime_error(file_.string() + ": cannot seek");
 }
 
-std::vector<short> VorbisFile::decodeAll() {
-  std::vector<short> pcm(static_cast<std::size_t>(frames_) * static_cast<std::size_t>(channels_));
-  const int got = read(pcm.data(), static_cast<int>(frames_));
-  pcm.resize(static_cast<std::size_t>(got) * static_cast<std::size_t>(channels_));
-  return pcm;
-}
-
 }  // namespace qwel::al

@@ -29,7 +29,12 @@ class VorbisFile {
   // Moves the decoder to frame (0 .. frames()).
   void seek(std::int64_t frame);
   // The whole file, interleaved.
-  std::vector<short> decodeAll();
+  std::vector<short> decodeAll() {
+    std::vector<short> pcm(static_cast<std::size_t>(frames_) * static_cast<std::size_t>(channels_));
+    const int got = read(pcm.data(), static_cast<int>(frames_));
+    pcm.resize(static_cast<std::size_t>(got) * static_cast<std::size_t>(channels_));
+    return pcm;
+  }
 
  private:
   struct Handle;

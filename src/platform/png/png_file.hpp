@@ -40,6 +40,9 @@ std::optional<GrayImage> decodeGrayPng(std::string_view bytes, std::string* why 
 
 // The PNG file's bytes for image; nothing when its pixels do not fill its size.
 std::optional<std::string> encodePng(const Image& image);
+// The same picture as a PNG of stored (uncompressed) deflate blocks: what the
+// web build, which has no libpng, encodes with (the browser decodes).
+std::optional<std::string> encodeStoredPng(const Image& image);
 // Writes rows top down, the file in one write once it is encoded (so that it
 // is never seen half made for long); false when it cannot be written or the
 // pixels do not fill the size.

@@ -75,5 +75,24 @@ TEST(PngFile, PngsReadBackAsWrittenAndBrokenOnesGiveAReason) {
   EXPECT_EQ(why, "cannot open the file");
 }
 
+// The web build's writer: libpng reads what it writes, pixel for pixel, over
+// more than one stored block, and it refuses what the cap refuses.
+TEST(PngFile, StoredPngsReadBackThroughLibpng) {
+  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{300, 200}}) {
+    Image image{w, h, {}};
+    for (int i = 0; i < w * h * 4; ++i) image.rgba.push_back(static_cast<std::uint8_t>((i * 37 + i / 7) & 0xFF));
+    const auto bytes = encodeStoredPng(image);
+    ASSERT_TRUE(bytes) << w << "x" << h;
+    std::string why;
+    const auto back = decodePng(*bytes, &why);
+    ASSERT_TRUE(back) << w << "x" << h << ": " << why;
+    EXPECT_EQ(back->width, w);
+    EXPECT_EQ(back->height, h);
+    EXPECT_EQ(back->rgba, image.rgba) << w << "x" << h;
+  }
+  EXPECT_FALSE(encodeStoredPng(Image{2, 2, std::vector<std::uint8_t>(15)}));
+  EXPECT_FALSE(encodeStoredPng(Image{kMaxSide + 1, 1, std::vector<std::uint8_t>(std::size_t{kMaxSide + 1} * 4)}));
+}
+
 }  // namespace
 }  // namespace qwel::png

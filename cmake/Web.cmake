@@ -1,0 +1,43 @@
+# The web build: the game's libraries and the page's entry point compiled to
+# WebAssembly by Debian's Emscripten (the `web` preset), written with the
+# page and the assets the native build baked into build/web/, a folder any
+# static server serves.
+#
+# No Emscripten ports (they would download at build time): WebGL, OpenAL
+# and html5.h come with Emscripten, stb_vorbis and nlohmann from Debian's
+# headers, staged in a folder of their own so that the system's include
+# folder (glibc's headers) never reaches the wasm compiler.
+set(QWEL_NATIVE_BUILD ${PROJECT_SOURCE_DIR}/build CACHE PATH "the native build whose baked assets the page ships")
+set(QWEL_ASSET_DIR ${QWEL_NATIVE_BUILD}/assets CACHE INTERNAL "baked assets")
+set(QWEL_WEB_OUT ${PROJECT_SOURCE_DIR}/build/web CACHE PATH "the folder the page is written to")
+
+# -O2 with link-time optimisation: size-optimised builds reach the first
+# frame markedly later.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "" FORCE)
+add_compile_options(-flto)
+add_link_options(-flto)
+# Exceptions are the failure policy everywhere; without this a throw never reaches its catch.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
+
+set(staged ${CMAKE_BINARY_DIR}/staged-include)
+file(MAKE_DIRECTORY ${staged})
+foreach(dir nlohmann stb)
+  if(NOT EXISTS ${staged}/${dir})
+    file(CREATE_LINK /usr/include/${dir} ${staged}/${dir} SYMBOLIC)
+  endif()
+endforeach()
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${staged})
+add_library(qwel_stb INTERFACE)
+target_include_directories(qwel_stb SYSTEM INTERFACE ${staged})
+# find_package(nlohmann_json) in the shared CMake files finds the target above.
+set(finder ${CMAKE_BINARY_DIR}/staged-cmake)
+file(WRITE ${finder}/nlohmann_jsonConfig.cmake "# the staged headers' target is made by cmake/Web.cmake\n")
+file(WRITE ${finder}/nlohmann_jsonConfigVersion.cmake
+     "set(PACKAGE_VERSION 3)\nset(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
+set(nlohmann_json_DIR ${finder} CACHE PATH "" FORCE)
+
+set(QWEL_TESTS OFF)
+add_subdirectory(src)

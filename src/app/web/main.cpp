@@ -1,0 +1,104 @@
+// qwel.wasm: the game in the page. The page (web/qwel-page.js) puts the
+// baked assets in /assets, then main() reads the scene and asks for the
+// atlas; the functions below are the page's way in (window.qwel and the
+// answers of what the page does for the game).
+#include <emscripten.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/messages.hpp"
+#include "app/web/web_app.hpp"
+
+namespace {
+
+std::unique_ptr<qwel::web::WebApp> app;
+std::string answer;  // the text a query last returned, alive until the next
+
+EM_JS(int, qwel_page_trace, (), { return qwelPage.options.trace ? 1 : 0; });
+// The script's text, to be freed, or null.
+EM_JS(char*, qwel_page_script, (), {
+  const s = qwelPage.options.script;
+  if (s === null || s === undefined) return 0;
+  const n = lengthBytesUTF8(s) + 1;
+  const p = _malloc(n);
+  stringToUTF8(s, p, n);
+  return p;
+});
+EM_JS(void, qwel_page_failed, (const char* message), { qwelPage.failed(UTF8ToString(message)); });
+
+// Every failure is an exception; at the top of each way in it becomes a
+// message on the page, never an abort.
+template <class Body>
+auto guarded(Body&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    qwel_page_failed(qwel::escapeControl(e.what()).c_str());
+  } catch (...) {
+    qwel_page_failed("an unexpected failure");
+  }
+  return decltype(body())();
+}
+
+const char* text(std::string s) {
+  answer = std::move(s);
+  return answer.c_str();
+}
+
+void step() {
+  guarded([] { app->step(); });
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void qwel_atlas_level(int width, int height) { app->atlasLevel(width, height); }
+EMSCRIPTEN_KEEPALIVE void qwel_atlas_ready() {
+  guarded([] { app->atlasReady(); });
+}
+EMSCRIPTEN_KEEPALIVE const char* qwel_state() {
+  return guarded([] { return text(app->state()); });
+}
+EMSCRIPTEN_KEEPALIVE double qwel_now() { return app->nowMs(); }
+EMSCRIPTEN_KEEPALIVE double qwel_origin() { return app->originMs(); }
+EMSCRIPTEN_KEEPALIVE const char* qwel_replay() {
+  return guarded([] { return text(app->replay()); });
+}
+// NaN: the game set no volume yet.
+EMSCRIPTEN_KEEPALIVE double qwel_sound_volume() { return app->soundVolume().value_or(__builtin_nan("")); }
+// How far the heap has been taken (bytes), for sizing the fixed heap.
+EMSCRIPTEN_KEEPALIVE double qwel_heap_used() { return static_cast<double>(reinterpret_cast<std::uintptr_t>(sbrk(0))); }
+EMSCRIPTEN_KEEPALIVE int qwel_storage_refused() { return app->storageRefused() ? 1 : 0; }
+// Empty: the script plays (the page hears when it is done); else why it cannot.
+EMSCRIPTEN_KEEPALIVE const char* qwel_play_script(const char* script) {
+  return guarded([&] { return text(app->playScript(script).value_or("")); });
+}
+EMSCRIPTEN_KEEPALIVE void qwel_share_settled(int id) {
+  guarded([&] { app->shareSettled(id); });
+}
+EMSCRIPTEN_KEEPALIVE void qwel_picture_arrived(int id, int width, int height, const std::uint8_t* rgba) {
+  guarded([&] { app->pictureArrived(id, width, height, rgba); });
+}
+
+}  // extern "C"
+
+int main() {
+  guarded([] {
+    qwel::web::PageOptions options;
+    options.trace = qwel_page_trace() != 0;
+    if (char* s = qwel_page_script()) {
+      options.script = std::string(s);
+      std::free(s);
+    }
+    app = std::make_unique<qwel::web::WebApp>(std::move(options));
+    app->boot();
+  });
+  emscripten_set_main_loop(step, 0, false);
+  return 0;
+}

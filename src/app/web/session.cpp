@@ -1,0 +1,133 @@
+// Composing a session: the scene, the store, the sound, the services and
+// the host, as the desktop composes its window's game.
+#include <emscripten.h>
+
+#include <random>
+
+#include "app/web/session.hpp"
+#include "game/scene_contract.hpp"
+#include "platform/openal/silent_sound.hpp"
+#include "platform/sim/sound_lengths.hpp"
+#include "services/game_config.hpp"
+
+namespace qwel::web {
+
+namespace {
+
+constexpr const char* kRecordStore = "qwel.kvd";
+
+// Today's date where the player is ("2026-12-23"), for a submitted score.
+EM_JS(void, qwel_page_today, (char* out), {
+  const d = new Date();
+  const two = (n) => String(n).padStart(2, '0');
+  stringToUTF8(d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()), out, 16);
+});
+
+std::string today() {
+  char buf[16] = {};
+  qwel_page_today(buf);
+  return buf;
+}
+
+// Gives the page Emscripten's AudioContext (made with the OpenAL device), to
+// resume from the player's first touchend, click or key, and to report.
+EM_JS(void, qwel_page_adopt_audio, (), {
+  qwelPage.adoptAudio(typeof AL !== 'undefined' && AL.currentCtx ? AL.currentCtx.audioCtx : null);
+});
+
+}  // namespace
+
+std::unique_ptr<Session> WebApp::makeSession(const std::optional<Script>& script) {
+  auto s = std::make_unique<Session>();
+  const std::string assets = kAssets;
+  const auto warner = [this](const std::string& m) { warn(m); };
+  s->scripted = script.has_value();
+  const ScriptSettings settings = script ? script->settings : ScriptSettings{};
+  const PlatformKind platform = settings.platform.value_or(PlatformKind::Android);
+  // A script runs with its own seed (qwel-sim's default of 1 without one), so that it comes out as qwel-sim's.
+  const std::uint64_t seed = script ? settings.seed.value_or(1) : std::random_device{}();
+  const ScreenSize screen = canvas_->drawableSize();
+
+  s->scene = loadSceneFile(assets + "/scene.json");
+  checkSceneContract(*s->scene.root, gameSceneContract(), assets + "/scene.json");
+
+  // The store: the player's in localStorage, or a scripted run's in memory.
+  if (script) {
+    s->ownStores = std::make_unique<PageStoreOpener>(s->scriptStorage, nullptr);
+    s->stores = s->ownStores.get();
+  } else {
+    s->stores = pageStores_.get();
+  }
+  KeyValueStore& records = s->stores->open(kRecordStore);
+  if (settings.record) records.write("record", *settings.record);
+  const std::optional<double> initialRecord = records.read("record");
+
+  if (script) {
+    sim::SessionConfig c;
+    c.assets = assets;
+    c.platform = platform;
+    c.screen = {screen.width, screen.height};
+    c.seed = seed;
+    c.record = initialRecord;
+    s->timeline = sim::timelineOf(*script, c, "the script");
+  }
+  s->replay.emplace(Replay::Settings{seed, platform, {screen.width, screen.height}, initialRecord});
+
+  // The sound: heard through OpenAL in a live session; a script's plays
+  // unheard on the game clock, so its positions (and _pausa) are qwel-sim's.
+  const std::filesystem::path sounds = std::filesystem::path(assets) / "sounds";
+  if (!script) {
+    std::string why;
+    if (auto al = al::AlSoundSystem::open(s->rt.clock(), sounds, why)) {
+      s->alSound = al.get();
+      s->sound = std::move(al);
+      qwel_page_adopt_audio();
+    } else {
+      warn(why + "; the game runs silently");
+    }
+  }
+  if (!s->sound) s->sound = std::make_unique<al::SilentSound>(s->rt.clock(), sim::soundLengthsIn(sounds));
+  s->watched = std::make_unique<WatchedSound>(*s->sound);
+
+  s->log = std::make_unique<EventLog>(s->rt.clock(), out_, false, true);
+  s->console = std::make_unique<LogConsole>(*s->log);
+  s->random = std::make_unique<SeededRandom>(seed);
+  AdClient* ads = &s->nullAds;
+  GameCenterClient* gameCenter = &s->nullGameCenter;
+  PlayGamesClient* playGames = &s->nullPlayGames;
+  ShareSheet* share = &s->nullShare;
+  if (!script) {
+    // The local stand-ins, labelled as local, their book kept for this page's life only.
+    if (options_.trace) s->servicesSound = std::make_unique<LoggingSound>(*s->watched, *s->log);
+    s->local = makeLocalServices(s->rt, *s->scene.root, s->servicesSound ? static_cast<SoundSystem&>(*s->servicesSound) : *s->watched,
+                                 platform == PlatformKind::Ios, LocalAchievements{gameConfig().playGamesAchievements},
+                                 std::nullopt, {}, s->clipboard, warner, today);
+    ads = s->local.ads.get();
+    gameCenter = s->local.gameCenter.get();
+    playGames = s->local.playGames.get();
+    share = &s->share;
+  } else {
+    s->nullAds = NullAdClient(platform == PlatformKind::Ios);
+  }
+  const HostSeams seams{*s->watched, *s->stores, s->pictures, s->noAccelerometer, *canvas_, *s->console,
+                        *s->random,  *ads,       *gameCenter, *playGames,        *share};
+  HostOptions hostOptions;
+  hostOptions.trace = options_.trace ? s->log.get() : nullptr;
+  hostOptions.scriptedPictures = s->scripted;
+  s->host = std::make_unique<GameHost>(s->rt, *s->scene.root, seams, hostOptions);
+  Session* raw = s.get();
+  s->feedback = std::make_unique<feedback::FeedbackLayer>(*s->scene.root, *s->watched, s->stores->open("settings.kvd"),
+                                                         [raw](bool on) {
+                                                           if (raw->alSound != nullptr) raw->alSound->setMuted(!on);
+                                                         });
+  // The layer looks after every event the host dispatches and every frame.
+  s->host->onStep = [raw] {
+    const Input& in = raw->rt.input();
+    raw->feedback->pressed(in.fingerDown() ? in.pressTarget() : nullptr);
+    raw->feedback->observe(raw->host->game(), raw->rt.now());
+  };
+  s->host->onRecord = [raw](const InputEvent& e) { raw->replay->add(e); };
+  return s;
+}
+
+}  // namespace qwel::web

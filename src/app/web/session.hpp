@@ -1,0 +1,43 @@
+// One game on the page: its clock, its seams and its host, from its start.
+#pragma once
+
+#include "app/web/web_app.hpp"
+
+namespace qwel::web {
+
+struct Session {
+  double originMs = 0;  // the page time of the session's game time 0
+  Runtime rt;
+  std::unique_ptr<EventLog> log;
+  std::unique_ptr<LogConsole> console;
+  LoadedScene scene;
+  MemoryPageStorage scriptStorage;            // a scripted session's stores
+  std::unique_ptr<PageStoreOpener> ownStores;  // over scriptStorage
+  StoreOpener* stores = nullptr;
+  std::unique_ptr<SoundSystem> sound;
+  al::AlSoundSystem* alSound = nullptr;  // sound, when it is heard
+  std::unique_ptr<WatchedSound> watched;
+  std::unique_ptr<LoggingSound> servicesSound;
+  std::unique_ptr<SeededRandom> random;
+  NullAccelerometer noAccelerometer;  // the host hears readings as tilt events
+  PagePictureLoader pictures;
+  PageClipboard clipboard;
+  LocalServiceSet local;
+  WebShareSheet share;
+  NullAdClient nullAds;
+  NullGameCenter nullGameCenter{true};
+  NullPlayGames nullPlayGames;
+  NullShareSheet nullShare{true};
+  std::unique_ptr<GameHost> host;
+  std::unique_ptr<feedback::FeedbackLayer> feedback;
+  bool feedbackFinger = false;  // the finger that is down went to the layer's toggle
+  std::optional<Replay> replay;
+  std::vector<sim::TimedStep> timeline;
+  std::size_t next = 0;
+  bool scripted = false;
+  bool scriptToldDone = false;
+
+  bool scriptRunning() const { return next < timeline.size(); }
+};
+
+}  // namespace qwel::web

@@ -1,0 +1,208 @@
+#include "app/web/web_app.hpp"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+#include "app/messages.hpp"
+#include "app/sim/state_dump.hpp"
+#include "app/web/session.hpp"
+#include "platform/web/page_atlas.hpp"
+#include "platform/web/page_time.hpp"
+
+namespace qwel::web {
+
+namespace {
+
+EM_JS(void, qwel_page_line, (const char* text), { qwelPage.line(UTF8ToString(text)); });
+EM_JS(void, qwel_page_warn, (const char* text), { qwelPage.warn(UTF8ToString(text)); });
+EM_JS(void, qwel_page_storage_refused, (), { qwelPage.storageRefused(); });
+EM_JS(void, qwel_page_first_frame, (), { qwelPage.firstFrame(); });
+EM_JS(void, qwel_page_script_done, (), { qwelPage.scriptDone(); });
+EM_JS(int, qwel_page_ios_signs, (), { return qwelPage.iosSigns() ? 1 : 0; });
+
+}  // namespace
+
+int PageLines::sync() {
+  std::string text = str();
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    qwel_page_line(text.substr(start, end - start).c_str());
+  str(text.substr(start));
+  return 0;
+}
+
+WebApp::WebApp(PageOptions options) : options_(std::move(options)) {}
+
+WebApp::~WebApp() = default;
+
+void WebApp::warn(const std::string& message) const { qwel_page_warn(escapeControl(message).c_str()); }
+
+void WebApp::boot() {
+  canvas_ = std::make_unique<Canvas>("#canvas");
+  const std::string assets = kAssets;
+  scene_ = loadSceneFile(assets + "/scene.json");
+  try {
+    font_ = std::make_unique<gl::BakedFont>(gl::loadBakedFont(assets + "/font.json"));
+  } catch (const std::exception& e) {
+    warn(std::string(e.what()) + "; text fields are not drawn");
+  }
+  pageStores_ = std::make_unique<PageStoreOpener>(localStorage_, [this] {
+    warn("this browser refuses the page storage: the record is kept until the page closes");
+    qwel_page_storage_refused();
+  });
+  askForPersistentStorage();
+  // The size class the canvas needs; the page fetches and decodes it.
+  const ScreenSize drawable = canvas_->drawableSize();
+  const AtlasTextureClass& size =
+      gl::atlasClassFor(scene_, StageFit::forScreen(drawable.width, drawable.height).scale);
+  unitsPerTexel_ = scene_.pixelScale / size.scale;
+  requestPageAtlas(size.file);
+}
+
+void WebApp::atlasReady() {
+  atlas_ = std::make_unique<gl::AtlasTexture>(pageAtlas(atlasLevels_, unitsPerTexel_));
+  renderer_ = std::make_unique<gl::Renderer>(*atlas_, font_.get());
+  input_ = std::make_unique<PageInput>(*this, "#canvas", GameHost::kFreePoint, qwel_page_ios_signs() != 0);
+  std::optional<Script> script;
+  if (options_.script) {
+    if (auto failed = playScript(*options_.script)) warn(*failed);
+    if (session_) return;
+  }
+  startSession(makeSession(std::nullopt));
+}
+
+void WebApp::startSession(std::unique_ptr<Session> s) {
+  session_.reset();  // the old one's sound and services go first
+  session_ = std::move(s);
+  session_->originMs = emscripten_get_now();
+  session_->host->start();
+}
+
+std::optional<std::string> WebApp::playScript(const std::string& text) {
+  try {
+    const Script script = parseScript(text, "the script");
+    startSession(makeSession(script));
+    return std::nullopt;
+  } catch (const ScriptError& e) {
+    return std::string(e.what());
+  } catch (const sim::SimFailure& e) {
+    return std::string(e.what());
+  } catch (const RandomExhausted& e) {
+    return std::string(e.what());
+  }
+}
+
+Micros WebApp::gameTime(double pageMs) const {
+  if (!session_) return 0;
+  return gameMicros(pageMs, session_->originMs, session_->rt.now());
+}
+
+double WebApp::nowMs() const { return session_ ? emscripten_get_now() - session_->originMs : 0; }
+double WebApp::originMs() const { return session_ ? session_->originMs : 0; }
+
+StageFit WebApp::fit() const {
+  const ScreenSize s = canvas_->drawableSize();
+  return StageFit::forScreen(s.width, s.height, canvas_->alignment());
+}
+
+bool WebApp::takesLiveInput() const { return session_ && !session_->scripted; }
+
+void WebApp::advance(Micros t) { session_->host->frame(std::max(t, session_->rt.now())); }
+
+void WebApp::input(const InputEvent& e) {
+  if (!session_) return;
+  Session& s = *session_;
+  advance(e.at);
+  // The sound toggle's press (and its release) is the feedback layer's: the
+  // game never hears it and the replay never holds it.
+  if (e.kind == InputEvent::Kind::Press && e.point) {
+    s.feedbackFinger = s.feedback->takesPress(*e.point);
+    if (s.feedbackFinger) return;
+  } else if (e.kind == InputEvent::Kind::Release && std::exchange(s.feedbackFinger, false)) {
+    s.feedback->released();
+    return;
+  }
+  s.host->dispatch(e);
+}
+
+void WebApp::toggleSound(Micros) {
+  if (session_) session_->feedback->toggleSound();
+}
+
+void WebApp::closeScreen(Micros at) {
+  if (!session_ || !session_->local.screens) return;
+  advance(at);
+  session_->local.screens->closeTop();
+}
+
+void WebApp::feedScript(Micros upTo) {
+  Session& s = *session_;
+  while (s.next < s.timeline.size() && s.timeline[s.next].at <= upTo) {
+    const sim::TimedStep& step = s.timeline[s.next++];
+    // As in qwel-sim: an input advances the game to its own instant, and a
+    // dump reads the state as the last step left it, with no second update
+    // at that instant (which would let a running tween write over what a
+    // handler just set).
+    if (step.input) {
+      s.host->dispatch(*step.input);
+    } else {
+      if (step.at > s.rt.now()) advance(step.at);
+      s.log->state(sim::stateJson(s.host->game(), s.rt));
+    }
+  }
+}
+
+void WebApp::step() {
+  if (!canvas_ || !session_) return;
+  canvas_->sync();
+  if (canvas_->takeRestored()) {
+    // Everything the GPU held is gone: the renderer makes it again from the page's pictures.
+    renderer_.reset();
+    try {
+      renderer_ = std::make_unique<gl::Renderer>(*atlas_, font_.get());
+    } catch (const std::exception& e) {
+      warn(std::string("the renderer cannot be made again after a lost context: ") + e.what());
+    }
+  }
+  Session& s = *session_;
+  const Micros now = gameTime(emscripten_get_now());
+  feedScript(now);
+  advance(now);
+  s.pictures.poll();
+  if (s.alSound != nullptr) s.alSound->update();
+  draw();
+  if (s.scripted && !s.scriptRunning() && !s.scriptToldDone) {
+    s.scriptToldDone = true;
+    qwel_page_script_done();
+  }
+}
+
+void WebApp::draw() {
+  if (canvas_->lost() || !renderer_) return;  // the game goes on; the drawing waits for the context
+  const ScreenSize size = canvas_->drawableSize();
+  renderer_->layout(*session_->scene.root, fit(), session_->feedback.get());
+  renderer_->submit(size.width, size.height);
+  if (!firstFrameTold_) {
+    firstFrameTold_ = true;
+    qwel_page_first_frame();
+  }
+}
+
+std::string WebApp::state() const { return session_ ? sim::stateJson(session_->host->game(), session_->rt) : "null"; }
+
+std::string WebApp::replay() const { return session_ ? session_->replay->text(session_->rt.now()) : ""; }
+
+std::optional<double> WebApp::soundVolume() const { return session_ ? session_->watched->volume() : std::nullopt; }
+
+void WebApp::shareSettled(int id) {
+  if (!session_) return;
+  advance(gameTime(emscripten_get_now()));
+  session_->share.settled(id);
+}
+
+void WebApp::pictureArrived(int id, int width, int height, const std::uint8_t* rgba) {
+  if (session_) session_->pictures.arrived(id, width, height, rgba);
+}
+
+}  // namespace qwel::web

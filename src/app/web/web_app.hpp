@@ -1,0 +1,162 @@
+// The web front end: the canvas, the page's input, the sound, the store and
+// the game, driven by the browser's animation frames.
+//
+//   emscripten_set_main_loop(step)   step = the page's callbacks (already
+//   dispatched, each at its own timeStamp) + host.frame(now) + draw; the
+//   browser presents the frame when step returns.
+//
+// The game clock is real time since the session's start, as on the
+// desktop: performance.now() minus the session's origin. A hidden page
+// gets no frames; when it shows again the next frame advances the game to
+// the present at once (everything due meanwhile runs at its own instant),
+// with no burst of frames and no jump of the clock.
+//
+// A session is one game from its start: the live one, or one playing a
+// script (from ?script= or qwel.playScript()), which starts afresh on a
+// clock of its own so that its lines and state are qwel-sim's.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/host/event_log.hpp"
+#include "app/host/game_host.hpp"
+#include "app/host/logging_seams.hpp"
+#include "app/host/replay.hpp"
+#include "app/sim/timeline.hpp"
+#include "feedback/feedback_layer.hpp"
+#include "platform/gl/renderer.hpp"
+#include "platform/local/local_service_set.hpp"
+#include "platform/openal/al_sound.hpp"
+#include "platform/web/canvas.hpp"
+#include "platform/web/local_storage.hpp"
+#include "platform/web/page_input.hpp"
+#include "platform/web/page_services.hpp"
+#include "platform/web/page_store.hpp"
+#include "runtime/runtime.hpp"
+#include "runtime/scene_loader.hpp"
+#include "runtime/seeded_random.hpp"
+#include "seams/null_devices.hpp"
+#include "seams/null_services.hpp"
+
+namespace qwel::web {
+
+// Where the page put the baked assets in Emscripten's file system.
+inline constexpr const char* kAssets = "/assets";
+
+// What the page asked for in its address (?trace, ?replay, ?script=).
+struct PageOptions {
+  bool trace = false;
+  std::optional<std::string> script;  // the script's text
+};
+
+// The game's output lines, each to the page (qwel.lines(), the browser's console).
+class PageLines final : public std::stringbuf {
+ protected:
+  int sync() override;
+};
+
+// The sound seam with the last volume the game set, for the page to read.
+class WatchedSound final : public SoundSystem {
+ public:
+  explicit WatchedSound(SoundSystem& inner) : inner_(inner) {}
+  std::unique_ptr<SoundInstance> makeInstance(std::string_view asset) override { return inner_.makeInstance(asset); }
+  void setVolume(double volume, double pan) override {
+    volume_ = volume;
+    inner_.setVolume(volume, pan);
+  }
+  void setAmbientMode() override { inner_.setAmbientMode(); }
+  std::optional<double> volume() const { return volume_; }
+
+ private:
+  SoundSystem& inner_;
+  std::optional<double> volume_;
+};
+
+// A page storage held in memory: a scripted session's, which leaves the
+// player's record alone.
+class MemoryPageStorage final : public PageStorage {
+ public:
+  Got get(const std::string& key) override {
+    const auto it = entries_.find(key);
+    return it == entries_.end() ? Got{} : Got{false, it->second};
+  }
+  bool set(const std::string& key, const std::string& value) override {
+    entries_[key] = value;
+    return true;
+  }
+
+ private:
+  std::map<std::string, std::string> entries_;
+};
+
+class PageClipboard final : public Clipboard {
+ public:
+  bool setText(std::string_view text) override { return copyToClipboard(text); }
+};
+
+struct Session;
+
+class WebApp final : public InputSink {
+ public:
+  explicit WebApp(PageOptions options);
+  ~WebApp() override;
+
+  // Reads the scene and asks the page for the atlas the canvas needs.
+  void boot();
+  // The page decoded the atlas's levels: the renderer is made, the session starts.
+  void atlasLevel(int width, int height) { atlasLevels_.emplace_back(width, height); }
+  void atlasReady();
+  // One animation frame.
+  void step();
+
+  // The page's questions and requests (qwel.*).
+  std::string state() const;
+  double nowMs() const;
+  double originMs() const;
+  std::string replay() const;
+  std::optional<double> soundVolume() const;
+  bool storageRefused() const { return pageStores_ && pageStores_->refused(); }
+  // Starts a session playing the script; an error message, or nothing.
+  std::optional<std::string> playScript(const std::string& text);
+  void shareSettled(int id);
+  void pictureArrived(int id, int width, int height, const std::uint8_t* rgba);
+
+  // InputSink
+  bool takesLiveInput() const override;
+  void input(const InputEvent& e) override;
+  void toggleSound(Micros at) override;
+  void closeScreen(Micros at) override;
+  Micros gameTime(double pageMs) const override;
+  StageFit fit() const override;
+  double pixelRatio() const override { return canvas_->pixelRatio(); }
+
+ private:
+  std::unique_ptr<Session> makeSession(const std::optional<Script>& script);
+  void startSession(std::unique_ptr<Session> s);
+  void advance(Micros t);
+  void feedScript(Micros upTo);
+  void draw();
+  void warn(const std::string& message) const;
+
+  PageOptions options_;
+  PageLines lines_;
+  std::ostream out_{&lines_};
+  std::unique_ptr<Canvas> canvas_;
+  LoadedScene scene_;  // read once for its atlas classes; each session loads its own tree
+  std::unique_ptr<gl::BakedFont> font_;
+  std::vector<std::pair<int, int>> atlasLevels_;
+  double unitsPerTexel_ = 1;
+  std::unique_ptr<gl::AtlasTexture> atlas_;
+  std::unique_ptr<gl::Renderer> renderer_;
+  LocalStorage localStorage_;
+  std::unique_ptr<PageStoreOpener> pageStores_;  // the player's stores (the live session's)
+  std::unique_ptr<Session> session_;
+  std::unique_ptr<PageInput> input_;
+  bool firstFrameTold_ = false;
+};
+
+}  // namespace qwel::web

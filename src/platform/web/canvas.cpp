@@ -1,0 +1,75 @@
+#include "platform/web/canvas.hpp"
+
+#include <emscripten/html5.h>
+#include <emscripten/html5_webgl.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace qwel::web {
+
+namespace {
+
+EM_BOOL onLost(int, const void*, void* user) {
+  static_cast<Canvas*>(user)->setLost(true);
+  return EM_TRUE;  // the default would be never to restore it
+}
+
+EM_BOOL onRestored(int, const void*, void* user) {
+  static_cast<Canvas*>(user)->setLost(false);
+  return EM_TRUE;
+}
+
+}  // namespace
+
+Canvas::Canvas(std::string selector) : selector_(std::move(selector)) {
+  EmscriptenWebGLContextAttributes a;
+  emscripten_webgl_init_context_attributes(&a);
+  a.majorVersion = 1;
+  a.minorVersion = 0;
+  a.alpha = EM_FALSE;
+  a.depth = EM_FALSE;
+  a.stencil = EM_FALSE;
+  a.antialias = EM_FALSE;  // the art is drawn from mipmapped texels; edges are soft already
+  a.premultipliedAlpha = EM_TRUE;
+  a.preserveDrawingBuffer = EM_FALSE;
+  a.powerPreference = EM_WEBGL_POWER_PREFERENCE_LOW_POWER;
+  context_ = emscripten_webgl_create_context(selector_.c_str(), &a);
+  if (context_ <= 0) throw std::runtime_error("this browser gives the page no WebGL");
+  emscripten_webgl_make_context_current(context_);
+  emscripten_set_webglcontextlost_callback(selector_.c_str(), this, EM_TRUE, onLost);
+  emscripten_set_webglcontextrestored_callback(selector_.c_str(), this, EM_TRUE, onRestored);
+  sync();
+}
+
+Canvas::~Canvas() {
+  emscripten_set_webglcontextlost_callback(selector_.c_str(), nullptr, EM_TRUE, nullptr);
+  emscripten_set_webglcontextrestored_callback(selector_.c_str(), nullptr, EM_TRUE, nullptr);
+  emscripten_webgl_destroy_context(context_);
+}
+
+void Canvas::sync() {
+  double cssW = 0, cssH = 0;
+  emscripten_get_element_css_size(selector_.c_str(), &cssW, &cssH);
+  ratio_ = emscripten_get_device_pixel_ratio();
+  if (!(ratio_ > 0)) ratio_ = 1;
+  const ScreenSize want{std::max(1, static_cast<int>(std::lround(cssW * ratio_))),
+                        std::max(1, static_cast<int>(std::lround(cssH * ratio_)))};
+  if (want.width != size_.width || want.height != size_.height) {
+    emscripten_set_canvas_element_size(selector_.c_str(), want.width, want.height);
+    size_ = want;
+  }
+}
+
+bool Canvas::takeRestored() {
+  const bool was = restored_;
+  restored_ = false;
+  return was;
+}
+
+void Canvas::setLost(bool lost) {
+  if (!lost && lost_) restored_ = true;
+  lost_ = lost;
+}
+
+}  // namespace qwel::web

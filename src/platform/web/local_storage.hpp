@@ -1,0 +1,18 @@
+// The page's storage as window.localStorage; a browser that blocks it, or
+// whose quota is 0, refuses the call (the exception is caught in the page).
+#pragma once
+
+#include "platform/web/page_store.hpp"
+
+namespace qwel::web {
+
+class LocalStorage final : public PageStorage {
+ public:
+  Got get(const std::string& key) override;
+  bool set(const std::string& key, const std::string& value) override;
+};
+
+// Asks the browser to keep the page's storage (navigator.storage.persist()).
+void askForPersistentStorage();
+
+}  // namespace qwel::web

@@ -1,0 +1,21 @@
+// The art atlas as the page hands it over: each level a lossless WebP the
+// browser decoded, kept on the page's side as a picture and uploaded into
+// the renderer's texture from there (again after a lost context), so the
+// atlas never passes through the wasm heap.
+#pragma once
+
+#include <string>
+
+#include "platform/gl/atlas_texture.hpp"
+
+namespace qwel::web {
+
+// Asks the page for the size class whose baked file is texFile
+// ("atlas-2x.tex"); the page answers with each level's size and then ready.
+void requestPageAtlas(const std::string& texFile);
+
+// The atlas whose levels the page holds: sizes as the page gave them, and
+// uploads that copy the page's pictures into the bound texture.
+gl::AtlasTexture pageAtlas(const std::vector<std::pair<int, int>>& levelSizes, double unitsPerTexel);
+
+}  // namespace qwel::web

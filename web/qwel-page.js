@@ -1,0 +1,306 @@
+// The page around qwel.wasm: it loads the program and the assets (showing
+// the progress), hands the browser's work to the game (the atlas decoded
+// by the browser, pictures, sharing, the clipboard, the AudioContext's
+// unlock), shows the page's notices, and, once the first frame is drawn,
+// offers window.qwel (see the README's web section).
+'use strict';
+
+(function () {
+  const params = new URLSearchParams(location.search);
+  const el = (id) => document.getElementById(id);
+  const lines = [];
+  let audioContext = null;
+  let atlasLevels = [];
+  let scriptWaiters = [];
+  let toastTimer = 0;
+
+  // Bytes fetched so far and expected, for the loading screen.
+  const progress = { done: 0, total: 0 };
+  function showProgress() {
+    const f = progress.total > 0 ? Math.min(1, progress.done / progress.total) : 0;
+    el('loading').querySelector('.fill').style.width = (100 * f).toFixed(1) + '%';
+  }
+
+  // A file's bytes, counted into the progress as they arrive.
+  async function fetchBytes(url, expected) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
+    const length = Number(response.headers.get('Content-Length')) || expected || 0;
+    progress.total += length;
+    showProgress();
+    if (!response.body || !response.body.getReader) {
+      const bytes = new Uint8Array(await response.arrayBuffer());
+      progress.done += length;
+      showProgress();
+      return bytes;
+    }
+    const reader = response.body.getReader();
+    const parts = [];
+    let got = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      got += value.length;
+      progress.done += value.length;
+      showProgress();
+    }
+    if (got < length) progress.done += length - got;  // a compressed transfer counts what it stood for
+    const bytes = new Uint8Array(got);
+    let at = 0;
+    for (const p of parts) {
+      bytes.set(p, at);
+      at += p.length;
+    }
+    return bytes;
+  }
+
+  function toast(text) {
+    const t = el('toast');
+    t.textContent = text;
+    t.hidden = false;
+    t.style.opacity = '1';
+    clearTimeout(toastTimer);
+    toastTimer = setTimeout(() => { t.hidden = true; }, 2600);
+  }
+
+  function notice(text) {
+    const n = el('notice');
+    n.textContent = text;
+    n.hidden = false;
+  }
+
+  function fail(message) {
+    console.error('qwel: ' + message);
+    const l = el('loading');
+    l.hidden = false;
+    l.style.opacity = '1';
+    l.classList.add('failed');
+    l.querySelector('.text').textContent = 'The game cannot run here: ' + message;
+  }
+
+  // The AudioContext can only be resumed in the handler of a touch's end, a
+  // click or a key; the first touch also asks iOS for the motion sensor.
+  let motionAsked = false;
+  function unlock(e) {
+    if (audioContext && audioContext.state === 'suspended') audioContext.resume().catch(() => {});
+    if (!motionAsked && e.type === 'touchend' && window.DeviceMotionEvent &&
+        typeof DeviceMotionEvent.requestPermission === 'function') {
+      motionAsked = true;
+      DeviceMotionEvent.requestPermission().catch(() => {});  // refused: the lamp stays still
+    }
+  }
+  for (const type of ['touchend', 'click', 'keydown']) window.addEventListener(type, unlock, true);
+  window.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  // iPhone, iPad (also when it says it is a Mac) and iPod.
+  const ios = /iPad|iPhone|iPod/.test(navigator.userAgent) ||
+              (navigator.userAgent.includes('Macintosh') && navigator.maxTouchPoints > 1);
+
+  // What qwel.wasm calls (see src/platform/web and src/app/web).
+  window.qwelPage = {
+    options: { trace: params.has('trace'), script: null },
+    line(text) {
+      lines.push(text);
+      console.log(text);
+    },
+    warn(text) { console.warn('qwel: ' + text); },
+    failed(message) { fail(message); },
+    storageRefused() { notice('This browser does not let the game keep your record: it is kept until you close the page.'); },
+    iosSigns() { return ios; },
+    adoptAudio(context) { audioContext = context; },
+    firstFrame() { pageReady(); },
+    scriptDone() {
+      const waiting = scriptWaiters;
+      scriptWaiters = [];
+      for (const w of waiting) w.resolve();
+    },
+    async loadAtlas(texFile) {
+      try {
+        const stem = texFile.replace(/\.tex$/, '');
+        const list = JSON.parse(new TextDecoder().decode(await fetchBytes('assets/' + stem + '.json')));
+        atlasLevels = await Promise.all(list.levels.map(async (level) => {
+          const bytes = await fetchBytes('assets/' + level.file);
+          // Premultiplied already: decoded as the bytes are, with no colour conversion.
+          return createImageBitmap(new Blob([bytes], { type: 'image/webp' }),
+                                   { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+        }));
+        list.levels.forEach((level) => Module._qwel_atlas_level(level.width, level.height));
+        Module._qwel_atlas_ready();
+      } catch (e) {
+        fail('the art cannot be loaded (' + e.message + ')');
+      }
+    },
+    uploadAtlasLevel(gl, level) {
+      gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
+      gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+      gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+      gl.texSubImage2D(gl.TEXTURE_2D, level, 0, 0, gl.RGBA, gl.UNSIGNED_BYTE, atlasLevels[level]);
+    },
+    async loadPicture(id, url) {
+      let pixels = null, w = 0, h = 0;
+      try {
+        const bitmap = await createImageBitmap(await (await fetch(url)).blob());
+        w = bitmap.width;
+        h = bitmap.height;
+        const c = document.createElement('canvas');
+        c.width = w;
+        c.height = h;
+        const g = c.getContext('2d');
+        g.drawImage(bitmap, 0, 0);
+        pixels = g.getImageData(0, 0, w, h).data;
+      } catch (e) {
+        console.warn('qwel: the picture ' + url + ' cannot be loaded: ' + e.message);
+      }
+      const p = pixels ? Module._malloc(pixels.length) : 0;
+      if (p) Module.HEAPU8.set(pixels, p);
+      Module._qwel_picture_arrived(id, w, h, p);
+      if (p) Module._free(p);
+    },
+    // Web Share with the picture where files can be shared, else the text
+    // (its links included), else the clipboard and a toast; the game hears
+    // the outcome once the promise settles.
+    async share(id, subject, message, url, png) {
+      let outcome = 'done';
+      try {
+        const blob = png ? new Blob([png], { type: 'image/png' }) : await (await fetch(url)).blob();
+        const file = new File([blob], 'qwel.png', { type: 'image/png' });
+        if (navigator.share) {
+          const data = { title: subject, text: message };
+          if (navigator.canShare && navigator.canShare({ files: [file] })) data.files = [file];
+          await navigator.share(data);
+        } else if (await copyText(message)) {
+          toast('Copied to the clipboard');
+        } else {
+          outcome = 'failed';
+          toast('Sharing is not available here');
+        }
+      } catch (e) {
+        outcome = e && e.name === 'AbortError' ? 'cancelled' : 'failed';
+      }
+      console.log('qwel: share ' + outcome);
+      Module._qwel_share_settled(id);
+    },
+    copy(text) {
+      copyText(text);
+      return !!(navigator.clipboard && navigator.clipboard.writeText);
+    },
+  };
+
+  async function copyText(text) {
+    try {
+      await navigator.clipboard.writeText(text);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function cString(text) {
+    const n = lengthBytesUTF8(text) + 1;
+    const p = Module._malloc(n);
+    stringToUTF8(text, p, n);
+    return p;
+  }
+  function lengthBytesUTF8(text) { return new TextEncoder().encode(text).length; }
+  function stringToUTF8(text, p, n) {
+    const bytes = new TextEncoder().encode(text);
+    Module.HEAPU8.set(bytes.subarray(0, n - 1), p);
+    Module.HEAPU8[p + Math.min(bytes.length, n - 1)] = 0;
+  }
+
+  function pageReady() {
+    const firstFrameAt = performance.now();
+    const l = el('loading');
+    l.style.opacity = '0';
+    setTimeout(() => { l.hidden = true; }, 260);
+    window.qwel = {
+      firstFrameAt,
+      get origin() { return Module._qwel_origin(); },
+      state: () => Module.UTF8ToString(Module._qwel_state()),
+      now: () => Module._qwel_now(),
+      lines: () => lines.slice(),
+      replay: () => Module.UTF8ToString(Module._qwel_replay()),
+      playScript(text) {
+        return new Promise((resolve, reject) => {
+          lines.length = 0;  // the script's session starts afresh
+          const p = cString(text);
+          const why = Module.UTF8ToString(Module._qwel_play_script(p));
+          Module._free(p);
+          if (why) reject(new Error(why));
+          else scriptWaiters.push({ resolve });
+        });
+      },
+      audioState: () => (audioContext ? audioContext.state : 'none'),
+      soundVolume: () => {
+        const v = Module._qwel_sound_volume();
+        return Number.isNaN(v) ? null : v;
+      },
+      storageRefused: () => Module._qwel_storage_refused() !== 0,
+      heapUsed: () => Module._qwel_heap_used(),
+    };
+    if (params.has('replay')) {
+      const a = document.createElement('a');
+      a.id = 'replay';
+      a.href = '#';
+      a.textContent = 'Download replay';
+      a.download = 'qwel-replay.txt';
+      a.addEventListener('click', () => {
+        a.href = URL.createObjectURL(new Blob([window.qwel.replay()], { type: 'text/plain' }));
+      });
+      document.body.appendChild(a);
+    }
+    document.body.dataset.qwel = 'running';
+  }
+
+  // ?script=: a script's address, else the script's own text.
+  async function scriptText() {
+    const s = params.get('script');
+    if (s === null) return null;
+    if (!/\s/.test(s)) {
+      try {
+        const r = await fetch(s);
+        if (r.ok) return await r.text();
+      } catch (e) {
+      }
+    }
+    return s;
+  }
+
+  async function load() {
+    try {
+      const files = ['scene.json', 'font.json', 'sounds/lengths.json'];
+      const [wasm, script, ...data] = await Promise.all([
+        fetchBytes('qwel.wasm'), scriptText(), ...files.map((f) => fetchBytes('assets/' + f))]);
+      const lengths = JSON.parse(new TextDecoder().decode(data[2]));
+      const sounds = Object.keys(lengths).map((name) => 'sounds/' + name + '.ogg');
+      const soundData = await Promise.all(sounds.map((f) => fetchBytes('assets/' + f)));
+      window.qwelPage.options.script = script;
+      window.Module = {
+        canvas: el('canvas'),
+        wasmBinary: wasm.buffer,
+        print: (t) => console.log(t),
+        printErr: (t) => console.warn(t),
+        preRun: [() => {
+          FS.mkdirTree('/assets/sounds');
+          files.forEach((f, i) => FS.writeFile('/assets/' + f, data[i]));
+          sounds.forEach((f, i) => FS.writeFile('/assets/' + f, soundData[i]));
+        }],
+        onAbort: (what) => fail(String(what)),
+      };
+      const s = document.createElement('script');
+      s.src = 'qwel.js';
+      s.onerror = () => fail('qwel.js cannot be loaded');
+      document.body.appendChild(s);
+    } catch (e) {
+      fail(e.message);
+    }
+  }
+
+  if ('serviceWorker' in navigator) {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('sw.js').catch(() => {});  // none served: the page works without it
+    });
+  }
+  load();
+})();
