@@ -71,7 +71,8 @@ describe('offline', () => {
       assert.equal(over.state, 'gameover');
       // The sounds came from the cache too: nothing failed to load.
       const failed = await game.eval(`performance.getEntriesByType('resource')
-        .filter((e) => e.responseStatus !== undefined && e.responseStatus !== 200).map((e) => e.name)`);
+        .filter((e) => e.responseStatus !== undefined && e.responseStatus !== 200).map((e) => new URL(e.name).pathname)
+        .filter((p) => p !== '/favicon.ico')`);  // the browser's own guess, not the game's
       assert.deepEqual(failed, []);
     }).finally(() => own.stop());
   });
@@ -90,8 +91,11 @@ describe('offline', () => {
                                                          '-P', web.cmakeScript('WebServiceWorker.cmake')]);
       await game.reload();
       await game.waitRunning();
+      // The browser's own check for a new worker (at navigations, at least
+      // daily), made at once.
+      await game.eval('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)');
       const names = await game.waitFor(`caches.keys().then((n) => n.length === 1 && n[0] !== ${JSON.stringify(first.names[0])} && n)`,
-                                       {timeout: 20000, what: 'the new build\'s cache alone'});
+                                       {timeout: 30000, what: 'the new build\'s cache alone'});
       assert.match(names[0], /^qwel-[0-9a-f]{16}$/);
       await game.reload();
       await game.waitRunning();

@@ -13,7 +13,8 @@ const CHROMIUM = process.env.QWEL_CHROMIUM || '/usr/bin/chromium';
 let launched = null;
 function browser() {
   if (!launched) {
-    const args = ['--enable-unsafe-swiftshader', '--autoplay-policy=user-gesture-required'];
+    // A phone's audio rule: no sound before the page's first user activation.
+    const args = ['--enable-unsafe-swiftshader', '--autoplay-policy=document-user-activation-required'];
     // Chromium's sandbox cannot start as root.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     launched = chromium.launch({executablePath: CHROMIUM, headless: true, args});
@@ -26,9 +27,10 @@ async function closeBrowser() {
   launched = null;
 }
 
-// How far ahead of the game clock a touch is stamped: more than the
-// 65-230 ms a test's input takes to reach a software-rendered page.
-const AHEAD = 400;
+// How far ahead of the game clock a touch is stamped: well past the 80-1200
+// ms a test's input takes to reach a software-rendered page on a busy
+// machine (one stamped before the game's present is run at the present).
+const AHEAD = 1500;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -113,15 +115,23 @@ class Game {
   // A stage point in the page's CSS pixels, through the canvas's place and
   // the size of its drawing buffer (the screen the game fits its stage to).
   async screenPoint(stage) {
-    const c = await this.eval(`(() => { const c = document.getElementById('canvas'); const r = c.getBoundingClientRect();
-      return {left: r.left, top: r.top, width: r.width, height: r.height, w: c.width, h: c.height}; })()`);
+    if (!this.canvas) {
+      this.canvas = await this.eval(`(() => { const c = document.getElementById('canvas'); const r = c.getBoundingClientRect();
+        return {left: r.left, top: r.top, width: r.width, height: r.height, w: c.width, h: c.height}; })()`);
+    }
+    const c = this.canvas;
     const p = art.toScreen(art.stageFit(c.w, c.h), stage);
     return {x: c.left + p.x * c.width / c.w, y: c.top + p.y * c.height / c.h};
   }
 
   // The game clock a little ahead of now, on a whole millisecond: the
-  // instant to stamp the next touch.
-  async ahead(ms = AHEAD) { return Math.ceil((await this.now()) + ms); }
+  // instant to stamp the next touch. What a touch needs to know of the page
+  // is read first, so that no read of its own comes between.
+  async ahead(ms = AHEAD) {
+    await this.screenPoint({x: 0, y: 0});
+    await this.stamp(0);
+    return Math.ceil((await this.now()) + ms);
+  }
 
   // A touch stamped at game time `at` (ms on the clock of qwel.now()).
   async touch(type, at, stage = {x: 320, y: 480}) {
@@ -134,10 +144,11 @@ class Game {
   // performance.now()'s.
   async stamp(at) {
     if (this.timeOrigin === undefined) {
-      const [origin, before, now, after] = await this.eval(
-        '[performance.timeOrigin, performance.now(), qwel.now(), performance.now()]');
+      // qwel.origin, where the page has it; else measured.
+      const [origin, gameOrigin, before, now, after] = await this.eval(
+        '[performance.timeOrigin, qwel.origin, performance.now(), qwel.now(), performance.now()]');
       this.timeOrigin = origin;
-      this.clockOffset = (before + after) / 2 - now;
+      this.clockOffset = typeof gameOrigin === 'number' ? gameOrigin : (before + after) / 2 - now;
     }
     return (this.timeOrigin + this.clockOffset + at) / 1000;
   }
@@ -154,7 +165,8 @@ class Game {
   }
 
   async reload() {
-    this.timeOrigin = undefined;  // a new page, a new clock
+    this.timeOrigin = undefined;  // a new page, a new clock and canvas
+    this.canvas = undefined;
     await this.page.reload({waitUntil: 'load'});
   }
 

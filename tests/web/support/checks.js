@@ -8,24 +8,6 @@ const web = require('./web_dir');
 let sceneCache;
 function scene() { return sceneCache || (sceneCache = art.loadScene(web.assetDir())); }
 
-// The liquid's colour (white art times its tint) up the column inside the
-// glass, and not beside it.
-function expectLiquid(shot, s) {
-  const tint = s.elements['pozione.liquido'].tint;
-  assert.equal(typeof tint, 'number', 'the liquid should be tinted');
-  const want = art.rgbOf(tint);
-  const level = s.elements['pozione.liquido'].height;
-  assert.ok(level > 30, `a level to see: ${level}`);
-  const gx = s.elements.pozione.x, gy = s.elements.pozione.y;
-  let rows = 0, inside = 0, beside = 0;
-  for (let h = 8; h < level - 8; h += 4, ++rows) {
-    if (art.near(shot.at({x: gx - 40, y: gy - h}), want, 4)) ++inside;
-    if (art.near(shot.at({x: gx - 160, y: gy - h}), want, 4) || art.near(shot.at({x: gx + 160, y: gy - h}), want, 4)) ++beside;
-  }
-  assert.ok(inside >= rows * 3 / 4, `the liquid's colour ${tint.toString(16)} shows in ${inside} of ${rows} rows`);
-  assert.ok(beside <= rows / 10, `the liquid's colour beside the glass in ${beside} of ${rows} rows`);
-}
-
 // An element's opaque art where the state puts it: nine grid points in ten.
 function expectArt(shot, s, p, {minimum = 50} = {}) {
   const sc = scene(), e = sc.element(p), pose = s.elements[p].pose;
@@ -41,4 +23,19 @@ function expectArt(shot, s, p, {minimum = 50} = {}) {
   assert.ok(checked >= minimum, `${p}: too little even art to see (${checked} points)`);
 }
 
-module.exports = {scene, expectLiquid, expectArt};
+// Mean absolute difference of two frames' colour channels (in 1/255) over
+// a stage rectangle.
+function meanDifference(a, b, {x, y, w, h}) {
+  let sum = 0, n = 0;
+  for (let sy = y; sy < y + h; sy += 1)
+    for (let sx = x; sx < x + w; sx += 1) {
+      const p = a.at({x: sx, y: sy}), q = b.at({x: sx, y: sy});
+      if (!p || !q) continue;
+      for (let k = 0; k < 3; ++k) sum += Math.abs(p[k] - q[k]);
+      n += 3;
+    }
+  assert.ok(n > 0, 'the rectangle lies off the frame');
+  return sum / n;
+}
+
+module.exports = {scene, expectArt, meanDifference};

@@ -6,6 +6,11 @@
 const assert = require('node:assert/strict');
 const sim = require('./sim');
 
+// How near its plan a pour must be: stamps reach the page in 0.1 ms steps
+// and the test's reading of the game clock is as coarse; a touch that came
+// too late is run tens of milliseconds off.
+const ON_TIME = 0.5;
+
 // Where a press on the stage meets no button (qwel-sim's `press`).
 const FREE = {x: 320, y: 480};
 // After a planned instant, frames enough for the page to have run it.
@@ -13,31 +18,49 @@ const SETTLE = 200;
 
 const consoleTexts = (lines) => lines.filter((l) => / console: /.test(l)).map((l) => l.replace(/^\S+ console: /, ''));
 
+// The game's last pour (its DOWN and UP lines), which must be at the
+// planned instants: a touch that reached the page after its stamp would be
+// run late, at the game's present.
+async function expectPour(game, at, hold) {
+  const lines = sim.parseLines(await game.lines()).filter((l) => l.kind === 'console');
+  const down = lines.filter((l) => l.text === 'DOWN').at(-1), up = lines.filter((l) => l.text === 'UP').at(-1);
+  assert.ok(down && up, 'a pour should print DOWN and UP');
+  assert.ok(Math.abs(down.t - at) <= ON_TIME && Math.abs(up.t - (at + hold)) <= ON_TIME,
+            `planned ${at} to ${at + hold}, poured ${down.t} to ${up.t}: a touch ran late`);
+}
+
 function waitReady(game) {
   return game.waitState((s) => s.state === 'ready', {what: 'a potion ready to pour'});
+}
+
+// Pours the glass waiting for a press up to the middle of band `band`, the
+// potion having been poured `poured` ms so far; returns the state after
+// the release and the press time poured in all.
+async function pourToBand(game, s, band) {
+  const curve = sim.fillCurve(s.kind);
+  const b = s.elements[`pozione.livello${band}`];
+  assert.ok(b.visible, `band ${band} should be showing`);
+  const target = curve.timeFor(b.y + b.height / 2);
+  const poured = band === 1 ? 0 : curve.timeFor(s.level);
+  const ups = await game.count('UP');
+  const at = await game.ahead(), hold = target - poured;
+  await game.tap(at, hold, FREE);
+  await game.waitCount('UP', ups + 1);
+  await expectPour(game, at, hold);
+  return game.state();
 }
 
 // Pours the glass that is ready band by band, each press released when the
 // level stands at the band's middle, until the potion is complete.
 async function completePotion(game) {
   let s = await waitReady(game);
-  const score = s.punteggio;
-  const curve = sim.fillCurve(s.kind);
-  let poured = 0;  // the potion's summed press time so far
-  for (let band = 1; band <= s.numLivelli; ++band) {
-    const b = s.elements[`pozione.livello${band}`];
-    assert.ok(b.visible, `band ${band} should be showing`);
-    const target = curve.timeFor(b.y + b.height / 2);
-    const ups = await game.count('UP');
-    const at = await game.ahead();
-    await game.tap(at, target - poured, FREE);
-    poured = target;
-    await game.waitCount('UP', ups + 1);
-    s = await game.state();
-    if (band < s.numLivelli) assert.equal(s.state, 'between', `band ${band} should be met`);
+  const score = s.punteggio, bands = s.numLivelli;
+  for (let band = 1; band <= bands; ++band) {
+    s = await pourToBand(game, s, band);
+    if (band < bands)
+      assert.equal(s.state, 'between', `band ${band} should be met: ${JSON.stringify({level: s.level, lines: await game.lines()})}`);
   }
-  s = await game.waitState((t) => t.punteggio === score + 1, {what: 'the potion scored'});
-  return s;
+  return game.waitState((t) => t.punteggio === score + 1, {what: 'the potion scored'});
 }
 
 // Taps the glass waiting for a press so briefly that its next band is
@@ -51,4 +74,4 @@ async function missPotion(game) {
                         {what: 'the new-game button on the table'});
 }
 
-module.exports = {FREE, SETTLE, consoleTexts, waitReady, completePotion, missPotion};
+module.exports = {FREE, SETTLE, consoleTexts, expectPour, waitReady, pourToBand, completePotion, missPotion};
