@@ -1,6 +1,6 @@
 # Everyday commands. `make` builds, `make test` runs every test under the
 # sanitizers, `make play` starts the game. Each installs what it needs first.
-.PHONY: all deps build test play bench soak soak-store fuzz web web-serve clean
+.PHONY: all deps build test play bench soak soak-store fuzz web web-serve web-screenshots clean
 
 all: build
 
@@ -11,7 +11,8 @@ build: deps
 	@test -f build/build.ninja || cmake --preset default
 	cmake --build --preset default
 
-test: deps
+# The web build first: its end-to-end tests play build/web in chromium.
+test: deps web
 	@test -f build/test/build.ninja || cmake --preset test
 	cmake --build --preset test
 	ctest --preset test
@@ -35,9 +36,13 @@ web-serve: web
 # The desktop front end's figures (start-up, CPU per frame, draw calls,
 # allocations, input stamping, memory) from a real window; a private Xvfb
 # when there is no display. Then the web build's (bytes, first frame).
-bench: build
+bench: build web
 	build/bin/qwel-bench
 	node bench/web/bench.js
+
+# Screenshots of the web build in headless chromium, into docs/screenshots/web/.
+web-screenshots: web
+	scripts/web-screenshots
 
 # 10,000 lost games and 100,000 completed potions with the bots; fails when
 # memory or the number of live tweens grows. Then the store's kill test.

@@ -27,9 +27,12 @@ async function closeBrowser() {
   launched = null;
 }
 
-// How far ahead of the game clock a touch is stamped: well past the 80-1200
-// ms a test's input takes to reach a software-rendered page on a busy
-// machine (one stamped before the game's present is run at the present).
+// How far ahead of the game clock a touch is stamped: past the 80-400 ms a
+// test's input takes to reach a software-rendered page, with room for a
+// busy machine. One that still comes after its stamp is run at the game's
+// present, which the page is right to do: the test then says LateTouch and
+// is played again in a fresh page.
+class LateTouch extends Error {}
 const AHEAD = 1500;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -71,9 +74,15 @@ class Game {
     return `page errors: ${this.errors.join('\n') || 'none'}\nlast console messages:\n  ${tail}`;
   }
 
-  waitRunning(timeout = 45000) {
-    return this.waitFor('document.body && document.body.dataset.qwel === "running" && !!window.qwel',
-                        {timeout, what: 'the game\'s first frame'});
+  // Waits for the first frame, then for the service worker's caching (the
+  // page's heaviest work after it) and an input through the browser, so
+  // that the first touch of a test is not the one that finds them busy.
+  async waitRunning(timeout = 45000) {
+    await this.waitFor('document.body && document.body.dataset.qwel === "running" && !!window.qwel',
+                       {timeout, what: 'the game\'s first frame'});
+    await this.eval(`'serviceWorker' in navigator ? Promise.race([navigator.serviceWorker.ready,
+      new Promise((r) => setTimeout(r, 10000))]).then(() => true) : true`);
+    await this.cdp.send('Input.dispatchMouseEvent', {type: 'mouseMoved', x: 1, y: 1});
   }
 
   async state() { return JSON.parse(await this.eval('qwel.state()')); }
@@ -127,10 +136,13 @@ class Game {
   // The game clock a little ahead of now, on a whole millisecond: the
   // instant to stamp the next touch. What a touch needs to know of the page
   // is read first, so that no read of its own comes between.
+  // The game may stand ahead of the clock: a touch stamped ahead is run
+  // as it arrives, moving the game to its stamp at once.
   async ahead(ms = AHEAD) {
     await this.screenPoint({x: 0, y: 0});
     await this.stamp(0);
-    return Math.ceil((await this.now()) + ms);
+    const [now, present] = await this.eval('[qwel.now(), JSON.parse(qwel.state()).t]');
+    return Math.ceil(Math.max(now, present) + ms);
   }
 
   // A touch stamped at game time `at` (ms on the clock of qwel.now()).
@@ -186,6 +198,10 @@ async function openGame(url, {query = '', context: options = PHONE, initScripts 
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   const game = new Game(context, page, cdp);
+  // Each touch's stamp and the instant it reached the page.
+  await context.addInitScript(`window.__touches = [];
+    for (const type of ['touchstart', 'touchend', 'touchcancel'])
+      window.addEventListener(type, (e) => __touches.push({type, stamp: e.timeStamp, came: performance.now()}), true);`);
   if (beforeLoad) await beforeLoad(game);
   await page.goto(url + query, {waitUntil: wait ? 'load' : 'commit'});
   if (wait) await game.waitRunning();
@@ -193,15 +209,22 @@ async function openGame(url, {query = '', context: options = PHONE, initScripts 
 }
 
 // Runs `body` on a game page opened as openGame does, then checks that
-// nothing in the page threw, and closes it whatever happened.
+// nothing in the page threw, and closes it whatever happened. A run whose
+// touches reached the page too late is run again (twice at most).
 async function withGame(url, options, body) {
-  const game = await openGame(url, options);
-  try {
-    await body(game);
-    if (game.errors.length) throw new Error(`the page threw:\n${game.errors.join('\n')}`);
-  } finally {
-    await game.close();
+  for (let attempt = 1; ; ++attempt) {
+    const game = await openGame(url, options);
+    try {
+      await body(game);
+      if (game.errors.length) throw new Error(`the page threw:\n${game.errors.join('\n')}`);
+      return;
+    } catch (e) {
+      if (!(e instanceof LateTouch) || attempt === 3) throw e;
+      console.log(`# again, in a fresh page: ${e.message}`);
+    } finally {
+      await game.close();
+    }
   }
 }
 
-module.exports = {browser, closeBrowser, openGame, withGame, Game, PHONE, AHEAD, sleep};
+module.exports = {browser, closeBrowser, openGame, withGame, Game, LateTouch, PHONE, AHEAD, sleep};

@@ -5,6 +5,7 @@
 
 const assert = require('node:assert/strict');
 const sim = require('./sim');
+const {LateTouch} = require('./browser');
 
 // How near its plan a pour must be: stamps reach the page in 0.1 ms steps
 // and the test's reading of the game clock is as coarse; a touch that came
@@ -25,8 +26,12 @@ async function expectPour(game, at, hold) {
   const lines = sim.parseLines(await game.lines()).filter((l) => l.kind === 'console');
   const down = lines.filter((l) => l.text === 'DOWN').at(-1), up = lines.filter((l) => l.text === 'UP').at(-1);
   assert.ok(down && up, 'a pour should print DOWN and UP');
-  assert.ok(Math.abs(down.t - at) <= ON_TIME && Math.abs(up.t - (at + hold)) <= ON_TIME,
-            `planned ${at} to ${at + hold}, poured ${down.t} to ${up.t}: a touch ran late`);
+  if (Math.abs(down.t - at) <= ON_TIME && Math.abs(up.t - (at + hold)) <= ON_TIME) return;
+  const touches = await game.eval('__touches');
+  const late = touches.filter((t) => t.came > t.stamp);
+  const what = `planned ${at} to ${at + hold}, poured ${down.t} to ${up.t}`;
+  if (late.length) throw new LateTouch(`${what}: a ${late[0].type} came ${(late[0].came - late[0].stamp).toFixed(0)} ms after its stamp`);
+  assert.fail(`${what}, though every touch came before its stamp: ${JSON.stringify(touches)}`);
 }
 
 function waitReady(game) {
