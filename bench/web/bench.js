@@ -107,7 +107,9 @@ async function main() {
     for (const kind of ['wasm', 'js', 'data']) {
       const of = files.filter((f) => kindOf(f.file) === kind);
       const raw = of.reduce((t, f) => t + f.bytes, 0), zipped = of.reduce((t, f) => t + f.gzip, 0);
-      console.log(`  ${kind.padEnd(5)} ${kB(raw).padStart(10)} raw  ${kB(zipped).padStart(10)} gzip  (${of.map((f) => f.file).join(', ')})`);
+      const largest = [...of].sort((a, b) => b.gzip - a.gzip).slice(0, 3).map((f) => `${f.file} ${kB(f.gzip)}`);
+      console.log(`  ${kind.padEnd(5)} ${kB(raw).padStart(10)} raw  ${kB(zipped).padStart(10)} gzip  ` +
+                  `(${of.length} files; largest gzipped: ${largest.join(', ')})`);
     }
 
     const gameTimes = [], bareTimes = [];
