@@ -1,6 +1,6 @@
 # Everyday commands. `make` builds, `make test` runs every test under the
 # sanitizers, `make play` starts the game. Each installs what it needs first.
-.PHONY: all deps build test play bench soak soak-store fuzz web web-serve web-screenshots clean
+.PHONY: all deps build test play bench board soak soak-store fuzz web web-serve web-screenshots clean
 
 all: build
 
@@ -11,7 +11,7 @@ build: deps
 	@test -f build/build.ninja || cmake --preset default
 	cmake --build --preset default
 
-# The web build first: its end-to-end tests play build/web in chromium.
+# The web build's tests load build/web/ in Chromium: it is made first.
 test: deps web
 	@test -f build/test/build.ninja || cmake --preset test
 	cmake --build --preset test
@@ -24,8 +24,8 @@ play: build
 # assets and makes the tool that writes the atlas for the page).
 web: build
 	@scripts/install-deps --web
-	@test -f build/wasm/build.ninja || NODE_PATH=/usr/share/nodejs cmake --preset web
-	NODE_PATH=/usr/share/nodejs cmake --build --preset web
+	@test -f build/wasm/build.ninja || cmake --preset web
+	cmake --build --preset web
 
 # Serves build/web/ on 127.0.0.1 (WEB_PORT, 8640) and prints the address.
 WEB_PORT ?= 8640
@@ -35,14 +35,23 @@ web-serve: web
 
 # The desktop front end's figures (start-up, CPU per frame, draw calls,
 # allocations, input stamping, memory) from a real window; a private Xvfb
-# when there is no display. Then the web build's (bytes, first frame).
+# when there is no display. Then the online board's: verified submissions
+# per second and post latency on SQLite and on a private PostgreSQL. Then
+# the web build's: bytes, and the first frame beside a bare WebGL page.
 bench: build web
 	build/bin/qwel-bench
+	build/bin/qwel-board-bench
 	node bench/web/bench.js
 
 # Screenshots of the web build in headless chromium, into docs/screenshots/web/.
 web-screenshots: web
 	scripts/web-screenshots
+
+# The online board on SQLite in build/board-data/, on 127.0.0.1:8080
+# (BOARD_LISTEN to change it); it prints its address.
+BOARD_LISTEN ?= 127.0.0.1:8080
+board: build
+	build/bin/qwel-board --data-dir build/board-data --listen $(BOARD_LISTEN)
 
 # 10,000 lost games and 100,000 completed potions with the bots; fails when
 # memory or the number of live tweens grows. Then the store's kill test.

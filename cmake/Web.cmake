@@ -11,6 +11,10 @@ set(QWEL_NATIVE_BUILD ${PROJECT_SOURCE_DIR}/build CACHE PATH "the native build w
 set(QWEL_ASSET_DIR ${QWEL_NATIVE_BUILD}/assets CACHE INTERNAL "baked assets")
 set(QWEL_WEB_OUT ${PROJECT_SOURCE_DIR}/build/web CACHE PATH "the folder the page is written to")
 
+# The optimised link runs Emscripten's JS optimiser, which needs Debian's
+# node-acorn: node finds it through NODE_PATH, set for every link here.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
 # -O2 with link-time optimisation: size-optimised builds reach the first
 # frame markedly later.
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "" FORCE)

@@ -13,6 +13,7 @@
   let atlasLevels = [];
   let scriptWaiters = [];
   let toastTimer = 0;
+  let soundNames = [];
 
   // Bytes fetched so far and expected, for the loading screen.
   const progress = { done: 0, total: 0 };
@@ -251,6 +252,26 @@
       document.body.appendChild(a);
     }
     document.body.dataset.qwel = 'running';
+    loadSounds();
+  }
+
+  // The sounds come after the first frame: each is heard from its arrival
+  // (a playing already under way goes on from where it stands).
+  function loadSounds() {
+    for (const name of soundNames) {
+      fetch('assets/sounds/' + name + '.ogg')
+        .then((r) => {
+          if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
+          return r.arrayBuffer();
+        })
+        .then((bytes) => {
+          FS.writeFile('/assets/sounds/' + name + '.ogg', new Uint8Array(bytes));
+          const p = cString(name);
+          Module._qwel_sound_arrived(p);
+          Module._free(p);
+        })
+        .catch((e) => console.warn('qwel: the sound ' + name + ' cannot be loaded (' + e.message + '); it plays unheard'));
+    }
   }
 
   // ?script=: a script's address, else the script's own text.
@@ -272,9 +293,7 @@
       const files = ['scene.json', 'font.json', 'sounds/lengths.json'];
       const [wasm, script, ...data] = await Promise.all([
         fetchBytes('qwel.wasm'), scriptText(), ...files.map((f) => fetchBytes('assets/' + f))]);
-      const lengths = JSON.parse(new TextDecoder().decode(data[2]));
-      const sounds = Object.keys(lengths).map((name) => 'sounds/' + name + '.ogg');
-      const soundData = await Promise.all(sounds.map((f) => fetchBytes('assets/' + f)));
+      soundNames = Object.keys(JSON.parse(new TextDecoder().decode(data[2])));
       window.qwelPage.options.script = script;
       window.Module = {
         canvas: el('canvas'),
@@ -284,7 +303,6 @@
         preRun: [() => {
           FS.mkdirTree('/assets/sounds');
           files.forEach((f, i) => FS.writeFile('/assets/' + f, data[i]));
-          sounds.forEach((f, i) => FS.writeFile('/assets/' + f, soundData[i]));
         }],
         onAbort: (what) => fail(String(what)),
       };

@@ -1,6 +1,6 @@
 // The build's configuration values (config/qwel.json, validated when the
 // build is configured): the ad network's ids, the Play Games ids and the
-// store links.
+// store links, and the online board's address when there is one.
 #pragma once
 
 #include <array>
@@ -20,6 +20,7 @@ struct GameConfig {
   std::array<std::string, 5> playGamesAchievements;  // 15, 30, 50, 75, 99 potions
   std::string iosStoreLink;
   std::string androidStoreLink;
+  std::string board;  // empty: no online board
 };
 
 const GameConfig& gameConfig();

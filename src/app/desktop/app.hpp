@@ -23,6 +23,8 @@
 #include "app/sim/timeline.hpp"
 #include "feedback/feedback_layer.hpp"
 #include "platform/filestore/memory_store.hpp"
+#include "platform/board/board_client.hpp"
+#include "platform/board/board_services.hpp"
 #include "platform/gl/renderer.hpp"
 #include "platform/local/local_service_set.hpp"
 #include "platform/openal/al_sound.hpp"
@@ -79,6 +81,11 @@ class App final : public sdl::PumpSink {
   void setUp();
   // Opens the record's store and returns the record it starts with.
   std::optional<double> chooseStore(const ScriptSettings& settings);
+  // The online board, when one is configured: its player and this
+  // session's ticket, whose seed becomes the session's.
+  void openBoard(const ScriptSettings& settings);
+  // At each game over, and at exit, the session's replay so far goes to the board.
+  void postToBoard();
   void openSound(const std::string& assets);
   void composeHost(const std::string& assets);
   void loop();
@@ -131,6 +138,14 @@ class App final : public sdl::PumpSink {
   NullGameCenter nullGameCenter_{true};
   NullPlayGames nullPlayGames_;
   NullShareSheet nullShare_{true};
+  // The online board over the local stand-ins; none without a configured board.
+  std::unique_ptr<board::HttpClient> http_;
+  std::unique_ptr<board::BoardFolder> boardFolder_;
+  std::unique_ptr<board::BoardClient> board_;
+  std::unique_ptr<board::BoardCards> boardCards_;
+  std::unique_ptr<board::BoardPlayGames> boardPlayGames_;
+  std::unique_ptr<board::BoardGameCenter> boardGameCenter_;
+  bool atGameOver_ = false;
   LoadedScene scene_;
   std::unique_ptr<gl::BakedFont> font_;
   std::unique_ptr<gl::Renderer> renderer_;

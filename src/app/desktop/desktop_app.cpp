@@ -74,8 +74,12 @@ void App::loop() {
   present();
 }
 
+void App::postToBoard() {
+  if (board_ && board_->ranked() && replay_) board_->submit(replay_->text(rt_.now()));
+}
+
 void App::writeReplay() {
-  if (!replay_) return;
+  if (!replay_ || !options_.saveReplay) return;
   if (auto why = replay_->save(*options_.saveReplay, rt_.now()))
     err_ << "qwel: cannot write the replay " << escapeControl(*options_.saveReplay) << ": " << *why << '\n';
 }
@@ -86,6 +90,9 @@ int App::run() {
     pump_->start();
     host_->start();
     loop();
+    // The session so far, ended here: sent now if the board answers soon, else queued for the next start.
+    postToBoard();
+    if (board_) board_->drain(1500);
   } catch (const Failure& f) {
     out_.flush();
     err_ << "qwel: " << escapeControl(f.message) << '\n';

@@ -33,6 +33,8 @@ void App::frame(Micros t) {
   pump_->repeatsUpTo(t, *this);
   advance(t);
   pictures_->poll();
+  // The board's answers reach the game at this frame's instant, as the host's events.
+  if (board_) board_->poll();
   if (alSound_ != nullptr) alSound_->update();
 
   // A minimised window shows nothing: the game goes on, the drawing waits.

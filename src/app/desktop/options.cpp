@@ -1,6 +1,7 @@
 #include "app/desktop/options.hpp"
 
 #include "app/host/script.hpp"
+#include "platform/board/board_url.hpp"
 
 namespace qwel::desktop {
 
@@ -33,6 +34,12 @@ options:
                         the ads and sharing, as a live run has them (without it a
                         scripted run's services answer only as its script says,
                         as qwel-sim's do)
+  --board URL           play against the online board at URL (wins over the
+                        build's configured board): the leaderboard button shows
+                        it, and each session's replay is posted to it, queued in
+                        the data folder while the board cannot be reached. With
+                        --seed, or a script, the session is not ranked; a script
+                        is ranked only with --local-services and no seed of its own
   --trace               print every request the game makes of a platform
                         service as the "call:" lines qwel-sim prints
   --save-replay FILE    on exit, write this session's inputs with their times
@@ -105,6 +112,10 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
     } else if (arg == "--local-services") {
       flag();
       o.localServices = true;
+    } else if (arg == "--board") {
+      const std::string v = value();
+      if (const auto problem = board::boardUrlProblem(v)) throw UsageError("--board: " + *problem + ", not '" + v + "'");
+      o.board = v;
     } else if (arg == "--trace") {
       flag();
       o.trace = true;

@@ -32,6 +32,8 @@ struct Options {
   // The local stand-ins for the platform services in a scripted run (a live
   // run always has them).
   bool localServices = false;
+  // The online board's address (wins over the build's configured one).
+  std::optional<std::string> board;
   // Print the "call:" lines of every service request, as qwel-sim does.
   bool trace = false;
   std::optional<std::string> saveReplay;

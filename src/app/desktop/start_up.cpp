@@ -33,6 +33,7 @@ void App::setUp() {
   const ScriptSettings settings = script_ ? script_->settings : ScriptSettings{};
   platform_ = options_.platform.value_or(settings.platform.value_or(PlatformKind::Android));
   seed_ = options_.seed ? *options_.seed : settings.seed ? *settings.seed : std::random_device{}();
+  openBoard(settings);
 
   try {
     video_ = std::make_unique<sdl::Video>();
@@ -92,7 +93,7 @@ void App::setUp() {
       throw Failure{3, e.what()};
     }
   }
-  if (options_.saveReplay) replay_.emplace(Replay::Settings{seed_, platform_, {screen.width, screen.height}, initialRecord});
+  if (options_.saveReplay || (board_ && board_->ranked())) replay_.emplace(Replay::Settings{seed_, platform_, {screen.width, screen.height}, initialRecord});
   shots_ = options_.screenshots;
   std::stable_sort(shots_.begin(), shots_.end(), [](const Screenshot& a, const Screenshot& b) { return a.ms < b.ms; });
 
@@ -113,6 +114,33 @@ void App::setUp() {
 
   openSound(assets);
   composeHost(assets);
+}
+
+void App::openBoard(const ScriptSettings& settings) {
+  const std::string url = options_.board.value_or(gameConfig().board);
+  // A scripted run's services answer as its script says, unless it has the stand-ins.
+  if (url.empty() || (script_ && !options_.localServices)) return;
+  const auto warn = warner();
+  if (options_.seed || settings.seed) {
+    warn("this session is not ranked on the board " + url + ": its seed was chosen, not given by the board");
+    return;
+  }
+  std::optional<std::filesystem::path> folder;
+  std::string noDataFolder;
+  if (options_.dataDir)
+    folder = *options_.dataDir;
+  else if (!script_)
+    folder = sdl::userDataFolder(&noDataFolder);
+  if (!folder) {
+    warn("this session is not ranked on the board " + url + ": there is no data folder to keep its player in");
+    return;
+  }
+  http_ = std::make_unique<board::HttpClient>();
+  boardFolder_ = std::make_unique<board::BoardFolder>(*folder, url, warn);
+  board_ = std::make_unique<board::BoardClient>(*http_, *boardFolder_, url,
+                                                platform_ == PlatformKind::Ios ? "ios" : "android", warn);
+  // The spare ticket kept from the last run, else a short wait for one.
+  if (const auto ticket = board_->openSession(1500)) seed_ = ticket->seed;
 }
 
 std::optional<double> App::chooseStore(const ScriptSettings& settings) {
@@ -195,6 +223,15 @@ void App::composeHost(const std::string& assets) {
     gameCenter = local_.gameCenter.get();
     playGames = local_.playGames.get();
     share = local_.share.get();
+    if (board_ && board_->ranked()) {
+      boardCards_ = std::make_unique<board::BoardCards>(*board_, *local_.book, *local_.screens, localAchievements());
+      boardPlayGames_ = std::make_unique<board::BoardPlayGames>(*board_, *local_.playGames, *boardCards_);
+      boardGameCenter_ = std::make_unique<board::BoardGameCenter>(*board_, *local_.gameCenter, *boardCards_);
+      gameCenter = boardGameCenter_.get();
+      playGames = boardPlayGames_.get();
+    } else if (board_) {
+      local_.screens->toast("Not ranked: the online board cannot be reached, the scores stay on this device");
+    }
   } else {
     nullAds_ = NullAdClient(platform_ == PlatformKind::Ios);
   }
@@ -216,6 +253,10 @@ void App::composeHost(const std::string& assets) {
       const Input& input = rt_.input();
       feedback_->pressed(input.fingerDown() ? input.pressTarget() : nullptr);
       feedback_->observe(host_->game(), rt_.now());
+      // Each game over, once the new-game button listens, sends the session so far.
+      const bool over = std::string_view(host_->game().stateName()) == "gameover";
+      if (over && !atGameOver_) postToBoard();
+      atGameOver_ = over;
     };
   } catch (const std::exception& e) {
     throw Failure{1, e.what()};

@@ -165,7 +165,10 @@ void GameHost::release(const InputEvent& e) {
 
 void GameHost::dispatch(const InputEvent& e) {
   using K = InputEvent::Kind;
-  if (e.at > rt_.now()) rt_.advanceTo(e.at);
+  // Everything due at the event's instant runs before it, also what an
+  // earlier event at that same instant set due then: two inputs at one
+  // instant act alike whether or not a frame came between them.
+  rt_.advanceTo(std::max(e.at, rt_.now()));
   Parts& p = *parts_;
   switch (e.kind) {
     case K::Press: press(e); break;

@@ -125,6 +125,13 @@ void Session::waitExactly(std::int64_t picos) {
   const std::int64_t micros = (total + kPicosPerMicro / 2) / kPicosPerMicro;
   waitCarryPicos_ = total - micros * kPicosPerMicro;
   waitedTo_ = rt_.now() + micros;
+  if (config_.checkpoint) {
+    for (Micros t = rt_.now(); t < waitedTo_;) {
+      t = std::min(waitedTo_, t + kMicrosPerSecond);
+      rt_.advanceTo(t);
+      config_.checkpoint();
+    }
+  }
   rt_.advanceTo(waitedTo_);
 }
 
@@ -135,6 +142,7 @@ Command primitive(Command::Kind kind, std::string name = {}) { return Command{ki
 void Session::waitUntil(const std::function<bool()>& cond, const std::string& what) {
   const Micros deadline = rt_.now() + kGiveUpAfter;
   while (!cond()) {
+    if (config_.checkpoint) config_.checkpoint();
     const Micros next = rt_.nextEventTime();
     if (next > deadline) {
       rt_.advanceTo(deadline);

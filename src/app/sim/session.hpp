@@ -51,6 +51,11 @@ struct SessionConfig {
   bool quiet = false;
   // Called once the runtime, the scene and the sound exist; none: the sim's clients.
   std::function<ServiceClients(Runtime&, Element& sceneRoot, SoundSystem& sound)> services;
+  // When set, called often while the clock runs (at least once a virtual
+  // second of a wait, and at each step of waiting for the game), so that a
+  // caller can bound a run by throwing from it. Waits are then advanced a
+  // virtual second at a time, which reaches the same instants.
+  std::function<void()> checkpoint;
 };
 
 // Command-line options win over the script's settings.

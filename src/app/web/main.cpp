@@ -82,6 +82,9 @@ EMSCRIPTEN_KEEPALIVE const char* qwel_play_script(const char* script) {
 EMSCRIPTEN_KEEPALIVE void qwel_share_settled(int id) {
   guarded([&] { app->shareSettled(id); });
 }
+EMSCRIPTEN_KEEPALIVE void qwel_sound_arrived(const char* asset) {
+  guarded([&] { app->soundArrived(asset); });
+}
 EMSCRIPTEN_KEEPALIVE void qwel_picture_arrived(int id, int width, int height, const std::uint8_t* rgba) {
   guarded([&] { app->pictureArrived(id, width, height, rgba); });
 }

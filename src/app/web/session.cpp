@@ -87,7 +87,8 @@ std::unique_ptr<Session> WebApp::makeSession(const std::optional<Script>& script
     }
   }
   if (!s->sound) s->sound = std::make_unique<al::SilentSound>(s->rt.clock(), sim::soundLengthsIn(sounds));
-  s->watched = std::make_unique<WatchedSound>(*s->sound);
+  else s->late = std::make_unique<LateSounds>(s->rt.clock(), *s->sound, sim::soundLengthsIn(sounds));
+  s->watched = std::make_unique<WatchedSound>(s->late ? static_cast<SoundSystem&>(*s->late) : *s->sound);
 
   s->log = std::make_unique<EventLog>(s->rt.clock(), out_, false, true);
   s->console = std::make_unique<LogConsole>(*s->log);

@@ -16,6 +16,7 @@ struct Session {
   StoreOpener* stores = nullptr;
   std::unique_ptr<SoundSystem> sound;
   al::AlSoundSystem* alSound = nullptr;  // sound, when it is heard
+  std::unique_ptr<LateSounds> late;  // over the heard sound: the files come after the first frame
   std::unique_ptr<WatchedSound> watched;
   std::unique_ptr<LoggingSound> servicesSound;
   std::unique_ptr<SeededRandom> random;

@@ -7,7 +7,7 @@
 #include "app/messages.hpp"
 #include "app/sim/state_dump.hpp"
 #include "app/web/session.hpp"
-#include "platform/web/page_atlas.hpp"
+#include "app/web/page_atlas.hpp"
 #include "platform/web/page_time.hpp"
 
 namespace qwel::web {
@@ -140,11 +140,11 @@ void WebApp::feedScript(Micros upTo) {
   Session& s = *session_;
   while (s.next < s.timeline.size() && s.timeline[s.next].at <= upTo) {
     const sim::TimedStep& step = s.timeline[s.next++];
-    // As in qwel-sim: an input advances the game to its own instant, and a
-    // dump reads the state as the last step left it, with no second update
-    // at that instant (which would let a running tween write over what a
-    // handler just set).
+    // As in qwel-sim: the game is advanced to each input's instant first
+    // (also to the present one: what the last input made due runs before
+    // the next), and a dump reads the state as the last step left it.
     if (step.input) {
+      advance(step.at);
       s.host->dispatch(*step.input);
     } else {
       if (step.at > s.rt.now()) advance(step.at);
@@ -199,6 +199,10 @@ void WebApp::shareSettled(int id) {
   if (!session_) return;
   advance(gameTime(emscripten_get_now()));
   session_->share.settled(id);
+}
+
+void WebApp::soundArrived(const std::string& asset) {
+  if (session_ && session_->late) session_->late->arrived(asset);
 }
 
 void WebApp::pictureArrived(int id, int width, int height, const std::uint8_t* rgba) {

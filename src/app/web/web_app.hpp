@@ -32,6 +32,7 @@
 #include "platform/local/local_service_set.hpp"
 #include "platform/openal/al_sound.hpp"
 #include "platform/web/canvas.hpp"
+#include "platform/web/late_sounds.hpp"
 #include "platform/web/local_storage.hpp"
 #include "platform/web/page_input.hpp"
 #include "platform/web/page_services.hpp"
@@ -123,6 +124,8 @@ class WebApp final : public InputSink {
   // Starts a session playing the script; an error message, or nothing.
   std::optional<std::string> playScript(const std::string& text);
   void shareSettled(int id);
+  // The page fetched the sound asset's file (after the first frame).
+  void soundArrived(const std::string& asset);
   void pictureArrived(int id, int width, int height, const std::uint8_t* rgba);
 
   // InputSink

@@ -71,7 +71,7 @@ fs::path asideName(const fs::path& file) {
   return candidate;
 }
 
-std::optional<std::string> writeFileAtomically(const fs::path& path, const std::string& text) {
+std::optional<std::string> writeFileAtomically(const fs::path& path, const std::string& text, unsigned mode) {
   // The temporary is this writer's own, created exclusively: two writers of
   // one file never write into one temporary. A name that exists already (a
   // killed writer's, whose process id has come round again) is passed over.
@@ -81,9 +81,10 @@ std::optional<std::string> writeFileAtomically(const fs::path& path, const std::
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
     tmp = path.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0 && (errno != EEXIST || attempt >= 1000)) return failed("cannot create " + tmp.string());
   }
+  // The umask can only take bits away: a 0600 file is never readable by others.
   const bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
   ::close(fd);
   if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {

@@ -24,8 +24,10 @@ std::filesystem::path resolveKeptFile(const std::filesystem::path& path, const c
 
 // Writes text to a temporary file, syncs it, renames it over path and syncs
 // the folder: a crash at any instant leaves the old file or the new one.
-// Returns an error message, or nothing on success.
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, const std::string& text);
+// Returns an error message, or nothing on success. mode: the new file's
+// permission bits (0600 for a file that holds a secret).
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, const std::string& text,
+                                               unsigned mode = 0644);
 
 // The text of a regular file, nothing when it is missing. The file is opened
 // without following a link and without blocking, so a FIFO or device put in

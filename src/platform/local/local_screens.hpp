@@ -28,11 +28,19 @@ class LocalScreens {
   virtual ~LocalScreens() = default;
   virtual void showLeaderboard(const std::string& title, const std::vector<LeaderboardRow>& rows) = 0;
   virtual void showAchievements(const std::string& title, const std::vector<AchievementRow>& rows) = 0;
+  // A card of plain lines; local: it shows what this device keeps (and is
+  // badged so), not what a service elsewhere (the online board) answered.
+  // Returns its number, by which an answer that comes later rewrites it.
+  virtual int showCard(const std::string& title, const std::vector<std::string>& lines, bool local) = 0;
+  virtual void rewriteCard(int card, const std::string& title, const std::vector<std::string>& lines, bool local) = 0;
   // A full-screen card standing in for an interstitial ad.
   virtual void showInterstitial() = 0;
   // A short notice at the bottom of the screen.
   virtual void toast(const std::string& text) = 0;
 };
+
+// A leaderboard's rows as the local cards show them: "1.   3 potions   2026-12-23".
+std::vector<std::string> leaderboardLines(const std::vector<LeaderboardRow>& rows);
 
 class Clipboard {
  public:

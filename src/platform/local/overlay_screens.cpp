@@ -40,13 +40,33 @@ OverlayScreens::OverlayScreens(Runtime& rt, Element& root, SoundSystem& sound)
   rt_.input().onClick(ad_.child("close"), [this] { closeTop(); });
 }
 
-void OverlayScreens::showLeaderboard(const std::string& title, const std::vector<LeaderboardRow>& rows) {
-  Card card{false, title, {}};
+std::vector<std::string> leaderboardLines(const std::vector<LeaderboardRow>& rows) {
+  std::vector<std::string> lines;
   for (const LeaderboardRow& r : rows)
-    card.lines.push_back(std::to_string(r.rank) + ".   " + numberText(r.score) + (r.score == 1 ? " potion" : " potions") +
-                         "   " + r.date);
-  if (card.lines.empty()) card.lines.push_back("No scores yet.");
-  push(std::move(card));
+    lines.push_back(std::to_string(r.rank) + ".   " + numberText(r.score) + (r.score == 1 ? " potion" : " potions") +
+                    "   " + r.date);
+  if (lines.empty()) lines.push_back("No scores yet.");
+  return lines;
+}
+
+void OverlayScreens::showLeaderboard(const std::string& title, const std::vector<LeaderboardRow>& rows) {
+  push(Card{false, title, leaderboardLines(rows)});
+}
+
+int OverlayScreens::showCard(const std::string& title, const std::vector<std::string>& lines, bool local) {
+  push(Card{false, title, lines, local});
+  return cards_.back().id;
+}
+
+void OverlayScreens::rewriteCard(int card, const std::string& title, const std::vector<std::string>& lines, bool local) {
+  for (Card& c : cards_)
+    if (c.id == card && !c.ad) {
+      c.title = title;
+      c.lines = lines;
+      c.local = local;
+      if (&c == &cards_.back()) present();
+      return;
+    }
 }
 
 void OverlayScreens::showAchievements(const std::string& title, const std::vector<AchievementRow>& rows) {
@@ -72,6 +92,7 @@ void OverlayScreens::toast(const std::string& text) {
 }
 
 void OverlayScreens::push(Card card) {
+  card.id = ++lastCard_;
   cards_.push_back(std::move(card));
   present();
 }
@@ -95,6 +116,7 @@ void OverlayScreens::present() {
   Element& shown = top.ad ? ad_ : board_;
   if (!top.ad) {
     board_.child("title").setText(top.title);
+    board_.child("badge").setVisible(top.local);
     for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i]->setText(i < top.lines.size() ? top.lines[i] : std::string());
   }
   shown.setVisible(true);

@@ -24,6 +24,8 @@ class OverlayScreens final : public LocalScreens {
 
   void showLeaderboard(const std::string& title, const std::vector<LeaderboardRow>& rows) override;
   void showAchievements(const std::string& title, const std::vector<AchievementRow>& rows) override;
+  int showCard(const std::string& title, const std::vector<std::string>& lines, bool local) override;
+  void rewriteCard(int card, const std::string& title, const std::vector<std::string>& lines, bool local) override;
   void showInterstitial() override;
   void toast(const std::string& text) override;
 
@@ -38,6 +40,8 @@ class OverlayScreens final : public LocalScreens {
     bool ad = false;
     std::string title;
     std::vector<std::string> lines;
+    bool local = true;
+    int id = 0;
   };
   void push(Card card);
   void present();
@@ -50,6 +54,7 @@ class OverlayScreens final : public LocalScreens {
   std::vector<Element*> rows_;
   std::vector<Card> cards_;
   std::optional<TimerId> toastTimer_;
+  int lastCard_ = 0;
 };
 
 }  // namespace qwel

@@ -10,7 +10,7 @@ TEST(OptionsTest, ReadsEveryOption) {
   const Options o = parseOptions({"--data-dir", "/d", "--size=640x1136", "--fullscreen", "--platform", "ios",
                                   "--seed", "42", "--script", "s.txt", "--screenshot", "a.png@1500",
                                   "--screenshot=b@c.png@20.5", "--quit-after", "9000", "--mute", "--save-replay",
-                                  "r.txt", "--assets", "/a", "--atlas-scale", "2"},
+                                  "r.txt", "--assets", "/a", "--atlas-scale", "2", "--board", "http://127.0.0.1:8080/"},
                                  "/default");
   EXPECT_EQ(o.dataDir, "/d");
   EXPECT_EQ(o.size, (std::pair{640, 1136}));
@@ -28,10 +28,11 @@ TEST(OptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.saveReplay, "r.txt");
   EXPECT_EQ(o.assets, "/a");
   EXPECT_EQ(o.atlasScale, 2);
+  EXPECT_EQ(o.board, "http://127.0.0.1:8080/");
 
   const Options none = parseOptions({}, "/default");
   EXPECT_EQ(none.assets, "/default");
-  EXPECT_FALSE(none.seed || none.platform || none.size || none.script || none.quitAfterMs || none.atlasScale);
+  EXPECT_FALSE(none.seed || none.platform || none.size || none.script || none.quitAfterMs || none.atlasScale || none.board);
   EXPECT_TRUE(parseOptions({"--help"}, "").help);
 }
 
@@ -58,6 +59,12 @@ TEST(OptionsTest, RejectsWhatItCannotUseNamingTheArgument) {
       {{"--screenshot", "a.png@1e17"}, "must be a number of milliseconds from 0 to 86400000"},
       {{"--data-dir", "--mute"}, "--data-dir needs a value"},
       {{"--script", ""}, "--script needs a value"},
+      // The board's address reaches curl and a folder's name: only a plain http(s) address.
+      {{"--board", "ftp://x"}, "--board: a board's address begins with http:// or https://, not 'ftp://x'"},
+      {{"--board", "https://me:pw@board.example"}, "--board: a board's address holds no login"},
+      {{"--board", "http://board.example:99999"}, "a board's port is a number up to 65535"},
+      {{"--board", "http://board.example/a\r\nX-Evil: 1"}, "a board's path holds no spaces, control characters"},
+      {{"--board", "http://"}, "a board's address names a host"},
       {{"--atlas-scale", "0"}, "--atlas-scale takes a whole number of pixels per design unit (1 or 2), not '0'"},
   };
   for (const Case& c : cases) {

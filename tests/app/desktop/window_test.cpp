@@ -6,6 +6,7 @@
 // Skipped, saying why, only when Xvfb cannot start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include "support/fake_input.hpp"
 #include "support/xvfb.hpp"
 #include "../../test_folder.hpp"
+#include "platform/board/board_folder.hpp"
 
 extern char** environ;
 
@@ -787,6 +789,116 @@ TEST_F(WindowTest, AShareCopiesTheMessageToTheClipboardAndSavesThePicture) {
   EXPECT_NE(windowLines.back().find(" state: "), std::string::npos) << "the script's dump comes last";
   windowLines.pop_back();
   EXPECT_EQ(linesOf(replayed.out), windowLines);
+}
+
+// The online board as a desktop player meets it: a real qwel-board on
+// loopback, over a SQLite file in the test's folder, stopped and started
+// again on the same port for an outage.
+TEST_F(WindowTest, AGameAgainstTheBoardShowsOnItsOnlineBoardAndAReplayQueuedWhileTheBoardIsDownLandsWhenItIsBack) {
+  struct BoardServer {
+    Running process;
+    int port = 0;
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+  };
+  auto serve = [&](int port, const std::string& name) {
+    BoardServer b;
+    b.process = start(QWEL_BOARD_BINARY, {"--data-dir", (dir / "server").string(), "--listen",
+                                          "127.0.0.1:" + std::to_string(port), "--assets", QWEL_TEST_ASSET_DIR},
+                      false, name);
+    const std::string says = "listening on http://127.0.0.1:";
+    EXPECT_TRUE(waitUntil([&] { return slurp(b.process.out).find(says) != std::string::npos; })) << slurp(b.process.err);
+    const std::string out = slurp(b.process.out);
+    if (const auto at = out.find(says); at != std::string::npos) b.port = std::stoi(out.substr(at + says.size()));
+    return b;
+  };
+  auto stop = [&](BoardServer& b) {
+    b.process.process->signal(SIGTERM);
+    EXPECT_EQ(finish(b.process).status, 0);
+  };
+  BoardServer board = serve(0, "board");
+  ASSERT_GT(board.port, 0);
+  httplib::Client http("127.0.0.1", board.port);
+  // A rival on the board first, with 7 potions proven by a replay of its own.
+  const auto rival = http.Post("/v1/players", "{}", "application/json");
+  ASSERT_TRUE(rival && rival->status == 201);
+  const std::string rivalToken = json::parse(rival->body)["token"];
+  const httplib::Headers rivalAuth{{"Authorization", "Bearer " + rivalToken}};
+  ASSERT_TRUE(http.Put("/v1/players/me/name", rivalAuth, R"({"name": "Ada"})", "application/json"));
+  const auto rivalTicket = http.Post("/v1/tickets", rivalAuth, R"({"platform": "android"})", "application/json");
+  ASSERT_TRUE(rivalTicket && rivalTicket->status == 201);
+  const json t = json::parse(rivalTicket->body);
+  const auto posted = http.Post("/v1/tickets/" + t["ticket"].get<std::string>() + "/replay", rivalAuth,
+                                "seed " + std::to_string(t["seed"].get<std::uint64_t>()) +
+                                    "\nplatform android\nwait 1000\nwin 7\nmiss\nwait 1500\n",
+                                "text/plain");
+  ASSERT_TRUE(posted && posted->status == 200) << (posted ? posted->body : "no answer");
+
+  // A first short run makes the player and keeps a spare ticket for the
+  // next: the games below play on a seed known before they start, so that
+  // qwel-sim tells their instants.
+  const Outcome first = qwel({"--board", board.url(), "--data-dir", dir.string(), "--quit-after", "1500"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const fs::path boardDir = dir / "board" / board::folderNameFor(board.url());
+  auto endOf = [&](const fs::path& script) {
+    const fs::path spare = boardDir / "spare-ticket-android.json";
+    EXPECT_TRUE(fs::exists(spare));
+    const std::string seed = fs::exists(spare) ? std::to_string(json::parse(slurp(spare))["seed"].get<std::uint64_t>()) : "1";
+    const Outcome timing = sim({"--screen", "540x810", "--seed", seed, script.string()});
+    EXPECT_EQ(timing.status, 0) << timing.err;
+    const std::vector<json> states = statesOf(timing.out);
+    return states.empty() ? 0.0 : states.back()["t"].get<double>();
+  };
+
+  // No seed of its own: the board's ticket gives it. Three potions, then the leaderboard button.
+  const fs::path script = write("board.txt",
+                                "wait 1000\nwin 3\nmiss\nwait 1200\npress _gc\nrelease _gc\nwait 1500\ndump\n");
+  const double cardAt = endOf(script);
+  const Outcome played = qwel({"--script", script.string(), "--local-services", "--board", board.url(), "--data-dir",
+                               dir.string(), "--screenshot", (dir / "board.png").string() + "@" + formatNumber(cardAt),
+                               "--quit-after", formatNumber(cardAt + 100)});
+  ASSERT_EQ(played.status, 0) << played.err;
+  EXPECT_EQ(played.err.find("not ranked"), std::string::npos) << played.err;
+  const json player = json::parse(slurp(boardDir / "player.json"));
+  const httplib::Headers auth{{"Authorization", "Bearer " + player["token"].get<std::string>()}};
+  auto me = [&] {
+    const auto r = http.Get("/v1/players/me", auth);
+    return r && r->status == 200 ? json::parse(r->body) : json();
+  };
+  // The board proved the game the window played: 3 potions, second to the rival.
+  EXPECT_EQ(me()["best"], 3);
+  EXPECT_EQ(me()["rank"], 2);
+  // The online board over the game over: the rival's row and the player's, and no third.
+  const Pixels card = shot(dir / "board.png");
+  EXPECT_TRUE(near(card.at({320, 650}), 0xf6ebd4, 30)) << "the card";
+  for (double y : {300.0, 344.0}) EXPECT_TRUE(darkTextIn(card, 100, 480, y)) << "a row at y " << y;
+  EXPECT_FALSE(darkTextIn(card, 100, 480, 388.0)) << "two players, two rows";
+
+  // The board down: the session plays on the spare ticket kept from the last
+  // run, and its replay waits in the data folder.
+  ASSERT_TRUE(fs::exists(boardDir / "spare-ticket-android.json"));
+  stop(board);
+  const fs::path better = write("better.txt", "wait 1000\nwin 4\nmiss\nwait 1500\ndump\n");
+  const double over = endOf(better);
+  const Outcome offline = qwel({"--script", better.string(), "--local-services", "--board", board.url(), "--data-dir",
+                                dir.string(), "--quit-after", formatNumber(over + 100)});
+  ASSERT_EQ(offline.status, 0) << offline.err;
+  EXPECT_EQ(offline.err.find("not ranked"), std::string::npos) << offline.err;
+  std::vector<fs::path> queued;
+  for (const auto& e : fs::directory_iterator(boardDir / "queue")) queued.push_back(e.path());
+  ASSERT_EQ(queued.size(), 1u);
+  const std::string waiting = json::parse(slurp(queued[0]))["replay"].get<std::string>();
+  EXPECT_EQ(waiting.rfind("# A session of qwel", 0), 0u) << waiting;
+  EXPECT_NE(waiting.find("\nrelease\n"), std::string::npos) << waiting;
+
+  // Back up: the next start sends it, and the queue is empty.
+  BoardServer back = serve(board.port, "board-again");
+  ASSERT_EQ(back.port, board.port);
+  const Outcome later = qwel({"--board", board.url(), "--data-dir", dir.string(), "--quit-after", "2500"});
+  ASSERT_EQ(later.status, 0) << later.err;
+  EXPECT_TRUE(fs::is_empty(boardDir / "queue")) << later.err;
+  EXPECT_TRUE(fs::is_empty(boardDir / "refused")) << later.err;
+  EXPECT_EQ(me()["best"], 4) << "the game played while the board was down\n" << later.err;
+  stop(back);
 }
 
 TEST_F(WindowTest, WithTraceTheWindowPrintsTheCallsQwelSimPrints) {

@@ -121,6 +121,24 @@ TEST(GameHostTest, AFrontEndAtAnyFrameRateHearsWhatQwelSimHears) {
   }
 }
 
+// A replay holds only primitive inputs, two of them at one instant when a
+// tap is as short as `miss` makes it. Played back, each input must find the
+// game as the script's command left it: what the first set due at that
+// instant runs before the second, as it does when a frame comes between.
+TEST(GameHostTest, InputsAtOneInstantActAsTheCommandThatMadeThem) {
+  const std::string script = "win 2\nmiss\ndump\nagain\nwin 1\nmiss\ndump\n";
+  const std::vector<sim::TimedStep> timeline = sim::timelineOf(parseScript(script, "test"), config(5), "test");
+  std::string primitive;
+  Micros at = 0;
+  for (const sim::TimedStep& step : timeline) {
+    if (step.at > at) primitive += "wait " + formatMillis(step.at - at) + "\n";
+    at = step.at;
+    primitive += step.input ? commandText(commandOf(*step.input)) + "\n" : "dump\n";
+  }
+  ASSERT_NE(primitive.find("press\nrelease\n"), std::string::npos) << primitive;
+  EXPECT_EQ(simOutput(primitive, 5), simOutput(script, 5)) << primitive;
+}
+
 TEST(GameHostTest, EveryInputAndAnswerIsRecordedOnceAtItsInstantAsItsCommand) {
   ManualPictures pictures;
   ManualPlayGames pg;

@@ -52,13 +52,25 @@ class Chromium {
 
   on(listener) { this.listeners.push(listener); }
 
+  // Closes the browser (killed if it does not go within 5 s) and removes its profile.
   async close() {
-    if (this.proc.exitCode === null) {
+    if (this.proc.exitCode === null && this.proc.signalCode === null) {
       const exited = new Promise((resolve) => this.proc.once('exit', resolve));
-      this.proc.kill('SIGKILL');
+      this.send('Browser.close').catch(() => {});
+      const killer = setTimeout(() => this.proc.kill('SIGKILL'), 5000);
       await exited;
+      clearTimeout(killer);
     }
-    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 5 });
+    // Its helper processes may still be writing there for a moment.
+    for (let tries = 0; ; tries++) {
+      try {
+        fs.rmSync(this.profile, { recursive: true, force: true });
+        return;
+      } catch (e) {
+        if (tries >= 20) throw e;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
   }
 }
 

@@ -1,8 +1,9 @@
-// The web build's smoke check: node page_smoke.js WEB_DIR QWEL_SIM.
+// The web build's smoke check: node page_smoke.js WEB_DIR QWEL_SIM [PNG].
 // Serves WEB_DIR on 127.0.0.1, opens it in headless Chromium as a phone,
 // and checks that the game draws its first frame, that the page's
-// window.qwel answers, and that a script played in the page prints what
-// qwel-sim prints for it on the same screen.
+// window.qwel answers, that a touch pours and the session's replay plays in
+// qwel-sim to the same console lines, and that a script played in the page
+// prints what qwel-sim prints for it on the same screen.
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -38,6 +39,10 @@ function check(ok, what) {
 }
 
 async function main() {
+  if (!fs.existsSync(path.join(webDir, 'index.html')) || !fs.existsSync(path.join(webDir, 'qwel.wasm'))) {
+    console.log('FAIL there is no web build in ' + webDir + ' (make web writes it)');
+    process.exit(1);
+  }
   const server = await serve();
   const url = 'http://127.0.0.1:' + server.address().port + '/';
   const browser = new Chromium();
@@ -59,7 +64,7 @@ async function main() {
     await tab('Runtime.enable');
     await tab('Emulation.setDeviceMetricsOverride', { width: 360, height: 640, deviceScaleFactor: 2, mobile: true });
     await tab('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
-    await tab('Page.navigate', { url });
+    await tab('Page.navigate', { url: url + '?replay' });
     await waitFor(tab, 'document.body && (document.body.dataset.qwel === "running" || ' +
                        '!!(document.getElementById("loading") || {classList: {contains: () => false}}).classList.contains("failed"))', 20000);
     check(await evaluate(tab, 'document.body.dataset.qwel === "running"'), 'the first frame is drawn');
@@ -69,6 +74,21 @@ async function main() {
     check((await evaluate(tab, 'qwel.lines()')).includes('0 console: nuovo'), 'the console lines reach qwel.lines()');
     check(await evaluate(tab, 'document.getElementById("loading").hidden || getComputedStyle(document.getElementById("loading")).opacity === "0"'),
           'the loading screen is gone');
+    check(await evaluate(tab, 'document.getElementById("replay").download === "qwel-replay.txt"'), '?replay offers the replay');
+
+    // A pour by touch, stamped by Chromium; its replay in qwel-sim.
+    await waitFor(tab, 'JSON.parse(qwel.state()).state === "ready"', 20000);
+    await tab('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 180, y: 400 }] });
+    await new Promise((r) => setTimeout(r, 400));
+    await tab('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await waitFor(tab, 'qwel.lines().some((l) => l.endsWith(" console: UP"))', 10000);
+    const [liveLines, replay] = await evaluate(tab, '[qwel.lines(), qwel.replay()]');
+    const consoleOnly = (lines) => lines.filter((l) => l.includes(' console: '));
+    const replayed = consoleOnly(execFileSync(qwelSim, ['-'], { input: replay }).toString().trim().split('\n'));
+    check(liveLines.some((l) => l.endsWith(' console: DOWN')), 'a touch on the canvas pours');
+    check(JSON.stringify(replayed) === JSON.stringify(consoleOnly(liveLines)),
+          'the replay plays in qwel-sim to the page\'s console lines');
+
     if (screenshot) {
       const shot = await tab('Page.captureScreenshot', { format: 'png' });
       fs.writeFileSync(screenshot, Buffer.from(shot.data, 'base64'));

@@ -29,6 +29,13 @@ struct FakeScreens final : LocalScreens {
     shown.push_back(title);
     achievements = a;
   }
+  int showCard(const std::string& title, const std::vector<std::string>&, bool) override {
+    shown.push_back(title);
+    return static_cast<int>(shown.size());
+  }
+  void rewriteCard(int, const std::string& title, const std::vector<std::string>&, bool) override {
+    shown.push_back(title);
+  }
   void showInterstitial() override { shown.push_back("interstitial"); }
   void toast(const std::string& text) override { shown.push_back("toast: " + text); }
 };

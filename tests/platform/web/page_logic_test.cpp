@@ -1,7 +1,7 @@
 // The web platform's logic that needs no browser: the record's stores on
 // the page's storage (which the browser may refuse), the one finger among
-// the page's pointers, and the page's instants and motion readings as the
-// game's.
+// the page's pointers, the page's instants and motion readings as the
+// game's, and sounds that arrive after the first frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/web/first_finger.hpp"
+#include "platform/web/late_sounds.hpp"
 #include "platform/web/page_store.hpp"
 #include "platform/web/page_time.hpp"
 
@@ -121,6 +122,78 @@ TEST(PageTime, MotionAsTheLampsTilt) {
   EXPECT_DOUBLE_EQ(*tiltFromMotion(4.903325, false), -0.5);
   EXPECT_DOUBLE_EQ(*tiltFromMotion(9.80665, true), 1.0);
   EXPECT_EQ(tiltFromMotion(NAN, false), std::nullopt);  // a browser with no sensor sends nulls
+}
+
+// The device's sound, recording what it was asked to play.
+class HeardSounds final : public SoundSystem {
+ public:
+  struct Played {
+    std::string asset;
+    double startMs;
+    int repeats;
+  };
+  class Heard final : public Playback {
+   public:
+    double positionMs() const override { return 77; }  // the device's own position
+    void stop() override { stopped = true; }
+    bool stopped = false;
+  };
+  std::unique_ptr<SoundInstance> makeInstance(std::string_view asset) override {
+    struct Instance final : SoundInstance {
+      HeardSounds& owner;
+      std::string asset;
+      Instance(HeardSounds& o, std::string a) : owner(o), asset(std::move(a)) {}
+      std::shared_ptr<Playback> play(double startMs, int repeats) override {
+        owner.played.push_back({asset, startMs, repeats});
+        owner.last = std::make_shared<Heard>();
+        return owner.last;
+      }
+    };
+    return std::make_unique<Instance>(*this, std::string(asset));
+  }
+  void setVolume(double, double) override {}
+  void setAmbientMode() override {}
+  std::vector<Played> played;
+  std::shared_ptr<Heard> last;
+};
+
+TEST(LateSounds, APlayingUnderWayIsHeardFromWhereItStandsOnceItsSoundArrives) {
+  Clock clock;
+  HeardSounds heard;
+  LateSounds sounds(clock, heard, {{"musica", 1000}, {"hit", 300}});
+  const auto music = sounds.makeInstance("musica")->play(200, 3);  // 4 passes of 1 s, from 200 ms in
+  const auto hit = sounds.makeInstance("hit")->play(0, 0);
+  clock.setNow(1500 * 1000);
+  EXPECT_DOUBLE_EQ(music->positionMs(), 700);  // unheard, on the game clock: 200 + 1500 wraps to 700
+  EXPECT_DOUBLE_EQ(hit->positionMs(), 300);    // played out
+  sounds.arrived("musica");
+  sounds.arrived("hit");
+  ASSERT_EQ(heard.played.size(), 1u);  // the hit is over: nothing of it is heard
+  EXPECT_EQ(heard.played[0].asset, "musica");
+  EXPECT_DOUBLE_EQ(heard.played[0].startMs, 700);
+  EXPECT_EQ(heard.played[0].repeats, 2);  // one pass done, two more after this one
+  EXPECT_DOUBLE_EQ(music->positionMs(), 77);  // the device's position from here on
+  music->stop();
+  EXPECT_TRUE(heard.last->stopped);
+
+  // Once there, an asset plays heard at once.
+  sounds.makeInstance("hit")->play(50, 0);
+  ASSERT_EQ(heard.played.size(), 2u);
+  EXPECT_DOUBLE_EQ(heard.played[1].startMs, 50);
+  EXPECT_THROW(sounds.makeInstance("nessuno"), std::runtime_error);
+}
+
+TEST(LateSounds, APlayingStoppedBeforeItsSoundArrivesStaysStopped) {
+  Clock clock;
+  HeardSounds heard;
+  LateSounds sounds(clock, heard, {{"riempimento", 2000}});
+  const auto pour = sounds.makeInstance("riempimento")->play(0, 0);
+  clock.setNow(232 * 1000);
+  pour->stop();
+  clock.setNow(900 * 1000);
+  EXPECT_DOUBLE_EQ(pour->positionMs(), 232);  // where the stop left it
+  sounds.arrived("riempimento");
+  EXPECT_TRUE(heard.played.empty());
 }
 
 }  // namespace

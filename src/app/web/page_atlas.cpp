@@ -1,4 +1,4 @@
-#include "platform/web/page_atlas.hpp"
+#include "app/web/page_atlas.hpp"
 
 #include <emscripten.h>
 

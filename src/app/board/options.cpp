@@ -1,0 +1,93 @@
+#include "app/board/options.hpp"
+
+#include <charconv>
+
+#include "app/args.hpp"
+
+namespace qwel::board {
+
+namespace {
+
+std::int64_t wholeIn(const std::string& option, const std::string& text, std::int64_t low, std::int64_t high) {
+  std::int64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high)
+    throw UsageError(option + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                     ", not '" + text + "'");
+  return v;
+}
+
+}  // namespace
+
+BoardOptions parseBoardOptions(const std::vector<std::string>& args, const std::string& defaultAssets) {
+  BoardOptions o;
+  o.assets = defaultAssets;
+  ArgReader a(args);
+  while (a.next()) {
+    const std::string& n = a.name();
+    if (n == "--help" || n == "-h") {
+      a.flag();
+      o.help = true;
+    } else if (n == "--data-dir") {
+      o.dataDir = a.value();
+    } else if (n == "--postgres") {
+      o.postgres = a.value();
+    } else if (n == "--listen") {
+      const std::string v = a.value();
+      const auto colon = v.rfind(':');
+      if (colon == std::string::npos || colon == 0)
+        throw UsageError("--listen takes ADDRESS:PORT (for example 127.0.0.1:8080), not '" + v + "'");
+      o.listenHost = v.substr(0, colon);
+      if (o.listenHost.size() > 2 && o.listenHost.front() == '[' && o.listenHost.back() == ']')
+        o.listenHost = o.listenHost.substr(1, o.listenHost.size() - 2);
+      o.listenPort = static_cast<int>(wholeIn("--listen's port", v.substr(colon + 1), 0, 65535));
+    } else if (n == "--origin") {
+      o.origins.push_back(a.value());
+    } else if (n == "--assets") {
+      o.assets = a.value();
+    } else if (n == "--max-replay-bytes") {
+      o.maxReplayBytes = static_cast<std::size_t>(wholeIn(n, a.value(), 1024, 64 << 20));
+    } else if (n == "--max-verify-cpu-ms") {
+      o.maxVerifyCpuMs = wholeIn(n, a.value(), 1, 600'000);
+    } else if (n == "--ticket-days") {
+      o.ticketDays = wholeIn(n, a.value(), 1, 365);
+    } else if (n == "--address-rate") {
+      o.addressRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
+    } else if (n == "--register-rate") {
+      o.registerRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
+    } else if (n == "--player-rate") {
+      o.playerRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
+    } else if (n == "--threads") {
+      o.threads = static_cast<int>(wholeIn(n, a.value(), 1, 1024));
+    } else if (n == "--behind-proxy") {
+      a.flag();
+      o.behindProxy = true;
+    } else {
+      throw UsageError("unknown argument '" + n + "'");
+    }
+  }
+  return o;
+}
+
+std::string boardUsage() {
+  return R"(usage: qwel-board [OPTIONS]
+The online board of QWEL: keeps only the scores that posted replays prove.
+
+  --data-dir DIR          where the SQLite database lives (DIR/board.sqlite)   [board-data]
+  --postgres CONNINFO     use PostgreSQL instead (a libpq connection string or URI)
+  --listen ADDR:PORT      the address to listen on; port 0 picks a free one    [127.0.0.1:8080]
+  --origin ORIGIN         allow a browser page from ORIGIN (CORS); repeatable  [none]
+  --assets DIR            the game's baked assets, for verifying replays
+  --max-replay-bytes N    the largest replay taken                             [1048576]
+  --max-verify-cpu-ms N   CPU time one verification may take                   [10000]
+  --ticket-days N         how long a ticket takes posts                        [7]
+  --address-rate N        requests a minute from one address; 0: no limit     [600]
+  --register-rate N       registrations an hour from one address; 0: no limit [30]
+  --player-rate N         ticket and replay posts a minute by one player      [120]
+  --threads N             requests served at once                              [cores]
+  --behind-proxy          take the client's address from X-Real-IP on loopback
+  --help                  this text
+)";
+}
+
+}  // namespace qwel::board

@@ -1,0 +1,250 @@
+#include "board/http_api.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <iostream>
+#include <regex>
+
+#include "board/refusal.hpp"
+
+namespace qwel::board {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kMaxJsonBody = 4096;
+constexpr const char* kJson = "application/json";
+
+void answer(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kJson);
+}
+
+void refuse(httplib::Response& res, const Refusal& r) {
+  answer(res, r.status, {{"error", r.code}, {"message", r.what()}});
+}
+
+json jsonBody(const httplib::Request& req, bool emptyIsObject) {
+  if (req.body.size() > kMaxJsonBody) throw Refusal(413, "too_large", "the body is over 4096 bytes");
+  if (req.body.empty() && emptyIsObject) return json::object();
+  json body = json::parse(req.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) throw Refusal(400, "bad_json", "the body must be a JSON object");
+  return body;
+}
+
+// A whole number query parameter in [low, high]; fallback when absent.
+std::int64_t queryNumber(const httplib::Request& req, const char* name, std::int64_t fallback, std::int64_t low,
+                         std::int64_t high) {
+  if (!req.has_param(name)) return fallback;
+  const std::string text = req.get_param_value(name);
+  std::int64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high)
+    throw Refusal(400, "bad_request", std::string("\"") + name + "\" must be a whole number from " +
+                                          std::to_string(low) + " to " + std::to_string(high));
+  return v;
+}
+
+const char* messageForStatus(int status) {
+  switch (status) {
+    case 400: return "the request is malformed";
+    case 404: return "no such path";
+    case 413: return "the body is over the limit";
+    case 414: return "the request line is too long";
+    default: return status >= 500 ? "the server failed; nothing was stored" : "the request was refused";
+  }
+}
+
+const char* codeForStatus(int status) {
+  switch (status) {
+    case 400: return "bad_request";
+    case 404: return "not_found";
+    case 405: return "method_not_allowed";
+    case 413: return "too_large";
+    case 414: return "too_large";
+    case 415: return "bad_request";
+    case 429: return "rate_limited";
+    case 503: return "unavailable";
+    default: return status >= 500 ? "internal" : "bad_request";
+  }
+}
+
+struct Route {
+  const char* method;
+  const char* pattern;
+  int kind;
+};
+
+constexpr std::int64_t kMaxOffset = 1'000'000'000;
+
+enum RouteKind { Register, SetName, Me, Achievements, Tickets, Replay, Top, Around, Flagged };
+
+const std::vector<Route>& routes() {
+  static const std::vector<Route> all{
+      {"POST", "/v1/players", Register},
+      {"PUT", "/v1/players/me/name", SetName},
+      {"GET", "/v1/players/me", Me},
+      {"GET", "/v1/players/([^/]+)/achievements", Achievements},
+      {"POST", "/v1/tickets", Tickets},
+      {"POST", "/v1/tickets/([^/]+)/replay", Replay},
+      {"GET", "/v1/board/top", Top},
+      {"GET", "/v1/board/around/([^/]+)", Around},
+      {"GET", "/v1/board/flagged", Flagged},
+  };
+  return all;
+}
+
+}  // namespace
+
+HttpApi::HttpApi(BoardService& service, HttpConfig config)
+    : service_(service),
+      config_(std::move(config)),
+      byAddress_(config_.addressPerMinute, std::chrono::minutes(1)),
+      registrations_(config_.registrationsPerHour, std::chrono::hours(1)),
+      byPlayer_(config_.playerPerMinute, std::chrono::minutes(1)) {}
+
+std::string HttpApi::clientAddress(const httplib::Request& req) const {
+  const bool loopback = req.remote_addr == "127.0.0.1" || req.remote_addr == "::1";
+  if (config_.behindProxy && loopback && req.has_header("X-Real-IP")) return req.get_header_value("X-Real-IP");
+  return req.remote_addr;
+}
+
+void HttpApi::mount(httplib::Server& server) {
+  // httplib answers 413 for a larger body without reading it.
+  server.set_payload_max_length(service_.maxReplayBytes());
+  server.set_read_timeout(10, 0);
+  server.set_write_timeout(10, 0);
+  server.set_keep_alive_timeout(5);
+  server.set_keep_alive_max_count(100);
+  // Before the body is read: CORS, the preflight, the address's rate limit.
+  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    return guarded(req, res, [&] { return screen(req, res); }) ? httplib::Server::HandlerResponse::Unhandled
+                                                               : httplib::Server::HandlerResponse::Handled;
+  });
+  for (const Route& r : routes()) {
+    const httplib::Server::Handler handler = [this, kind = r.kind](const httplib::Request& req,
+                                                                   httplib::Response& res) {
+      guarded(req, res, [&] {
+        serve(kind, req, res);
+        return true;
+      });
+    };
+    if (std::string(r.method) == "GET") server.Get(r.pattern, handler);
+    else if (std::string(r.method) == "POST") server.Post(r.pattern, handler);
+    else server.Put(r.pattern, handler);
+  }
+  // Anything else: a known path asked with another method, or no such path.
+  const httplib::Server::Handler other = [](const httplib::Request& req, httplib::Response& res) {
+    const bool known = std::any_of(routes().begin(), routes().end(),
+                                   [&](const Route& r) { return std::regex_match(req.path, std::regex(r.pattern)); });
+    if (known) refuse(res, Refusal(405, "method_not_allowed", req.method + " is not taken here"));
+    else refuse(res, Refusal(404, "not_found", "no such path"));
+  };
+  server.Get(".*", other).Post(".*", other).Put(".*", other).Delete(".*", other).Patch(".*", other);
+  // What httplib answers itself (a body over the limit, a bad request line).
+  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.get_header_value("Content-Type") != kJson)
+      answer(res, res.status, {{"error", codeForStatus(res.status)}, {"message", messageForStatus(res.status)}});
+  });
+}
+
+bool HttpApi::guarded(const httplib::Request& req, httplib::Response& res, const std::function<bool()>& work) {
+  try {
+    return work();
+  } catch (const Refusal& r) {
+    refuse(res, r);
+  } catch (const StoreUnavailable& e) {
+    std::cerr << "qwel-board: database unavailable: " << e.what() << '\n';
+    refuse(res, Refusal(503, "unavailable", "the database is unavailable; try again later"));
+  } catch (const StoreConflict&) {
+    refuse(res, Refusal(409, "replay_conflict", "another post to this ticket was accepted meanwhile"));
+  } catch (const std::exception& e) {
+    std::cerr << "qwel-board: " << req.method << ' ' << req.path << ": " << e.what() << '\n';
+    refuse(res, Refusal(500, "internal", "the server failed; nothing was stored"));
+  }
+  return false;
+}
+
+bool HttpApi::screen(const httplib::Request& req, httplib::Response& res) {
+  const std::string origin = req.get_header_value("Origin");
+  const bool allowed = !origin.empty() && std::find(config_.origins.begin(), config_.origins.end(), origin) !=
+                                              config_.origins.end();
+  if (allowed) {
+    res.set_header("Access-Control-Allow-Origin", origin);
+    res.set_header("Vary", "Origin");
+  }
+  if (req.method == "OPTIONS") {
+    if (allowed) {
+      res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT");
+      res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+      res.set_header("Access-Control-Max-Age", "600");
+    }
+    res.status = 204;
+    return false;
+  }
+  if (req.has_header("Content-Encoding"))
+    throw Refusal(415, "bad_request", "bodies are taken without a Content-Encoding");
+  if (const std::int64_t wait = byAddress_.take(clientAddress(req))) {
+    res.set_header("Retry-After", std::to_string(wait));
+    throw Refusal(429, "rate_limited", "too many requests from this address");
+  }
+  return true;
+}
+
+void HttpApi::serve(int kind, const httplib::Request& req, httplib::Response& res) {
+  auto limitPlayer = [&](const PlayerRow& p) {
+    if (const std::int64_t wait = byPlayer_.take(p.id)) {
+      res.set_header("Retry-After", std::to_string(wait));
+      throw Refusal(429, "rate_limited", "too many posts by this player");
+    }
+  };
+  auto authorization = [&] { return service_.authenticate(req.get_header_value("Authorization")); };
+  const std::string captured = req.matches.size() > 1 ? req.matches[1].str() : "";
+  switch (kind) {
+    case Register: {
+      (void)jsonBody(req, true);
+      if (const std::int64_t wait = registrations_.take(clientAddress(req))) {
+        res.set_header("Retry-After", std::to_string(wait));
+        throw Refusal(429, "rate_limited", "too many registrations from this address");
+      }
+      answer(res, 201, service_.registerPlayer());
+      return;
+    }
+    case SetName: {
+      const PlayerRow p = authorization();
+      answer(res, 200, service_.setName(p, jsonBody(req, false)));
+      return;
+    }
+    case Me: answer(res, 200, service_.me(authorization())); return;
+    case Achievements: answer(res, 200, service_.achievementsOf(captured)); return;
+    case Tickets: {
+      const PlayerRow p = authorization();
+      const json body = jsonBody(req, false);
+      limitPlayer(p);
+      answer(res, 201, service_.issueTicket(p, body));
+      return;
+    }
+    case Replay: {
+      const PlayerRow p = authorization();
+      limitPlayer(p);
+      answer(res, 200, service_.postReplay(p, captured, req.body));
+      return;
+    }
+    case Top:
+      answer(res, 200,
+             service_.top(static_cast<int>(queryNumber(req, "limit", 10, 1, 100)),
+                          queryNumber(req, "offset", 0, 0, kMaxOffset)));
+      return;
+    case Around:
+      answer(res, 200, service_.around(captured, static_cast<int>(queryNumber(req, "span", 5, 0, 50))));
+      return;
+    case Flagged:
+      answer(res, 200,
+             service_.flagged(static_cast<int>(queryNumber(req, "limit", 10, 1, 100)),
+                              queryNumber(req, "offset", 0, 0, kMaxOffset)));
+      return;
+  }
+}
+
+}  // namespace qwel::board

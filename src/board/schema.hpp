@@ -1,0 +1,22 @@
+// The board's schema as numbered migrations, the same for both engines but
+// for the spelling of an auto-numbered key. Run at start, each in its own
+// transaction, recorded in schema_migrations; several servers starting at
+// once apply each migration once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qwel::board {
+
+struct Migration {
+  int version;
+  std::vector<std::string> statements;  // "@SERIAL@" stands for the engine's auto-numbered key
+};
+
+const std::vector<Migration>& migrations();
+
+// The statements of m for an engine whose auto-numbered key is spelled serial.
+std::vector<std::string> statementsFor(const Migration& m, const std::string& serial);
+
+}  // namespace qwel::board

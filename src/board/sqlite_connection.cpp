@@ -1,0 +1,184 @@
+#include "board/sqlite_connection.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "board/schema.hpp"
+
+namespace qwel::board {
+
+namespace {
+
+// $N, as the statements are written, is ?N to SQLite (a named $N would be
+// numbered by first appearance instead).
+std::string sqliteText(const char* text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c == '$') c = '?';
+  return s;
+}
+
+[[noreturn]] void fail(sqlite3* db, int code, const std::string& what) {
+  const std::string message = what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+  const int primary = code & 0xff;
+  if (primary == SQLITE_CONSTRAINT) throw StoreConflict(message);
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL || primary == SQLITE_IOERR ||
+      primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY)
+    throw StoreUnavailable(message);
+  throw std::runtime_error(message);
+}
+
+// While another connection holds the write lock: retry after a short sleep
+// that grows from 0.1 ms to 2 ms, for about 5 s in all. (SQLite's own busy
+// timeout sleeps up to 100 ms at a time, which a busy board feels as latency.)
+int waitForTheLock(void*, int count) {
+  if (count >= 2500) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(std::min(100 * (count + 1), 2000)));
+  return 1;
+}
+
+class SqliteConnection final : public SqlConnection {
+ public:
+  explicit SqliteConnection(const std::filesystem::path& file) {
+    const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+      const std::string message = std::string("cannot open ") + file.string() + ": " +
+                                  (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw StoreUnavailable(message);
+    }
+    sqlite3_busy_handler(db_, waitForTheLock, nullptr);
+    exec("PRAGMA journal_mode = WAL");
+    exec("PRAGMA synchronous = FULL");
+    exec("PRAGMA foreign_keys = ON");
+  }
+  ~SqliteConnection() override {
+    for (sqlite3_stmt* s : prepared_) sqlite3_finalize(s);
+    sqlite3_close(db_);
+  }
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  // A fixed text with no values in it: pragmas, the schema, transactions.
+  void exec(const std::string& sql) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+      const std::string message = sql.substr(0, 40) + ": " + (error ? error : sqlite3_errstr(rc));
+      sqlite3_free(error);
+      const int primary = rc & 0xff;
+      if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_IOERR || primary == SQLITE_FULL)
+        throw StoreUnavailable(message);
+      throw std::runtime_error(message);
+    }
+  }
+
+  bool isApplied(int version) {
+    return !once("SELECT 1 FROM schema_migrations WHERE version = ?1", version, false).empty();
+  }
+  void markApplied(int version) {
+    once("INSERT INTO schema_migrations (version, applied_at) VALUES (?1, unixepoch())", version, true);
+  }
+
+  void begin() override { exec("BEGIN IMMEDIATE"); }
+  void commit() override { exec("COMMIT"); }
+  void rollback() override { exec("ROLLBACK"); }
+  bool healthy() const override { return sqlite3_get_autocommit(db_) != 0; }
+
+  std::vector<SqlRow> run(Stmt which, const std::vector<SqlValue>& values) override {
+    sqlite3_stmt* s = statement(which);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const int at = static_cast<int>(i + 1);
+      int rc = SQLITE_OK;
+      if (const auto* n = std::get_if<std::int64_t>(&values[i])) rc = sqlite3_bind_int64(s, at, *n);
+      else if (const auto* t = std::get_if<std::string>(&values[i]))
+        rc = sqlite3_bind_text(s, at, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+      else rc = sqlite3_bind_null(s, at);
+      if (rc != SQLITE_OK) fail(db_, rc, "bind");
+    }
+    std::vector<SqlRow> rows;
+    for (;;) {
+      const int rc = sqlite3_step(s);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) {
+        sqlite3_reset(s);
+        fail(db_, rc, statementText(which));
+      }
+      SqlRow row;
+      for (int c = 0; c < sqlite3_column_count(s); ++c) {
+        if (sqlite3_column_type(s, c) == SQLITE_NULL) {
+          row.emplace_back();
+          continue;
+        }
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+        row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, c))));
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_reset(s);
+    return rows;
+  }
+
+ private:
+  sqlite3_stmt* statement(Stmt which) {
+    sqlite3_stmt*& s = prepared_[static_cast<std::size_t>(which)];
+    if (s == nullptr) {
+      const std::string text = sqliteText(statementText(which));
+      const int rc = sqlite3_prepare_v3(db_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+      if (rc != SQLITE_OK) fail(db_, rc, "prepare");
+    }
+    return s;
+  }
+
+  // A statement of the migrations, run once with one bound number.
+  std::vector<int> once(const char* sql, int value, bool writes) {
+    sqlite3_stmt* s = nullptr;
+    if (const int rc = sqlite3_prepare_v2(db_, sql, -1, &s, nullptr); rc != SQLITE_OK) fail(db_, rc, "prepare");
+    sqlite3_bind_int(s, 1, value);
+    std::vector<int> rows;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) rows.push_back(sqlite3_column_int(s, 0));
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) fail(db_, rc, writes ? "recording a migration" : "reading the migrations");
+    return rows;
+  }
+
+  sqlite3* db_ = nullptr;
+  std::array<sqlite3_stmt*, static_cast<std::size_t>(Stmt::Count_)> prepared_{};
+};
+
+}  // namespace
+
+std::unique_ptr<SqlConnection> openSqlite(const std::filesystem::path& file) {
+  return std::make_unique<SqliteConnection>(file);
+}
+
+void migrateSqlite(const std::filesystem::path& file) {
+  SqliteConnection c(file);
+  c.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at BIGINT NOT NULL)");
+  for (const Migration& m : migrations()) {
+    c.begin();
+    try {
+      // Under the write lock: another server may have applied it meanwhile.
+      if (!c.isApplied(m.version)) {
+        for (const std::string& sql : statementsFor(m, "INTEGER PRIMARY KEY AUTOINCREMENT")) c.exec(sql);
+        c.markApplied(m.version);
+      }
+      c.commit();
+    } catch (...) {
+      c.rollback();
+      throw;
+    }
+  }
+}
+
+}  // namespace qwel::board

@@ -1,0 +1,119 @@
+// The online board as one session of the game meets it: the player (made
+// once, kept in the data folder), the session's ticket (a spare kept from
+// the last run, else one fetched with a short bounded wait before the first
+// frame, else the session is unranked), the session's replay posted at each
+// game over and at exit, and the queue of replays not yet acknowledged,
+// retried with backoff in this run and again at the next start.
+//
+// Everything runs on the caller's thread: poll() from the frame moves the
+// requests on and never waits; only openSession() and drain() wait, for a
+// bounded time, before the first frame and at exit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/board/board_api.hpp"
+#include "platform/board/board_folder.hpp"
+
+namespace qwel::board {
+
+struct Clocks {
+  std::function<std::int64_t()> steadyMs;     // for retries
+  std::function<std::int64_t()> unixSeconds;  // for tickets' expiry
+  static Clocks system();
+};
+
+// What the board has verified of this player, as last heard.
+struct Verified {
+  std::optional<double> best;
+  std::optional<long> rank;
+  std::vector<std::string> achievements;
+};
+
+// A leaderboard page as the screens show it: the top, and the player's
+// neighbours when the player stands below it.
+struct BoardView {
+  std::vector<BoardEntry> top;
+  std::vector<BoardEntry> around;
+  long total = 0;
+};
+
+// Seconds since the Unix epoch of an ISO-8601 UTC time ("2026-12-23T21:00:00Z",
+// fractions and a +00:00 offset allowed); nothing when it is not one.
+std::optional<std::int64_t> parseUtc(const std::string& iso);
+
+class BoardClient {
+ public:
+  using Warn = std::function<void(const std::string&)>;
+  // platform: "android" or "ios", the session's.
+  BoardClient(HttpClient& http, BoardFolder& folder, std::string url, std::string platform, Warn warn,
+              Clocks clocks = Clocks::system());
+
+  // Start-up: the ticket this session plays on, or nothing (the session is
+  // unranked; warn has said why, once). Waits at most waitMs, and only when
+  // there is no spare ticket.
+  std::optional<Ticket> openSession(long waitMs);
+  // Whether this session plays on a ticket.
+  bool ranked() const { return ticket_.has_value(); }
+  const std::optional<Credentials>& credentials() const { return credentials_; }
+  const Verified& verified() const { return verified_; }
+
+  // From the frame: sends what is due, takes the answers. Never waits.
+  void poll();
+  // The session's replay so far: kept in the queue until the board has it.
+  void submit(const std::string& replay);
+  // At exit: sends the session's replay now, and waits at most ms for the
+  // answers to it and to the other posts on their way.
+  void drain(long ms);
+  // Queued replays not yet acknowledged (this session's among them).
+  std::size_t queued() const { return queue_.size(); }
+
+  // The player's record on the board; verified() follows it.
+  void refresh(std::function<void(const std::optional<PlayerRecord>&)> done);
+  // The leaderboard: the top rows, with the player's neighbours.
+  void loadBoard(long rows, std::function<void(const std::optional<BoardView>&)> done);
+
+ private:
+  struct Pending {
+    std::string replay;  // the longest replay of the ticket
+    std::string sending;  // the replay of the post on its way, if any
+    bool posting = false;
+    int attempts = 0;
+    std::int64_t nextTryMs = 0;
+  };
+  void post(const std::string& ticket);
+  void askTicket();
+  void keepSpare(const Ticket& t);
+  void heard(const std::optional<double>& best, const std::optional<long>& rank, const std::vector<std::string>& achievements);
+  std::int64_t backoffMs(int attempts);
+  bool usable(const SpareTicket& s) const;
+
+  HttpClient& http_;
+  BoardFolder& folder_;
+  BoardApi api_;
+  std::string platform_;
+  Warn warn_;
+  Clocks clocks_;
+  std::minstd_rand jitter_;
+
+  std::optional<Credentials> credentials_;
+  bool registering_ = false;
+  std::optional<Ticket> ticket_;
+  std::string acknowledged_;  // the session's replay as the board last acknowledged it
+  bool waitingForSession_ = false;
+  std::string whyUnranked_;
+  bool askingSpare_ = false;
+  bool spareKept_ = false;  // the next run's ticket is in the folder
+  int spareAttempts_ = 0;
+  std::int64_t nextSpareMs_ = 0;
+  std::map<std::string, Pending> queue_;
+  Verified verified_;
+};
+
+}  // namespace qwel::board

@@ -1,0 +1,304 @@
+// The board's HTTP API end to end, on a real SQLite file and on a real
+// PostgreSQL server that the test starts itself: every case runs on both.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "board_client.hpp"
+#include "support/local_board.hpp"
+#include "support/played_replay.hpp"
+#include "support/postgres_server.hpp"
+#include "board/postgres_connection.hpp"
+#include "board/sqlite_connection.hpp"
+#include "services/game_config.hpp"
+#include "test_folder.hpp"
+
+namespace qwel::board_test {
+namespace {
+
+using nlohmann::json;
+const std::string kAssets = QWEL_TEST_ASSET_DIR;
+
+std::string replayFor(std::uint32_t seed, const std::vector<support::PlayedGame>& games, double timingMs = 7,
+                      const std::string& platform = "android") {
+  return support::playedReplay(kAssets, seed, platform, games, timingMs);
+}
+
+class BoardApi : public ::testing::TestWithParam<std::string> {
+ protected:
+  static void TearDownTestSuite() { postgres_.reset(); }
+
+  void SetUp() override {
+    config_.assets = kAssets;
+    config_.now = [this] { return clock_.load(); };
+    // A never-ending replay stops at its first cap: game time, or this.
+    config_.verify.maxCpu = std::chrono::seconds(3);
+    start();
+  }
+
+  void start(board::HttpConfig http = noLimits()) {
+    board_.reset();
+    support::BoardDatabase db;
+    if (GetParam() == "postgres") {
+      if (!postgres_) {
+        std::string why;
+        postgres_ = support::PostgresServer::start(why);
+        ASSERT_TRUE(postgres_) << why;
+      }
+      if (conninfo_.empty()) conninfo_ = support::freshPostgresDatabase(postgres_->conninfo(), "board_test");
+      db.conninfo = conninfo_;
+    } else {
+      if (folder_.empty()) folder_ = test_support::freshTestFolder("qwel-board-api");
+      db.sqliteFile = folder_ / "board.sqlite";
+    }
+    board_ = std::make_unique<support::LocalBoard>(db, config_, http);
+    client_ = std::make_unique<BoardClient>(board_->port());
+  }
+
+  void TearDown() override {
+    board_.reset();
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+
+  static board::HttpConfig noLimits() {
+    board::HttpConfig h;
+    h.addressPerMinute = h.registrationsPerHour = h.playerPerMinute = 0;
+    return h;
+  }
+
+  json top() { return client_->send("GET", "/v1/board/top?limit=100").body; }
+
+  static inline std::unique_ptr<support::PostgresServer> postgres_;
+  std::string conninfo_;
+  std::filesystem::path folder_;
+  std::atomic<std::int64_t> clock_{1'800'000'000};
+  board::ServiceConfig config_;
+  std::unique_ptr<support::LocalBoard> board_;
+  std::unique_ptr<BoardClient> client_;
+};
+
+TEST_P(BoardApi, RegisterNameTicketSubmitAndTheBoard) {
+  BoardClient& c = *client_;
+  const auto ada = c.registerPlayer();
+  const auto bea = c.registerPlayer();
+  ASSERT_EQ(ada.id.size(), 32u);
+  ASSERT_EQ(ada.token.size(), 64u);
+  EXPECT_NE(ada.token, bea.token);
+
+  Answer named = c.send("PUT", "/v1/players/me/name", R"({"name": "  Ada "})", ada.token);
+  EXPECT_EQ(named.status, 200);
+  EXPECT_EQ(named.body["name"], "Ada");
+  EXPECT_EQ(c.send("PUT", "/v1/players/me/name", R"({"name": "a\u202eb"})", ada.token).body["error"], "bad_name");
+  EXPECT_EQ(c.send("PUT", "/v1/players/me/name", R"({"name": 5})", ada.token).status, 400);
+
+  const Answer issued = c.send("POST", "/v1/tickets", R"({"platform": "ios"})", ada.token);
+  ASSERT_EQ(issued.status, 201);
+  EXPECT_EQ(issued.body["platform"], "ios");
+  EXPECT_GE(issued.body["seed"].get<std::int64_t>(), 1);
+  EXPECT_EQ(issued.body["expires_at"], "2027-01-22T08:00:00Z");  // 7 days after the test's clock
+  EXPECT_EQ(c.send("POST", "/v1/tickets", R"({"platform": "windows"})", ada.token).status, 400);
+  EXPECT_EQ(c.send("POST", "/v1/tickets", R"({"platform": "ios"})").status, 401);
+
+  // Ada: a session of two games, posted after each; Bea: one game of 15.
+  const std::uint32_t seed = issued.body["seed"];
+  const std::string ticket = issued.body["ticket"];
+  const Answer first = c.postReplay(ada, ticket, replayFor(seed, {{4}}, 7, "ios"));
+  ASSERT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(first.body["games"], json::parse(R"([{"game": 1, "score": 4, "flagged": false}])"));
+  EXPECT_EQ(first.body["best"], 4);
+  EXPECT_EQ(first.body["rank"], 1);
+  const Answer second = c.postReplay(ada, ticket, replayFor(seed, {{4}, {6}}, 7, "ios"));
+  EXPECT_EQ(second.body["games"], json::parse(R"([{"game": 2, "score": 6, "flagged": false}])"));
+  EXPECT_EQ(second.body["best"], 6);
+
+  const auto beaTicket = c.ticket(bea);
+  const Answer beas = c.postReplay(bea, beaTicket.id, replayFor(beaTicket.seed, {{15}}));
+  EXPECT_EQ(beas.body["rank"], 1);
+  EXPECT_EQ(beas.body["achievements"], json::array({gameConfig().playGamesAchievements[0]}));
+
+  const json board = top();
+  EXPECT_EQ(board["total"], 2);
+  EXPECT_EQ(board["entries"], json::parse(R"([{"rank": 1, "player": ")" + bea.id +
+                                          R"(", "name": null, "score": 15}, {"rank": 2, "player": ")" + ada.id +
+                                          R"(", "name": "Ada", "score": 6}])"));
+  const json around = c.send("GET", "/v1/board/around/" + ada.id + "?span=0").body;
+  EXPECT_EQ(around["entries"].size(), 1u);
+  EXPECT_EQ(around["entries"][0]["rank"], 2);
+  EXPECT_EQ(c.send("GET", "/v1/board/around/" + ada.id).body["entries"].size(), 2u);
+  EXPECT_EQ(c.send("GET", "/v1/board/around/" + std::string(32, 'a')).status, 404);
+  EXPECT_EQ(c.send("GET", "/v1/board/top?limit=101").status, 400);
+  EXPECT_EQ(c.send("GET", "/v1/board/top?limit=1&offset=1").body["entries"][0]["player"], ada.id);
+
+  const json me = c.send("GET", "/v1/players/me", "", ada.token).body;
+  EXPECT_EQ(me["best"], 6);
+  EXPECT_EQ(me["rank"], 2);
+  EXPECT_EQ(me["name"], "Ada");
+  EXPECT_EQ(me["achievements"], json::array());
+  EXPECT_EQ(c.send("GET", "/v1/players/" + bea.id + "/achievements").body["achievements"].size(), 1u);
+  EXPECT_EQ(c.send("GET", "/v1/players/me", "", std::string(64, '0')).status, 401);
+}
+
+TEST_P(BoardApi, TheScoreIsWhatTheReplayProvesNeverWhatTheClientClaims) {
+  BoardClient& c = *client_;
+  const auto p = c.registerPlayer();
+  const auto t = c.ticket(p);
+  // A replay proving 3, sent with a claim of 300 every way a client might.
+  std::string replay = replayFor(t.seed, {{3}});
+  replay.insert(replay.find("seed"), "# score 300\n");
+  const Answer a = c.send("POST", "/v1/tickets/" + t.id + "/replay?score=300", replay, p.token,
+                          {{"X-Score", "300"}});
+  ASSERT_EQ(a.status, 200) << a.body;
+  EXPECT_EQ(a.body["games"][0]["score"], 3);
+  EXPECT_EQ(top()["entries"][0]["score"], 3);
+}
+
+TEST_P(BoardApi, ImplausibleGamesAreKeptApartFromTheBoard) {
+  BoardClient& c = *client_;
+  const auto p = c.registerPlayer();
+  const auto t = c.ticket(p);
+  const Answer a = c.postReplay(p, t.id, "seed " + std::to_string(t.seed) + "\nplatform android\nwin 12\nmiss\n");
+  EXPECT_EQ(a.body["games"], json::parse(R"([{"game": 1, "score": 12, "flagged": true}])"));
+  EXPECT_EQ(a.body["best"], nullptr);
+  EXPECT_EQ(top()["total"], 0);
+  const json flagged = c.send("GET", "/v1/board/flagged").body;
+  EXPECT_EQ(flagged["total"], 1);
+  EXPECT_EQ(flagged["entries"][0]["score"], 12);
+}
+
+TEST_P(BoardApi, EachGameOfATicketIsRecordedOnce) {
+  BoardClient& c = *client_;
+  const auto p = c.registerPlayer();
+  const auto t = c.ticket(p);
+  const std::string one = replayFor(t.seed, {{2}});
+  const std::string two = replayFor(t.seed, {{2}, {5}});
+  ASSERT_EQ(c.postReplay(p, t.id, one).status, 200);
+  // A retry after a lost answer, and an older copy after a newer one.
+  EXPECT_EQ(c.postReplay(p, t.id, one).body["games"], json::array());
+  EXPECT_EQ(c.postReplay(p, t.id, two).body["games"].size(), 1u);
+  const Answer old = c.postReplay(p, t.id, one);
+  EXPECT_EQ(old.status, 200);
+  EXPECT_EQ(old.body["games"], json::array());
+  EXPECT_EQ(old.body["best"], 5);
+  // A session that ends during a game closes its ticket.
+  const std::string closing = replayFor(t.seed, {{2}, {5}, {1, false}});
+  EXPECT_EQ(c.postReplay(p, t.id, closing).body["games"][0]["game"], 3);
+  EXPECT_EQ(c.postReplay(p, t.id, closing).body["games"], json::array());
+  const Answer more = c.postReplay(p, t.id, replayFor(t.seed, {{2}, {5}, {1}}));
+  EXPECT_EQ(more.status, 410);
+  EXPECT_EQ(more.body["error"], "ticket_closed");
+  EXPECT_EQ(top()["entries"][0]["score"], 5);
+}
+
+TEST_P(BoardApi, RefusesForeignSeedsTicketsAndReplays) {
+  BoardClient& c = *client_;
+  const auto p = c.registerPlayer();
+  const auto other = c.registerPlayer();
+  const auto t = c.ticket(p);
+  const std::string good = replayFor(t.seed, {{3}});
+  expectRefusals({
+      {"another seed", c.postReplay(p, t.id, replayFor(t.seed + 1, {{3}})), 422, "wrong_seed"},
+      {"another platform", c.postReplay(p, t.id, replayFor(t.seed, {{3}}, 7, "ios")), 422, "wrong_platform"},
+      {"another player's ticket", c.postReplay(other, t.id, good), 403, "not_your_ticket"},
+      {"no token", c.send("POST", "/v1/tickets/" + t.id + "/replay", good), 401, "unauthorized"},
+      {"no such ticket", c.postReplay(p, std::string(32, 'b'), good), 404, "not_found"},
+  });
+  ASSERT_EQ(c.postReplay(p, t.id, good).body["games"][0]["game"], 1) << "a refused post stored something";
+  // Reused with another session on the same seed.
+  const Answer reused = c.postReplay(p, t.id, replayFor(t.seed, {{1}}));
+  EXPECT_EQ(reused.status, 409);
+  EXPECT_EQ(reused.body["error"], "replay_conflict");
+  // Expired: a week and a second later.
+  const auto late = c.ticket(p);
+  clock_ += 7 * 24 * 3600 + 1;
+  const Answer expired = c.postReplay(p, late.id, replayFor(late.seed, {{2}}));
+  EXPECT_EQ(expired.status, 410);
+  EXPECT_EQ(expired.body["error"], "ticket_expired");
+  EXPECT_EQ(top()["entries"][0]["score"], 3);
+}
+
+TEST_P(BoardApi, BadReplaysStoreNothingAndLeaveTheServerUnharmed) {
+  BoardClient& c = *client_;
+  const auto p = c.registerPlayer();
+  const auto t = c.ticket(p);
+  const std::string good = replayFor(t.seed, {{3}});
+  const std::string settings = "seed " + std::to_string(t.seed) + "\nplatform android\n";
+  std::string binary(4096, '\0');
+  for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 131 + 7);
+  struct Case {
+    const char* what;
+    std::string body;
+    int status;
+    const char* code;
+  };
+  const std::vector<Case> cases{
+      {"malformed", settings + "press the glass\n", 422, "bad_replay"},
+      // Cut inside a line, as a write cut short leaves it (a cut at a line's
+      // end is a shorter session, which proves what it holds).
+      {"truncated", good.substr(0, good.rfind('\n', good.size() - 2) + 3), 422, "bad_replay"},
+      {"binary", binary, 422, "bad_replay"},
+      {"oversized", settings + std::string(2 << 20, '#') + "\n", 413, "too_large"},
+      {"never-ending", settings + "win 100000\n", 422, "over_"},
+      {"empty", "", 422, "bad_replay"},
+  };
+  for (const Case& k : cases) {
+    const Answer a = c.postReplay(p, t.id, k.body);
+    EXPECT_EQ(a.status, k.status) << k.what;
+    EXPECT_EQ(a.body.value("error", "").rfind(k.code, 0), 0u) << k.what << ": " << a.body;
+  }
+  const std::optional<board::TicketRow> row = board_->store().ticket(t.id);
+  ASSERT_TRUE(row);
+  EXPECT_FALSE(row->accepted);
+  EXPECT_EQ(row->games, 0);
+  EXPECT_EQ(top()["total"], 0);
+  // Still serving, and the ticket still takes its first game.
+  EXPECT_EQ(c.postReplay(p, t.id, good).body["games"][0]["game"], 1);
+}
+
+TEST_P(BoardApi, ConcurrentPlayersOnLoopbackAllLand) {
+  constexpr int kClients = 6, kEach = 3;
+  std::atomic<int> landed{0};
+  std::vector<std::thread> clients;
+  for (int k = 0; k < kClients; ++k)
+    clients.emplace_back([&, k] {
+      BoardClient c(board_->port());
+      const auto p = c.registerPlayer();
+      for (int n = 0; n < kEach; ++n) {
+        const auto t = c.ticket(p);
+        if (c.postReplay(p, t.id, replayFor(t.seed, {{k + n}})).status == 200) ++landed;
+      }
+    });
+  for (std::thread& t : clients) t.join();
+  EXPECT_EQ(landed, kClients * kEach);
+  const json board = top();
+  EXPECT_EQ(board["total"], kClients);
+  EXPECT_EQ(board["entries"][0]["score"], kClients - 1 + kEach - 1);
+}
+
+// Several servers starting at once on one database: each migration applied
+// once, and what was stored still there.
+TEST_P(BoardApi, MigrationsRunOnceWhenServersStartTogether) {
+  const auto p = client_->registerPlayer();
+  std::vector<std::thread> servers;
+  std::atomic<int> failed{0};
+  for (int k = 0; k < 4; ++k)
+    servers.emplace_back([&] {
+      try {
+        if (GetParam() == "postgres") board::migratePostgres(conninfo_);
+        else board::migrateSqlite(folder_ / "board.sqlite");
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        ++failed;
+      }
+    });
+  for (std::thread& t : servers) t.join();
+  EXPECT_EQ(failed, 0);
+  start();
+  EXPECT_EQ(client_->send("GET", "/v1/players/me", "", p.token).status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BoardApi, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& param) { return param.param; });
+
+}  // namespace
+}  // namespace qwel::board_test
