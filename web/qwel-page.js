@@ -15,11 +15,22 @@
   let toastTimer = 0;
   let soundNames = [];
 
-  // Bytes fetched so far and expected, for the loading screen.
-  const progress = { done: 0, total: 0 };
+  // Bytes fetched so far and expected, for the loading screen, in two
+  // stages: the program and the scene, then the atlas the game asks for
+  // once it knows its screen. Each stage fills its own share of the bar,
+  // so a stage's files starting late never send the bar back.
+  const progress = [{ done: 0, total: 0, share: 0.5 }, { done: 0, total: 0, share: 0.5 }];
+  let shownProgress = 0;
+  const stageOf = (url) => progress[/atlas/.test(url) ? 1 : 0];
   function showProgress() {
-    const f = progress.total > 0 ? Math.min(1, progress.done / progress.total) : 0;
-    el('loading').querySelector('.fill').style.width = (100 * f).toFixed(1) + '%';
+    let f = 0;
+    for (const [i, stage] of progress.entries()) {
+      const later = progress.slice(i + 1).some((s) => s.total > 0);
+      const part = later ? 1 : stage.total > 0 ? Math.min(1, stage.done / stage.total) : 0;
+      f += stage.share * part;
+    }
+    shownProgress = Math.max(shownProgress, f);
+    el('loading').querySelector('.fill').style.width = (100 * shownProgress).toFixed(1) + '%';
   }
 
   // A file's bytes, counted into the progress as they arrive.
@@ -27,11 +38,12 @@
     const response = await fetch(url);
     if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
     const length = Number(response.headers.get('Content-Length')) || expected || 0;
-    progress.total += length;
+    const stage = stageOf(url);
+    stage.total += length;
     showProgress();
     if (!response.body || !response.body.getReader) {
       const bytes = new Uint8Array(await response.arrayBuffer());
-      progress.done += length;
+      stage.done += length;
       showProgress();
       return bytes;
     }
@@ -43,10 +55,10 @@
       if (done) break;
       parts.push(value);
       got += value.length;
-      progress.done += value.length;
+      stage.done += value.length;
       showProgress();
     }
-    if (got < length) progress.done += length - got;  // a compressed transfer counts what it stood for
+    if (got < length) stage.done += length - got;  // a compressed transfer counts what it stood for
     const bytes = new Uint8Array(got);
     let at = 0;
     for (const p of parts) {
@@ -253,6 +265,7 @@
     }
     document.body.dataset.qwel = 'running';
     loadSounds();
+    registerWorker();
   }
 
   // The sounds come after the first frame: each is heard from its arrival
@@ -315,10 +328,11 @@
     }
   }
 
-  if ('serviceWorker' in navigator) {
-    window.addEventListener('load', () => {
+  // The service worker caches the whole game for offline play: asked for
+  // after the first frame, so its downloads never delay it.
+  function registerWorker() {
+    if ('serviceWorker' in navigator)
       navigator.serviceWorker.register('sw.js').catch(() => {});  // none served: the page works without it
-    });
   }
   load();
 })();

@@ -56,10 +56,7 @@ describe('the page', () => {
     });
   });
 
-  // Known fault of the page: each fetch adds its length to the total when
-  // it starts, so the bar reaches the end and falls back as the next files start.
-  test('on a slow network the loading screen shows the download\'s progress until the first frame',
-       {todo: 'the page\'s bar falls back when later files start'}, async () => {
+  test('on a slow network the loading screen shows the download\'s progress until the first frame', async () => {
     await withGame(server.url, {wait: false, beforeLoad: async (game) => {
       await game.cdp.send('Network.enable');
       await game.cdp.send('Network.emulateNetworkConditions',
