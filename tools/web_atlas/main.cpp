@@ -1,7 +1,10 @@
 // qwel-web-atlas ASSETS OUT: the atlas's size classes for the page. For
-// each class the scene names (atlas-2x.tex), writes every level as a
-// lossless WebP (atlas-2x.0.webp, ...) and atlas-2x.json listing them with
-// their sizes, which the page fetches, has the browser decode, and uploads.
+// each class the scene names (atlas-2x.tex), writes its largest level as a
+// lossy WebP with lossless alpha (atlas-2x.0.webp) and atlas-2x.json listing
+// every level's size; the page fetches and decodes the one picture, uploads
+// it and has the GPU make the smaller levels from it (a box filter of the
+// premultiplied level, as the baked chain is made), which saves a quarter of
+// the bytes.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -35,17 +38,16 @@ int main(int argc, char** argv) {
       const qwel::gl::AtlasTexture texture = qwel::gl::readAtlasTexture((assets / c.file).string(), 1);
       nlohmann::json levels = nlohmann::json::array();
       std::vector<std::uint8_t> pixels;
-      for (std::size_t i = 0; i < texture.levels.size(); ++i) {
-        const auto& l = texture.levels[i];
-        qwel::gl::decompressLevel(texture, i, pixels);
-        const auto webp = qwel::tools::encodeExactWebp(pixels, l.width, l.height);
-        const std::string name = stem + "." + std::to_string(i) + ".webp";
-        if (!webp || !writeFile(out / name, *webp)) {
-          std::cerr << "qwel-web-atlas: cannot write " << (out / name).string() << '\n';
-          return 1;
-        }
-        levels.push_back({{"file", name}, {"width", l.width}, {"height", l.height}});
+      const auto& top = texture.levels.at(0);
+      qwel::gl::decompressLevel(texture, 0, pixels);
+      const auto webp = qwel::tools::encodeWebAtlasLevel(pixels, top.width, top.height);
+      const std::string name = stem + ".0.webp";
+      if (!webp || !writeFile(out / name, *webp)) {
+        std::cerr << "qwel-web-atlas: cannot write " << (out / name).string() << '\n';
+        return 1;
       }
+      for (const auto& l : texture.levels) levels.push_back({{"width", l.width}, {"height", l.height}});
+      levels[0]["file"] = name;
       if (!writeFile(out / (stem + ".json"), nlohmann::json{{"levels", levels}}.dump() + "\n")) {
         std::cerr << "qwel-web-atlas: cannot write " << (out / (stem + ".json")).string() << '\n';
         return 1;

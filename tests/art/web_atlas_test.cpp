@@ -1,0 +1,179 @@
+// The page's atlas is lossy (colour) and carries only its largest level, the
+// smaller ones made by the GPU's box filter. Against the baked lossless chain:
+// the decoded art and a phone's frame drawn with it stay within 2/255 (mean).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gl/atlas_texture.hpp"
+#include "platform/gl/draw_list.hpp"
+#include "runtime/scene_loader.hpp"
+#include "runtime/stage_fit.hpp"
+#include "webp_level.hpp"
+
+namespace qwel {
+namespace {
+
+const std::string kAssets = QWEL_ASSET_DIR;
+constexpr double kMaxMeanError = 2.0 / 255;
+
+struct Level {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;  // premultiplied
+};
+
+// One box-filter halving of a premultiplied level, as the GPU makes the chain
+// (an odd last column or row is folded into its neighbour's average).
+Level halve(const Level& l) {
+  Level h{std::max(1, l.width / 2), std::max(1, l.height / 2), {}};
+  h.rgba.resize(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) * 4);
+  for (int y = 0; y < h.height; ++y)
+    for (int x = 0; x < h.width; ++x)
+      for (int c = 0; c < 4; ++c) {
+        unsigned sum = 0;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx) {
+            const int sx = std::min(l.width - 1, 2 * x + dx), sy = std::min(l.height - 1, 2 * y + dy);
+            sum += l.rgba[(static_cast<std::size_t>(sy) * static_cast<std::size_t>(l.width) + static_cast<std::size_t>(sx)) * 4 + static_cast<std::size_t>(c)];
+          }
+        h.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(h.width) + static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(c)] =
+            static_cast<std::uint8_t>((sum + 2) / 4);
+      }
+  return h;
+}
+
+// The scene's first frame drawn on the CPU: every art quad sampled bilinearly
+// from `level` and blended premultiplied over black, as the renderer does.
+std::vector<float> drawFrame(const LoadedScene& scene, const Level& level, double unitsPerTexelAtLevel, int width, int height) {
+  gl::DrawList list;
+  const StageFit fit = StageFit::forScreen(width, height);
+  list.build(*scene.root, fit.stageToScreen(),
+             gl::DrawSource{level.width * unitsPerTexelAtLevel, level.height * unitsPerTexelAtLevel, nullptr});
+  std::vector<float> frame(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0.0f);
+  auto texel = [&](int x, int y, int c) {
+    x = std::clamp(x, 0, level.width - 1);
+    y = std::clamp(y, 0, level.height - 1);
+    return level.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(level.width) + static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(c)] / 255.0;
+  };
+  const auto& v = list.vertices();
+  for (std::size_t q = 0; q + 3 < v.size(); q += 4) {
+    if (v[q].mode != 0) continue;
+    float x0 = v[q].x, x1 = v[q].x, y0 = v[q].y, y1 = v[q].y;
+    for (std::size_t i = 1; i < 4; ++i) {
+      x0 = std::min(x0, v[q + i].x), x1 = std::max(x1, v[q + i].x);
+      y0 = std::min(y0, v[q + i].y), y1 = std::max(y1, v[q + i].y);
+    }
+    for (int py = std::max(0, static_cast<int>(y0)); py < std::min(height, static_cast<int>(std::ceil(y1))); ++py)
+      for (int px = std::max(0, static_cast<int>(x0)); px < std::min(width, static_cast<int>(std::ceil(x1))); ++px) {
+        const double cx = px + 0.5, cy = py + 0.5;
+        for (const auto& tri : {std::array<std::size_t, 3>{0, 1, 2}, std::array<std::size_t, 3>{0, 2, 3}}) {
+          const gl::Vertex &a = v[q + tri[0]], &b = v[q + tri[1]], &c = v[q + tri[2]];
+          const double d = (b.y - c.y) * (a.x - c.x) + (c.x - b.x) * (a.y - c.y);
+          if (std::abs(d) < 1e-9) continue;
+          const double wa = ((b.y - c.y) * (cx - c.x) + (c.x - b.x) * (cy - c.y)) / d;
+          const double wb = ((c.y - a.y) * (cx - c.x) + (a.x - c.x) * (cy - c.y)) / d;
+          const double wc = 1 - wa - wb;
+          if (wa < 0 || wb < 0 || wc < 0) continue;
+          const double u = (wa * a.u + wb * b.u + wc * c.u) * level.width - 0.5;
+          const double t = (wa * a.v + wb * b.v + wc * c.v) * level.height - 0.5;
+          const int ix = static_cast<int>(std::floor(u)), iy = static_cast<int>(std::floor(t));
+          const double fx = u - ix, fy = t - iy;
+          double s[4];
+          for (int ch = 0; ch < 4; ++ch)
+            s[ch] = (texel(ix, iy, ch) * (1 - fx) + texel(ix + 1, iy, ch) * fx) * (1 - fy) +
+                    (texel(ix, iy + 1, ch) * (1 - fx) + texel(ix + 1, iy + 1, ch) * fx) * fy;
+          const double tint[4] = {a.r / 255.0, a.g / 255.0, a.b / 255.0, a.a / 255.0};
+          float* out = &frame[(static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)) * 3];
+          const double alpha = s[3] * tint[3];
+          for (int ch = 0; ch < 3; ++ch) out[ch] = static_cast<float>(s[ch] * tint[ch] + out[ch] * (1 - alpha));
+          break;
+        }
+      }
+  }
+  return frame;
+}
+
+class WebAtlasTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    scene_ = new LoadedScene(loadSceneFile(kAssets + "/scene.json"));
+    const AtlasTextureClass& largest = scene_->atlasTextures.back();
+    unitsPerTexel_ = scene_->pixelScale / largest.scale;
+    const gl::AtlasTexture baked = gl::readAtlasTexture(kAssets + "/" + largest.file, unitsPerTexel_);
+    baked_ = new std::vector<Level>();
+    for (std::size_t i = 0; i < 2; ++i) {
+      Level l{baked.levels.at(i).width, baked.levels.at(i).height, {}};
+      gl::decompressLevel(baked, i, l.rgba);
+      baked_->push_back(std::move(l));
+    }
+    const auto webp = tools::encodeWebAtlasLevel(baked_->front().rgba, baked_->front().width, baked_->front().height);
+    ASSERT_TRUE(webp);
+    Level top;
+    auto rgba = tools::decodeWebAtlasLevel(*webp, top.width, top.height);
+    ASSERT_TRUE(rgba);
+    top.rgba = std::move(*rgba);
+    web_ = new std::vector<Level>{top, halve(top)};
+  }
+  static void TearDownTestSuite() {
+    delete scene_;
+    delete baked_;
+    delete web_;
+  }
+  static LoadedScene* scene_;
+  static std::vector<Level>* baked_;
+  static std::vector<Level>* web_;
+  static double unitsPerTexel_;
+};
+LoadedScene* WebAtlasTest::scene_ = nullptr;
+std::vector<Level>* WebAtlasTest::baked_ = nullptr;
+std::vector<Level>* WebAtlasTest::web_ = nullptr;
+double WebAtlasTest::unitsPerTexel_ = 1;
+
+// Level 0 as decoded, and level 1 as the GPU makes it from there, against the baked levels.
+TEST_F(WebAtlasTest, TheDecodedArtStaysCloseOverEveryCoveredTexel) {
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE("level " + std::to_string(i));
+    const Level &want = (*baked_)[i], &got = (*web_)[i];
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    double error = 0;
+    std::size_t covered = 0;
+    for (std::size_t p = 0; p < want.rgba.size(); p += 4) {
+      if (want.rgba[p + 3] == 0) continue;
+      ++covered;
+      for (std::size_t c = 0; c < 4; ++c) error += std::abs(got.rgba[p + c] - want.rgba[p + c]);
+    }
+    ASSERT_GT(covered, want.rgba.size() / 40);
+    const double mean = error / static_cast<double>(covered * 4) / 255;
+    std::printf("level %zu: mean error %.3f/255 over %zu covered texels\n", i, mean * 255, covered);
+    EXPECT_LE(mean, kMaxMeanError);
+  }
+}
+
+// A 360 x 640 phone at twice its points (stage scale 1.125): the 2x atlas,
+// drawn from level 0 and from level 1 (the GPU's chain lies between them).
+TEST_F(WebAtlasTest, APhonesFrameDrawnWithItStaysCloseToTheLosslessFrame) {
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE("level " + std::to_string(i));
+    const double units = unitsPerTexel_ * static_cast<double>(1 << i);
+    const auto want = drawFrame(*scene_, (*baked_)[i], units, 720, 1280);
+    const auto got = drawFrame(*scene_, (*web_)[i], units, 720, 1280);
+    double error = 0, lit = 0;
+    for (std::size_t p = 0; p < want.size(); ++p) {
+      error += std::abs(static_cast<double>(got[p]) - want[p]);
+      lit += want[p];
+    }
+    ASSERT_GT(lit / static_cast<double>(want.size()), 0.05) << "the frame shows the art";
+    const double mean = error / static_cast<double>(want.size());
+    std::printf("frame from level %zu: mean error %.3f/255\n", i, mean * 255);
+    EXPECT_LE(mean, kMaxMeanError);
+  }
+}
+
+}  // namespace
+}  // namespace qwel
