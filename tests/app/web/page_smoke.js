@@ -16,9 +16,12 @@ const webDir = path.resolve(webArg);
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.json': 'application/json',
                 '.webp': 'image/webp', '.png': 'image/png', '.ogg': 'audio/ogg' };
 
+const fetched = {};  // how often each path was asked for
+
 function serve() {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    fetched[name] = (fetched[name] || 0) + 1;
     const file = path.join(webDir, name.endsWith('/') ? name + 'index.html' : name);
     if (!file.startsWith(webDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404);
@@ -93,6 +96,22 @@ async function main() {
       const shot = await tab('Page.captureScreenshot', { format: 'png' });
       fs.writeFileSync(screenshot, Buffer.from(shot.data, 'base64'));
     }
+
+    // One picture of the art for the phone's class; the page keeps no copy,
+    // so a lost context fetches it again while the game goes on.
+    const art = () => Object.keys(fetched).filter((f) => /\.webp$/.test(f));
+    check(JSON.stringify(art()) === '["/assets/atlas-2x.0.webp"]' && fetched['/assets/atlas-2x.0.webp'] === 1,
+          'the page fetches one picture of the art (' + art().join(' ') + ')');
+    await evaluate(tab, '(window.smokeLoss = document.getElementById("canvas").getContext("webgl")' +
+                        '.getExtension("WEBGL_lose_context")).loseContext()');
+    const lostAt = await evaluate(tab, 'qwel.now()');
+    await new Promise((r) => setTimeout(r, 300));
+    await evaluate(tab, 'window.smokeLoss.restoreContext()');
+    for (let i = 0; i < 100 && fetched['/assets/atlas-2x.0.webp'] < 2; i++) await new Promise((r) => setTimeout(r, 50));
+    await new Promise((r) => setTimeout(r, 300));
+    check(fetched['/assets/atlas-2x.0.webp'] === 2 && await evaluate(tab, 'qwel.now()') > lostAt + 300 &&
+          !log.some((l) => l.startsWith('exception')),
+          'a restored context fetches the art again, and the clock ran meanwhile');
 
     // A script in the page against qwel-sim on the canvas's drawable.
     const [w, h] = await evaluate(tab, '[document.getElementById("canvas").width, document.getElementById("canvas").height]');
