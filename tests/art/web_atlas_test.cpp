@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <stdexcept>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/gl/draw_list.hpp"
 #include "runtime/scene_loader.hpp"
 #include "runtime/stage_fit.hpp"
+#include "resample.hpp"
 #include "webp_level.hpp"
 
 namespace qwel {
@@ -21,6 +23,7 @@ namespace {
 
 const std::string kAssets = QWEL_ASSET_DIR;
 constexpr double kMaxMeanError = 2.0 / 255;
+const char* const kPictures[] = {"2x level 0", "2x level 1 (the GPU's)", "1.25x level 0"};
 
 struct Level {
   int width = 0, height = 0;
@@ -111,13 +114,21 @@ class WebAtlasTest : public ::testing::Test {
       gl::decompressLevel(baked, i, l.rgba);
       baked_->push_back(std::move(l));
     }
-    const auto webp = tools::encodeWebAtlasLevel(baked_->front().rgba, baked_->front().width, baked_->front().height);
-    ASSERT_TRUE(webp);
-    Level top;
-    auto rgba = tools::decodeWebAtlasLevel(*webp, top.width, top.height);
-    ASSERT_TRUE(rgba);
-    top.rgba = std::move(*rgba);
-    web_ = new std::vector<Level>{top, halve(top)};
+    // The web's 1.25x class, scaled from the lossless 2x level as the tool does.
+    const tools::Picture small = tools::scaleDown({baked_->front().width, baked_->front().height, baked_->front().rgba}, 0.625);
+    baked_->push_back({small.width, small.height, small.rgba});
+    web_ = new std::vector<Level>();
+    for (std::size_t i : {0, 2}) {
+      const auto webp = tools::encodeWebAtlasLevel((*baked_)[i].rgba, (*baked_)[i].width, (*baked_)[i].height);
+      ASSERT_TRUE(webp);
+      Level top;
+      auto rgba = tools::decodeWebAtlasLevel(*webp, top.width, top.height);
+      ASSERT_TRUE(rgba);
+      top.rgba = std::move(*rgba);
+      web_->push_back(top);
+    }
+    // level 1 as the GPU makes it from the decoded level 0, between the two.
+    web_->insert(web_->begin() + 1, halve(web_->front()));
   }
   static void TearDownTestSuite() {
     delete scene_;
@@ -134,10 +145,31 @@ std::vector<Level>* WebAtlasTest::baked_ = nullptr;
 std::vector<Level>* WebAtlasTest::web_ = nullptr;
 double WebAtlasTest::unitsPerTexel_ = 1;
 
-// Level 0 as decoded, and level 1 as the GPU makes it from there, against the baked levels.
+// Scaling by 0.625: 8 texels become 5, each the mean of the 1.6 it covers;
+// a flat picture stays flat, and one column's coverage is shared between the
+// two new columns it falls in by the part of it each covers.
+TEST(ScaleDownTest, EachTexelIsTheAreaMeanOfWhatItCovers) {
+  const tools::Picture flat{8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 200)};
+  const tools::Picture f = tools::scaleDown(flat, 0.625);
+  EXPECT_EQ(f.width, 5);
+  EXPECT_EQ(f.height, 5);
+  EXPECT_TRUE(std::all_of(f.rgba.begin(), f.rgba.end(), [](std::uint8_t b) { return b == 200; }));
+  tools::Picture column{8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 0)};
+  for (std::size_t y = 0; y < 8; ++y) column.rgba[(y * 8 + 1) * 4 + 3] = 255;  // source column 1: 1..2
+  const tools::Picture c = tools::scaleDown(column, 0.625);
+  for (std::size_t y = 0; y < 5; ++y) {
+    EXPECT_EQ(c.rgba[(y * 5 + 0) * 4 + 3], 96);  // new column 0 covers 0..1.6: 0.6 of it
+    EXPECT_EQ(c.rgba[(y * 5 + 1) * 4 + 3], 64);  // new column 1 covers 1.6..3.2: 0.4 of it
+    EXPECT_EQ(c.rgba[(y * 5 + 2) * 4 + 3], 0);
+  }
+  EXPECT_THROW(tools::scaleDown(flat, 0.4), std::invalid_argument);
+}
+
+// Level 0 as decoded, level 1 as the GPU makes it from there, and the 1.25x
+// class as decoded, each against its lossless picture.
 TEST_F(WebAtlasTest, TheDecodedArtStaysCloseOverEveryCoveredTexel) {
-  for (std::size_t i = 0; i < 2; ++i) {
-    SCOPED_TRACE("level " + std::to_string(i));
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(kPictures[i]);
     const Level &want = (*baked_)[i], &got = (*web_)[i];
     ASSERT_EQ(got.width, want.width);
     ASSERT_EQ(got.height, want.height);
@@ -150,19 +182,20 @@ TEST_F(WebAtlasTest, TheDecodedArtStaysCloseOverEveryCoveredTexel) {
     }
     ASSERT_GT(covered, want.rgba.size() / 40);
     const double mean = error / static_cast<double>(covered * 4) / 255;
-    std::printf("level %zu: mean error %.3f/255 over %zu covered texels\n", i, mean * 255, covered);
+    std::printf("%s: mean error %.3f/255 over %zu covered texels\n", kPictures[i], mean * 255, covered);
     EXPECT_LE(mean, kMaxMeanError);
   }
 }
 
-// A 360 x 640 phone at twice its points (stage scale 1.125): the 2x atlas,
-// drawn from level 0 and from level 1 (the GPU's chain lies between them).
+// A 360 x 640 phone at twice its points (stage scale 1.125): drawn from the
+// 2x atlas's level 0 and level 1 (the GPU's chain lies between them), and
+// from the 1.25x class the page loads there.
 TEST_F(WebAtlasTest, APhonesFrameDrawnWithItStaysCloseToTheLosslessFrame) {
-  for (std::size_t i = 0; i < 2; ++i) {
-    SCOPED_TRACE("level " + std::to_string(i));
-    const double units = unitsPerTexel_ * static_cast<double>(1 << i);
-    const auto want = drawFrame(*scene_, (*baked_)[i], units, 720, 1280);
-    const auto got = drawFrame(*scene_, (*web_)[i], units, 720, 1280);
+  const double units[] = {unitsPerTexel_, 2 * unitsPerTexel_, unitsPerTexel_ / 0.625};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(kPictures[i]);
+    const auto want = drawFrame(*scene_, (*baked_)[i], units[i], 720, 1280);
+    const auto got = drawFrame(*scene_, (*web_)[i], units[i], 720, 1280);
     double error = 0, lit = 0;
     for (std::size_t p = 0; p < want.size(); ++p) {
       error += std::abs(static_cast<double>(got[p]) - want[p]);
@@ -170,7 +203,7 @@ TEST_F(WebAtlasTest, APhonesFrameDrawnWithItStaysCloseToTheLosslessFrame) {
     }
     ASSERT_GT(lit / static_cast<double>(want.size()), 0.05) << "the frame shows the art";
     const double mean = error / static_cast<double>(want.size());
-    std::printf("frame from level %zu: mean error %.3f/255\n", i, mean * 255);
+    std::printf("frame from %s: mean error %.3f/255\n", kPictures[i], mean * 255);
     EXPECT_LE(mean, kMaxMeanError);
   }
 }

@@ -42,14 +42,14 @@ std::optional<std::string> encodeExactWebp(const std::vector<std::uint8_t>& rgba
 }
 
 std::optional<std::string> encodeLossyWebp(const std::vector<std::uint8_t>& rgba, int width, int height,
-                                           float quality) {
+                                           float quality, float alphaQuality) {
   WebPConfig config;
   if (WebPConfigInitInternal(&config, WEBP_PRESET_PICTURE, quality, WEBP_ENCODER_ABI_VERSION) == 0)
     return std::nullopt;
   config.method = 4;
   config.use_sharp_yuv = 1;   // keeps thin coloured outlines from bleeding in the half-size chroma
   config.alpha_compression = 1;
-  config.alpha_quality = 100;  // lossless alpha: the coverage of every edge is kept
+  config.alpha_quality = static_cast<int>(alphaQuality);
   config.alpha_filtering = 2;
   if (WebPValidateConfig(&config) == 0) return std::nullopt;
   return encode(config, rgba, width, height);

@@ -99,17 +99,18 @@ async function main() {
 
     // One picture of the art for the phone's class; the page keeps no copy,
     // so a lost context fetches it again while the game goes on.
-    const art = () => Object.keys(fetched).filter((f) => /\.webp$/.test(f));
-    check(JSON.stringify(art()) === '["/assets/atlas-2x.0.webp"]' && fetched['/assets/atlas-2x.0.webp'] === 1,
-          'the page fetches one picture of the art (' + art().join(' ') + ')');
+    const art = Object.keys(fetched).filter((f) => /\.webp$/.test(f));
+    // 720 x 1280 draws the stage at 1.125 pixels per unit: the 1.25x class covers it.
+    check(JSON.stringify(art) === '["/assets/atlas-1.25x.0.webp"]' && fetched[art[0]] === 1,
+          'the page fetches one picture of the art, of the class the canvas needs (' + art.join(' ') + ')');
     await evaluate(tab, '(window.smokeLoss = document.getElementById("canvas").getContext("webgl")' +
                         '.getExtension("WEBGL_lose_context")).loseContext()');
     const lostAt = await evaluate(tab, 'qwel.now()');
     await new Promise((r) => setTimeout(r, 300));
     await evaluate(tab, 'window.smokeLoss.restoreContext()');
-    for (let i = 0; i < 100 && fetched['/assets/atlas-2x.0.webp'] < 2; i++) await new Promise((r) => setTimeout(r, 50));
+    for (let i = 0; i < 100 && fetched[art[0]] < 2; i++) await new Promise((r) => setTimeout(r, 50));
     await new Promise((r) => setTimeout(r, 300));
-    check(fetched['/assets/atlas-2x.0.webp'] === 2 && await evaluate(tab, 'qwel.now()') > lostAt + 300 &&
+    check(fetched[art[0]] === 2 && await evaluate(tab, 'qwel.now()') > lostAt + 300 &&
           !log.some((l) => l.startsWith('exception')),
           'a restored context fetches the art again, and the clock ran meanwhile');
 
