@@ -1,7 +1,7 @@
 // qwel-bench: the desktop front end's figures, each beside a bare window's
 // measured in the same run (a private Xvfb when there is no display).
 //
-//   qwel-bench [--runs N] [--seconds S] [--size WxH]
+//   qwel-bench [--runs N] [--seconds S] [--size WxH] [--sim-reference FILE]
 //
 // Every run starts, as real processes: qwel-bare-window (one textured quad in
 // a GLES2 window) muted and with sound; the game (the desktop app, in this
@@ -12,7 +12,8 @@
 // runs (5) are printed as min / median / max:
 //   - process start to the first frame, and peak memory (max RSS), for the
 //     game and the bare window, muted and with sound, and their ratios;
-//   - the sim's potions per CPU second;
+//   - the sim's potions per CPU second (and, with --sim-reference, another
+//     qwel-sim's beside it);
 //   - whole-process CPU time per frame (every thread: a software GPU's too);
 //   - heap allocations per frame on the main thread: every malloc, in the
 //     game's own work (update and draw) and in the whole frame (SDL, the GL
@@ -310,7 +311,7 @@ class Table {
 };
 
 constexpr const char* kUsage =
-    "usage: qwel-bench [--runs N] [--seconds S] [--size WxH]\n"
+    "usage: qwel-bench [--runs N] [--seconds S] [--size WxH] [--sim-reference FILE]\n"
     "\n"
     "Measures the desktop game beside a bare SDL2 + GLES2 window in the same\n"
     "run, N times (5): start to first frame and peak memory, muted and with\n"
@@ -321,6 +322,9 @@ constexpr const char* kUsage =
     "  --runs N      runs of every figure (at least 1)\n"
     "  --seconds S   game time of each muted game run\n"
     "  --size WxH    the window (540x810)\n"
+    "  --sim-reference FILE\n"
+    "                another qwel-sim (an earlier build's) measured beside this\n"
+    "                one in every run, with the same bot and potions\n"
     "  --help        prints this help\n";
 
 }  // namespace
@@ -330,6 +334,7 @@ int main(int argc, char** argv) {
   double seconds = 8;
   int runs = 5;
   std::string size = "540x810";
+  std::optional<std::string> simReference;
   std::optional<std::uint64_t> spawnedNs;
   bool mute = true;
   try {
@@ -347,6 +352,8 @@ int main(int argc, char** argv) {
         runs = std::max(1, std::stoi(args[++i]));
       } else if (args[i] == "--size" && i + 1 < args.size()) {
         size = args[++i];
+      } else if (args[i] == "--sim-reference" && i + 1 < args.size()) {
+        simReference = args[++i];
       } else {
         std::cerr << "qwel-bench: unknown argument '" << args[i] << "'\n" << kUsage;
         return 2;
@@ -419,6 +426,13 @@ int main(int argc, char** argv) {
     constexpr double kPotions = 200000;
     const Ran sim = spawnAndWait({QWEL_SIM_BINARY, "--bot", "perfect", "--potions", "200000", "--quiet"});
     if (sim.ok && sim.cpuSeconds > 0) t.add("sim potions per CPU second (perfect bot)", kPotions / sim.cpuSeconds);
+    if (simReference) {
+      const Ran ref = spawnAndWait({*simReference, "--bot", "perfect", "--potions", "200000", "--quiet"});
+      if (ref.ok && ref.cpuSeconds > 0) {
+        t.add("sim potions per CPU second, the reference", kPotions / ref.cpuSeconds);
+        if (sim.ok && sim.cpuSeconds > 0) t.add("sim potions per CPU second, this / the reference", ref.cpuSeconds / sim.cpuSeconds);
+      }
+    }
   }
 
   std::cout << "\n" << std::string(52, ' ') << "        min     median        max\n";
@@ -433,6 +447,10 @@ int main(int argc, char** argv) {
     t.print(std::cout, "peak memory, game - bare, " + m, "MiB");
   }
   t.print(std::cout, "sim potions per CPU second (perfect bot)", "");
+  if (simReference) {
+    t.print(std::cout, "sim potions per CPU second, the reference", "");
+    t.print(std::cout, "sim potions per CPU second, this / the reference", "x");
+  }
   t.print(std::cout, "CPU per frame, whole process", "ms");
   t.print(std::cout, "allocations per frame, the game's own work (mean)", "");
   t.print(std::cout, "allocations per frame, the game's own work (max)", "");

@@ -34,7 +34,14 @@ std::optional<std::string> sha256OfFile(const std::filesystem::path& file) {
 
 std::optional<std::filesystem::path> damagedAsset(const std::filesystem::path& folder,
                                                   const std::vector<ShippedAsset>& expected) {
+  return damagedAsset(folder, expected, [](std::string_view) { return true; });
+}
+
+std::optional<std::filesystem::path> damagedAsset(const std::filesystem::path& folder,
+                                                  const std::vector<ShippedAsset>& expected,
+                                                  const std::function<bool(std::string_view path)>& which) {
   for (const ShippedAsset& asset : expected) {
+    if (!which(asset.path)) continue;
     const std::filesystem::path file = folder / asset.path;
     std::error_code ec;
     // The size first: a cut or grown file is told without reading it.

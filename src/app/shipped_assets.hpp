@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qwel {
@@ -25,6 +27,11 @@ const std::vector<ShippedAsset>& shippedAssets();
 // hash than the build made it, as its path; nothing when all match.
 std::optional<std::filesystem::path> damagedAsset(const std::filesystem::path& folder,
                                                   const std::vector<ShippedAsset>& expected = shippedAssets());
+// The same among the assets whose path (relative to folder) `which` takes,
+// so that a front end can check what it reads first before the rest.
+std::optional<std::filesystem::path> damagedAsset(const std::filesystem::path& folder,
+                                                  const std::vector<ShippedAsset>& expected,
+                                                  const std::function<bool(std::string_view path)>& which);
 
 // SHA-256 of a file, in lower-case hexadecimal; nothing when it cannot be read.
 std::optional<std::string> sha256OfFile(const std::filesystem::path& file);

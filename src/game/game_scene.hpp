@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -141,7 +142,13 @@ class GameScene {
   double random() { return platform_.random.next(); }
   // int(random x n): a whole number from 0 to n - 1.
   std::int32_t randomBelow(std::int32_t n);
+  // The element at a dotted path below the scene, looked up once per path:
+  // the paths are the game's own string literals, so the cache is keyed by
+  // their address, and the scene's elements live as long as the game.
   Element& element(const char* dottedPath);
+  std::array<std::pair<const char*, Element*>, 32> elementCache_{};
+  // Band n (1 to 3) of the glass: pozione.livello<n>.
+  Element& livello(std::int32_t n);
 };
 
 // Numbers on labels: decimal digits, no sign for 0, no fraction part for whole

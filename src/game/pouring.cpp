@@ -30,13 +30,13 @@ void GameScene::_mouseDown() {
     tweens_.resumeAll();
     tweens_.tint(colore, static_cast<Color>(randomBelow(16777215)), 0);
   }
-  tweens_.tint(pozione.child("liquido"), C, 0.3);
-  tweens_.tint(pozione.child("effetto").child("_mask"), C, 0.3);
+  tweens_.tint(element("pozione.liquido"), C, 0.3);
+  tweens_.tint(element("pozione.effetto._mask"), C, 0.3);
 }
 
 void GameScene::requestFillCurve(int kind) {
-  Element& liquido = pozione.child("liquido");
-  Element& effetto = pozione.child("effetto");
+  Element& liquido = element("pozione.liquido");
+  Element& effetto = element("pozione.effetto");
   for (const FillStep& step : fillCurve(kind)) {
     tweens_.to(liquido, Prop::Height, step.to, step.duration, step.ease, step.delay);
     tweens_.to(effetto, Prop::Y, step.to, step.duration, step.ease, step.delay);
@@ -57,18 +57,18 @@ void GameScene::_mouseUp() {
   occhio.setRotation(0);
   tweens_.to(DX ? manoSX : manoDX, Prop::Rotation, 90, 1.0, Ease::QuintOut);
   pausa = true;
-  const double level = pozione.child("liquido").height();
-  pozione.child("effetto").setY(level);
+  const double level = element("pozione.liquido").height();
+  element("pozione.effetto").setY(level);
   ++rilascio;
 
   // The n-th release is judged against band n; both ends of a band count.
-  Element& band = pozione.child("livello" + std::to_string(rilascio));
+  Element& band = livello(rilascio);
   if (band.y() <= level && band.y() + band.height() >= level) {
     platform_.console.log("OK");
     band.setVisible(false);
     const bool another = rilascio == 1 || (rilascio == 2 && numLivelli == 3);
     if (another) {
-      Element& next = pozione.child("livello" + std::to_string(rilascio + 1));
+      Element& next = livello(rilascio + 1);
       next.setVisible(true);
       next.setHeight(randomBelow(OFFSET_LIV) + MIN_LIV);
     }

@@ -18,13 +18,13 @@ void GameScene::winBranch() {
 }
 
 void GameScene::loseBranch() {
-  Element& liquido = pozione.child("liquido");
-  Element& mask = pozione.child("effetto").child("_mask");
+  Element& liquido = element("pozione.liquido");
+  Element& mask = element("pozione.effetto._mask");
   tweens_.tint(liquido, kBlack, 0.3);
   tweens_.tint(mask, kBlack, 0.3);
   tweens_.to(mask, Prop::Height, 350, 0.7);
-  tweens_.to(_top.child("_gc"), Prop::X, -15, 1.0, Ease::QuintOut);
-  tweens_.to(_top.child("cmdShare"), Prop::X, 590, 1.0, Ease::QuintOut);
+  tweens_.to(element("_top._gc"), Prop::X, -15, 1.0, Ease::QuintOut);
+  tweens_.to(element("_top.cmdShare"), Prop::X, 590, 1.0, Ease::QuintOut);
   checkChartBoost();
   emettiSospiro();
   animazioneDocPerso();

@@ -61,6 +61,12 @@ void GameScene::start() {
   timerMovimentiCasuali = rt_.timers().makeRepeating(4000, [this] { ftimerMovimentiCasuali(); });
   rt_.timers().start(timerMovimentiCasuali);
   suonoBaffi = sound.makeInstance("_baffi");
+  // The doctor's voices are made now rather than at their first use, so that
+  // no frame of the game has to.
+  for (std::size_t k = 0; k < risate_.size(); ++k) {
+    risate_[k] = sound.makeInstance("_risata" + std::to_string(k + 1));
+    sospiri_[k] = sound.makeInstance("_sospiro" + std::to_string(k + 1));
+  }
   setupSharing();
   setupGameService();
   my_acc = &platform_.accelerometer;
@@ -113,9 +119,24 @@ std::int32_t GameScene::randomBelow(std::int32_t n) {
 }
 
 Element& GameScene::element(const char* dottedPath) {
-  Element* e = platform_.scene.findPath(dottedPath);
+  for (auto& [path, cached] : elementCache_) {
+    if (path == dottedPath) return *cached;
+    if (path != nullptr) continue;
+    Element* e = platform_.scene.findPath(dottedPath);
+    if (e == nullptr) throw std::logic_error(std::string("scene element missing: ") + dottedPath);
+    path = dottedPath;
+    cached = e;
+    return *e;
+  }
+  Element* e = platform_.scene.findPath(dottedPath);  // more paths than the cache holds
   if (e == nullptr) throw std::logic_error(std::string("scene element missing: ") + dottedPath);
   return *e;
+}
+
+Element& GameScene::livello(std::int32_t n) {
+  static constexpr const char* kBands[] = {"pozione.livello1", "pozione.livello2", "pozione.livello3"};
+  if (n < 1 || n > 3) return pozione.child("livello" + std::to_string(n));  // names no band: throws
+  return element(kBands[n - 1]);
 }
 
 double GameScene::level() const { return pozione.child("liquido").height(); }

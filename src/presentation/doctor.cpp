@@ -24,7 +24,7 @@ void GameScene::espiro() {
 
 void GameScene::ftimerMovimentiCasuali() {
   Element& testa = element("doc.testa");
-  Element& occhio = testa.child("occhio");
+  Element& occhio = element("doc.testa.occhio");
   if (testa.rotationX() != 0 || occhio.rotation() != 0) return;
   if (random() <= 0.3 && occhio.pose() == 1) {
     tweens_.to(occhio, Prop::ScaleY, 0, 0.2, kDefaultEase, 1.0);
@@ -32,7 +32,7 @@ void GameScene::ftimerMovimentiCasuali() {
   }
   if (random() <= 0.25) {
     cDoc = suonoBaffi->play(0, 0);
-    for (Element* e : {&testa.child("baffi"), &testa.child("ombraBaffi")}) {
+    for (Element* e : {&element("doc.testa.baffi"), &element("doc.testa.ombraBaffi")}) {
       const double y = e->y();
       tweens_.to(*e, Prop::Y, y - 4, 0.2);
       tweens_.to(*e, Prop::Y, y, 0.2, kDefaultEase, 0.25);
@@ -43,9 +43,9 @@ void GameScene::ftimerMovimentiCasuali() {
 void GameScene::animazioneVinto() {
   risataMalvagia();
   Element& testa = element("doc.testa");
-  testa.child("bocca").showPose(4);
+  element("doc.testa.bocca").showPose(4);
   tweens_.to(testa, Prop::RotationX, -15, 1.0);
-  tweens_.request({.element = &testa.child("occhio"),
+  tweens_.request({.element = &element("doc.testa.occhio"),
                    .to = {{Prop::Rotation, 180}, {Prop::X, 40}, {Prop::Y, -105}},
                    .duration = 0.7});
   if (_resetTesta) rt_.timers().cancel(*_resetTesta);
@@ -55,12 +55,12 @@ void GameScene::animazioneVinto() {
 void GameScene::resetTesta() {
   if (_resetTesta) rt_.timers().cancel(*_resetTesta);
   Element& testa = element("doc.testa");
-  testa.child("bocca").showPose(1);
+  element("doc.testa.bocca").showPose(1);
   // The reset always finishes: a release that comes while it runs (a quick
   // first press on the next potion) must not leave the head tilted and the
   // eye turned, which would also stop every idle movement.
   tweens_.request({.element = &testa, .to = {{Prop::RotationX, 0}}, .duration = 0.8, .heldByPause = false});
-  tweens_.request({.element = &testa.child("occhio"),
+  tweens_.request({.element = &element("doc.testa.occhio"),
                    .to = {{Prop::Rotation, 0}, {Prop::X, 35}, {Prop::Y, -98}},
                    .duration = 0.4,
                    .heldByPause = false});
@@ -85,12 +85,12 @@ void GameScene::emettiSospiro() {
 
 void GameScene::animazioneDocPerso() {
   Element& testa = element("doc.testa");
-  Element& occhio = testa.child("occhio");
-  Element& goccia = testa.child("goccia");
+  Element& occhio = element("doc.testa.occhio");
+  Element& goccia = element("doc.testa.goccia");
   occhio.setScaleY(1);
   occhio.setRotation(0);
   auto dismayed = [&] {
-    testa.child("bocca").showPose(2);
+    element("doc.testa.bocca").showPose(2);
     occhio.showPose(2);
   };
   auto sweat = [&] { tweens_.to(goccia, Prop::Alpha, 1, 1.0, Ease::QuintOut); };

@@ -63,8 +63,8 @@ Element* Element::findPath(std::string_view dotted) {
   return e;
 }
 
-double Element::width() const { return naturalBounds_.w * std::abs(scaleX_); }
-double Element::height() const { return naturalBounds_.h * std::abs(scaleY_); }
+double Element::width() const { return naturalBounds_.w * std::abs(scaleX()); }
+double Element::height() const { return naturalBounds_.h * std::abs(scaleY()); }
 
 double Element::scaleYForHeight(double h) const {
   if (naturalBounds_.h <= 0) return scaleY_;  // nothing drawn: there is nothing to scale
@@ -72,11 +72,15 @@ double Element::scaleYForHeight(double h) const {
   return sign * h / naturalBounds_.h;
 }
 
-void Element::setHeight(double h) { scaleY_ = scaleYForHeight(h); }
+void Element::setHeight(double h) {
+  refresh();
+  scaleY_ = scaleYForHeight(h);
+}
 
 void Element::showPose(int pose) { pose_ = std::clamp(pose, 1, std::max(1, poseCount_)); }
 
 double Element::get(Prop p) const {
+  refresh();
   switch (p) {
     case Prop::X: return x_;
     case Prop::Y: return y_;
@@ -91,6 +95,7 @@ double Element::get(Prop p) const {
 }
 
 double Element::valueAfterSetting(Prop p, double v) const {
+  refresh();
   switch (p) {
     case Prop::Height: return naturalBounds_.h * std::abs(scaleYForHeight(v));
     case Prop::Tint: return static_cast<double>(static_cast<Color>(v));
@@ -101,6 +106,7 @@ double Element::valueAfterSetting(Prop p, double v) const {
 Affine Element::localTransform() const {
   // rotationX tilts the element about its horizontal axis: seen from the
   // front, that foreshortens its height by cos(rotationX).
+  refresh();
   const double tilt = std::cos(rotationX_ * std::numbers::pi / 180.0);
   return Affine::compose(x_, y_, rotation_, scaleX_, scaleY_ * tilt);
 }

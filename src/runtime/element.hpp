@@ -18,6 +18,8 @@
 
 namespace qwel {
 
+class Tweens;
+
 // The properties a tween can drive. Typed handles, never looked up by string.
 enum class Prop : std::uint8_t { X, Y, Rotation, RotationX, ScaleY, Alpha, Height, Tint };
 constexpr std::size_t kPropCount = 8;
@@ -62,21 +64,23 @@ class Element {
   const Element* findPath(std::string_view dottedPath) const { return const_cast<Element*>(this)->findPath(dottedPath); }
 
   // Transform and appearance.
-  double x() const { return x_; }
-  double y() const { return y_; }
-  double rotation() const { return rotation_; }
-  double rotationX() const { return rotationX_; }
-  double scaleX() const { return scaleX_; }
-  double scaleY() const { return scaleY_; }
-  double alpha() const { return alpha_; }
+  // The values a running tween drives are brought up to date when they are
+  // read or set (refresh), not at every step of the clock.
+  double x() const { return refresh(), x_; }
+  double y() const { return refresh(), y_; }
+  double rotation() const { return refresh(), rotation_; }
+  double rotationX() const { return refresh(), rotationX_; }
+  double scaleX() const { return refresh(), scaleX_; }
+  double scaleY() const { return refresh(), scaleY_; }
+  double alpha() const { return refresh(), alpha_; }
   bool visible() const { return visible_; }
-  void setX(double v) { x_ = v; }
-  void setY(double v) { y_ = v; }
-  void setRotation(double v) { rotation_ = v; }
-  void setRotationX(double v) { rotationX_ = v; }
-  void setScaleX(double v) { scaleX_ = v; }
-  void setScaleY(double v) { scaleY_ = v; }
-  void setAlpha(double v) { alpha_ = v; }
+  void setX(double v) { refresh(), x_ = v; }
+  void setY(double v) { refresh(), y_ = v; }
+  void setRotation(double v) { refresh(), rotation_ = v; }
+  void setRotationX(double v) { refresh(), rotationX_ = v; }
+  void setScaleX(double v) { refresh(), scaleX_ = v; }
+  void setScaleY(double v) { refresh(), scaleY_ = v; }
+  void setAlpha(double v) { refresh(), alpha_ = v; }
   void setVisible(bool v) { visible_ = v; }
 
   // Size in the parent's units: natural size times the scale's magnitude.
@@ -92,8 +96,8 @@ class Element {
   int poseCount() const { return poseCount_; }
   void showPose(int pose);
 
-  std::optional<Color> tint() const { return tint_; }
-  void setTint(std::optional<Color> c) { tint_ = c; }
+  std::optional<Color> tint() const { return refresh(), tint_; }
+  void setTint(std::optional<Color> c) { refresh(), tint_ = c; }
 
   // Text fields.
   bool isTextField() const { return textStyle_.has_value(); }
@@ -104,18 +108,9 @@ class Element {
   // Generic property access for the tween facility. Tint reads as white when
   // the element is untinted.
   double get(Prop p) const;
-  // Inline: every running tween sets its properties at every step of the clock.
   void set(Prop p, double v) {
-    switch (p) {
-      case Prop::X: x_ = v; break;
-      case Prop::Y: y_ = v; break;
-      case Prop::Rotation: rotation_ = v; break;
-      case Prop::RotationX: rotationX_ = v; break;
-      case Prop::ScaleY: scaleY_ = v; break;
-      case Prop::Alpha: alpha_ = v; break;
-      case Prop::Height: setHeight(v); break;
-      case Prop::Tint: tint_ = static_cast<Color>(v); break;
-    }
+    refresh();
+    setDriven(p, v);
   }
   // What get(p) would read after set(p, v), without setting it.
   double valueAfterSetting(Prop p, double v) const;
@@ -144,6 +139,26 @@ class Element {
   const std::array<std::uint64_t, kPropCount>& propertyOwners() const { return owners_; }
 
  private:
+  friend class Tweens;
+  // A running tween's write, from the tween facility itself.
+  void setDriven(Prop p, double v) {
+    switch (p) {
+      case Prop::X: x_ = v; break;
+      case Prop::Y: y_ = v; break;
+      case Prop::Rotation: rotation_ = v; break;
+      case Prop::RotationX: rotationX_ = v; break;
+      case Prop::ScaleY: scaleY_ = v; break;
+      case Prop::Alpha: alpha_ = v; break;
+      case Prop::Height: scaleY_ = scaleYForHeight(v); break;
+      case Prop::Tint: tint_ = static_cast<Color>(v); break;
+    }
+  }
+  // Brings the values up to date with the tweens that drive them.
+  void refresh() const {
+    if (stale_ != nullptr) refreshFromTweens();
+  }
+  void refreshFromTweens() const;
+
   // The scaleY that gives height h (the present one when nothing is drawn).
   double scaleYForHeight(double h) const;
 
@@ -163,6 +178,9 @@ class Element {
   Rect naturalBounds_;
 
   std::array<std::uint64_t, kPropCount> owners_{};
+  // The tween facility whose running tweens have stepped since they last
+  // wrote this element's values (nothing: they are up to date).
+  mutable Tweens* stale_ = nullptr;
 };
 
 }  // namespace qwel

@@ -22,6 +22,9 @@ namespace qwel {
 class Input {
  public:
   using Handler = std::function<void()>;
+  // Room for more element listeners than a scene has at once, so that
+  // listening never allocates while the game runs.
+  Input() { listeners_.reserve(32); }
 
   void setStage(Element* root) { root_ = root; }
 

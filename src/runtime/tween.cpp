@@ -73,6 +73,7 @@ TweenId Tweens::tint(Element& e, Color c, double duration, Ease ease, double del
 }
 
 void Tweens::begin(Tween& t) {
+  flush(*t.element);  // the values it starts from, and any it takes over, as they stand now
   // Its next event moves from its begin to its end: later, so the earliest
   // one changes only if it was this one.
   if (t.nextEvent() == nextEvent_) changed();
@@ -97,6 +98,7 @@ double trackValue(Prop prop, double from, double to, double progress, double eas
 }  // namespace
 
 void Tweens::write(Tween& t, Micros now) {
+  t.writtenAt = step_;
   const Micros run = t.elapsed(now) - t.delay;
   const double progress = progressOf(run, t.duration);
   const double f = applyEase(t.ease, progress);
@@ -104,7 +106,7 @@ void Tweens::write(Tween& t, Micros now) {
   for (std::size_t i = 0; i < t.trackCount; ++i) {
     const Track& tr = t.tracks[i];
     if (owners[static_cast<std::size_t>(tr.prop)] != t.id) continue;  // taken over
-    t.element->set(tr.prop, trackValue(tr.prop, tr.from, tr.to, progress, f));
+    t.element->setDriven(tr.prop, trackValue(tr.prop, tr.from, tr.to, progress, f));
   }
   if (run >= t.duration) {
     t.ended = true;
@@ -115,10 +117,17 @@ void Tweens::write(Tween& t, Micros now) {
 
 void Tweens::update(Micros now) {
   ++iterating_;
+  ++step_;
+  stepAt_ = now;
   // Running tweens first, so that a tween beginning at this instant reads the
-  // values the others have reached.
-  for (Tween& t : tweens_)
-    if (t.running()) write(t, now);
+  // values the others have reached. One that ends now writes its end values
+  // now (its element's others first, in request order); the others write
+  // theirs when they are next needed.
+  for (Tween& t : tweens_) {
+    if (!t.running()) continue;
+    t.element->stale_ = this;
+    if (t.elapsed(now) - t.delay >= t.duration) flush(*t.element);
+  }
   if (waiting_ > 0) {
     for (Tween& t : tweens_) {
       if (t.dead || t.paused || t.begun || t.elapsed(now) < t.delay) continue;
@@ -200,6 +209,7 @@ void Tweens::pauseAll() {
   const Micros now = clock_.now();
   for (Tween& t : tweens_) {
     if (t.dead || t.paused || !t.heldByPause) continue;
+    flush(*t.element);
     t.held = now - t.origin;
     t.paused = true;
     changed();
@@ -212,11 +222,13 @@ void Tweens::resumeAll() {
     if (t.dead || !t.paused) continue;
     t.origin = now - t.held;
     t.paused = false;
+    t.writtenAt = step_;  // its values are those it wrote when it was paused
     changed();
   }
 }
 
 void Tweens::stopTweensOf(Element& e) {
+  flush(e);
   for (Tween& t : tweens_)
     if (!t.dead && t.element == &e) kill(t);
   sweep();
@@ -241,6 +253,7 @@ TweenCounts Tweens::counts() const {
 }
 
 void Tweens::kill(Tween& t) {
+  if (t.running()) flush(*t.element);
   // Dropping a tween changes the earliest event only if it was this one's.
   if (!t.paused && !t.ended && t.nextEvent() == nextEvent_) changed();
   t.dead = true;
@@ -259,6 +272,15 @@ const Tweens::Tween* Tweens::byId(TweenId id) const {
   auto it = std::lower_bound(tweens_.begin(), tweens_.end(), id, [](const Tween& t, TweenId v) { return t.id < v; });
   return it != tweens_.end() && it->id == id ? &*it : nullptr;
 }
+
+void Tweens::flush(Element& e) {
+  if (e.stale_ == nullptr) return;
+  e.stale_ = nullptr;
+  for (Tween& t : tweens_)
+    if (t.element == &e && t.running() && t.writtenAt != step_) write(t, stepAt_);
+}
+
+void Element::refreshFromTweens() const { stale_->flush(const_cast<Element&>(*this)); }
 
 void Tweens::sweep() {
   if (iterating_ > 0 || dead_ < kSweepAt) return;

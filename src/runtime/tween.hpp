@@ -123,6 +123,7 @@ class Tweens {
     bool begun = false;
     bool ended = false;  // end values set; its completion is due
     bool dead = false;
+    std::uint64_t writtenAt = 0;  // the step (update) at which it last wrote its values
     std::array<Track, PropList::kCapacity> tracks{};
     std::function<void()> onComplete;
     Micros elapsed(Micros now) const { return paused ? held : now - origin; }
@@ -134,6 +135,12 @@ class Tweens {
 
   void begin(Tween& t);
   void write(Tween& t, Micros now);
+  // Writes, in request order, the values of e's running tweens that have not
+  // written at the latest step, as that step would have: a running tween
+  // writes when its element is read or set, when it ends, is paused or
+  // stopped, or when another begins on its element, and not at every step.
+  void flush(Element& e);
+  friend class Element;
   void kill(Tween& t);
   const Tween* byId(TweenId id) const;
   void sweep();
@@ -154,6 +161,9 @@ class Tweens {
   // completion is due; recomputed after any change of those.
   mutable Micros nextEvent_ = kNever;
   mutable bool nextKnown_ = false;
+  // The latest step: its count and its instant.
+  std::uint64_t step_ = 0;
+  Micros stepAt_ = 0;
 };
 
 }  // namespace qwel

@@ -267,5 +267,50 @@ TEST_F(TweenTest, AValueAHandlerSetsOnADrivenPropertyGivesWayToTheTweenAtThatIns
   EXPECT_DOUBLE_EQ(box->x(), 50);
 }
 
+// Two tweens driving one field (height and scaleY) write at every step in
+// request order, whichever of them ends there.
+TEST_F(TweenTest, TweensOnOneFieldWriteInRequestOrderAtEveryStep) {
+  struct Case {
+    const char* what;
+    bool heightFirst;
+    double scaleYAt500;
+  };
+  for (const Case& c : {Case{"height requested first", true, 3.0}, Case{"scaleY requested first", false, 0.6}}) {
+    SCOPED_TRACE(c.what);
+    Runtime r;
+    Element e("e");
+    e.setNaturalBounds({0, 0, 100, 50});
+    auto height = [&] { r.tweens().to(e, Prop::Height, 10, 1.0, Ease::Linear); };
+    auto scale = [&] { r.tweens().to(e, Prop::ScaleY, 3, 0.5, Ease::Linear); };
+    if (c.heightFirst) {
+      height();
+      scale();
+    } else {
+      scale();
+      height();
+    }
+    r.advanceTo(millisToMicros(250));
+    r.advanceTo(millisToMicros(500));  // nothing read in between
+    EXPECT_DOUBLE_EQ(e.scaleY(), c.scaleYAt500);
+    r.advanceTo(millisToMicros(750));
+    EXPECT_DOUBLE_EQ(e.height(), 20);
+  }
+}
+
+// A tween paused or stopped keeps the value of the last step, read or not.
+TEST_F(TweenTest, PausingOrStoppingKeepsTheValueOfTheLastStepUnread) {
+  rt.tweens().to(*box, Prop::X, 100, 1.0, Ease::Linear);
+  at(300);
+  rt.tweens().pauseAll();
+  rt.tweens().to(*inner, Prop::X, 100, 1.0, Ease::Linear);  // requested after the pause: it runs
+  at(600);                                                   // unread since it began
+  rt.tweens().stopTweensOf(*inner);
+  EXPECT_DOUBLE_EQ(box->x(), 30);  // held where the step of its pause left it
+  rt.tweens().resumeAll();
+  at(900);
+  EXPECT_DOUBLE_EQ(box->x(), 60);    // 300 ms before the pause, 300 after
+  EXPECT_DOUBLE_EQ(inner->x(), 30);  // where the step at 600 left it
+}
+
 }  // namespace
 }  // namespace qwel

@@ -14,6 +14,10 @@ namespace {
 // High enough to keep the files small, low enough for a quick build; the
 // level does not change how fast they decompress.
 constexpr int kZstdLevel = 12;
+// Each level is cut into bands of whole rows of at most this many bytes, one
+// zstd frame each, so a loader can decompress a band at a time into a small
+// buffer that stays in the cache while it is uploaded.
+constexpr std::size_t kBandBytes = 1024 * 1024;
 
 MipLevel halve(const MipLevel& a) {
     MipLevel b{std::max(1, a.width / 2), std::max(1, a.height / 2), {}};
@@ -38,6 +42,12 @@ void putU32(std::vector<char>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
+// Rows per band: as many as fit, at least one.
+std::size_t bandRows(int width) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    return std::max<std::size_t>(1, kBandBytes / rowBytes);
+}
+
 }  // namespace
 
 std::vector<MipLevel> mipChain(int width, int height, const std::vector<std::uint8_t>& straightRgba) {
@@ -53,13 +63,20 @@ std::vector<MipLevel> mipChain(int width, int height, const std::vector<std::uin
 }
 
 void writeTextureFile(const std::filesystem::path& file, std::span<const MipLevel> levels) {
-    std::vector<std::vector<char>> frames;
+    std::vector<std::vector<char>> frames;  // per level, its bands' frames one after another
     for (const MipLevel& level : levels) {
-        std::vector<char> frame(ZSTD_compressBound(level.rgba.size()));
-        const std::size_t n = ZSTD_compress(frame.data(), frame.size(), level.rgba.data(), level.rgba.size(), kZstdLevel);
-        if (ZSTD_isError(n)) throw BakeError("cannot compress " + file.string() + ": " + ZSTD_getErrorName(n));
-        frame.resize(n);
-        frames.push_back(std::move(frame));
+        const std::size_t bandBytes = bandRows(level.width) * static_cast<std::size_t>(level.width) * 4;
+        std::vector<char> bands;
+        for (std::size_t at = 0; at < level.rgba.size(); at += bandBytes) {
+            const std::size_t length = std::min(bandBytes, level.rgba.size() - at);
+            const std::size_t end = bands.size();
+            bands.resize(end + ZSTD_compressBound(length));
+            const std::size_t n =
+                ZSTD_compress(bands.data() + end, bands.size() - end, level.rgba.data() + at, length, kZstdLevel);
+            if (ZSTD_isError(n)) throw BakeError("cannot compress " + file.string() + ": " + ZSTD_getErrorName(n));
+            bands.resize(end + n);
+        }
+        frames.push_back(std::move(bands));
     }
     std::vector<char> header{'Q', 'W', 'E', 'L', 'T', 'E', 'X', '1'};
     putU32(header, static_cast<std::uint32_t>(levels.size()));

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -79,6 +80,11 @@ class App final : public sdl::PumpSink {
 
  private:
   void setUp();
+  // Throws the failure naming the first damaged asset among those `which` takes.
+  void checkAssets(const std::function<bool(std::string_view path)>& which) const;
+  // The assets read before the first frame: all but the atlas textures (the
+  // one this window loads is checked on its own) and the pictures.
+  static bool readBeforeFirstFrame(std::string_view path);
   // Opens the record's store and returns the record it starts with.
   std::optional<double> chooseStore(const ScriptSettings& settings);
   // The online board, when one is configured: its player and this
@@ -149,6 +155,7 @@ class App final : public sdl::PumpSink {
   LoadedScene scene_;
   std::unique_ptr<gl::BakedFont> font_;
   std::unique_ptr<gl::Renderer> renderer_;
+  std::string atlasFile_;  // the atlas texture this window loaded
   std::unique_ptr<GameHost> host_;
   // Effects over the game that change none of its rules, watching the host;
   // its sound setting lives in its own store, never the record's.
@@ -166,6 +173,9 @@ class App final : public sdl::PumpSink {
   sdl::SwapPacer pacer_;
   double processCpuAtDraw_ = 0;
   FrameReport pendingReport_;
+  std::uint64_t framesShown_ = 0;
+  // How long the sounds are decoded ahead after each frame.
+  static constexpr std::chrono::microseconds kDecodeAheadBudget{2000};
   // While minimised the game still advances (timers, the music's queue), ten times a second.
   static constexpr Micros kHiddenPeriod = 100 * kMicrosPerMilli;
   bool quit_ = false;

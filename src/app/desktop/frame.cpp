@@ -32,7 +32,8 @@ void App::frame(Micros t) {
   feedScript(t);
   pump_->repeatsUpTo(t, *this);
   advance(t);
-  pictures_->poll();
+  // A picture asked for is decoded once the first frame is up, not before.
+  if (framesShown_ > 0) pictures_->poll();
   // The board's answers reach the game at this frame's instant, as the host's events.
   if (board_) board_->poll();
   if (alSound_ != nullptr) alSound_->update();
@@ -63,6 +64,12 @@ void App::present() {
   report.renderProcessCpuUs = clockMicros(CLOCK_PROCESS_CPUTIME_ID) - processCpuAtDraw_;
   report.swapBlockedUs = blocked;
   if (observer_ != nullptr) observer_->frame(report);
+  // The assets nothing has read yet are checked once the first frame is up,
+  // before anything reads them.
+  if (++framesShown_ == 1)
+    checkAssets([this](std::string_view path) { return !readBeforeFirstFrame(path) && path != atlasFile_; });
+  // Between frames: the sounds not needed yet are decoded a little at a time.
+  if (alSound_ != nullptr && alSound_->decodingAhead()) alSound_->decodeAhead(kDecodeAheadBudget);
 }
 
 void App::shootBefore(Micros t) {

@@ -45,8 +45,10 @@ void App::setUp() {
   // The scene next; its atlas texture, baked ready for the GPU, is read
   // once the window tells which size class the screen needs.
   const std::string assets = options_.assets;
-  // No decoder reads a file the build did not make as it is.
-  if (const auto damaged = damagedAsset(assets)) throw Failure{1, "the game's files are damaged: " + damaged->string()};
+  // No decoder reads a file the build did not make as it is: the files read
+  // before the first frame are checked now, the atlas this window loads once
+  // it is known, and the rest right after the first frame (checkAssets).
+  checkAssets([](std::string_view path) { return readBeforeFirstFrame(path); });
   try {
     scene_ = loadSceneFile(assets + "/scene.json");
     checkSceneContract(*scene_.root, gameSceneContract(), assets + "/scene.json");
@@ -106,14 +108,25 @@ void App::setUp() {
     const ScreenSize drawable = window_->drawableSize();
     const AtlasTextureClass& size = gl::atlasClassFor(
         scene_, options_.atlasScale.value_or(StageFit::forScreen(drawable.width, drawable.height).scale));
+    atlasFile_ = size.file;
+    checkAssets([this](std::string_view path) { return path == atlasFile_; });
     renderer_ = std::make_unique<gl::Renderer>(
         gl::readAtlasTexture(assets + "/" + size.file, scene_.pixelScale / size.scale), font_.get());
+  } catch (const Failure&) {
+    throw;
   } catch (const std::exception& e) {
     throw Failure{1, e.what()};
   }
 
   openSound(assets);
   composeHost(assets);
+}
+
+bool App::readBeforeFirstFrame(std::string_view path) { return !path.ends_with(".tex") && !path.ends_with(".png"); }
+
+void App::checkAssets(const std::function<bool(std::string_view path)>& which) const {
+  if (const auto damaged = damagedAsset(options_.assets, shippedAssets(), which))
+    throw Failure{1, "the game's files are damaged: " + damaged->string()};
 }
 
 void App::openBoard(const ScriptSettings& settings) {

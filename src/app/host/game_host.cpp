@@ -118,6 +118,10 @@ void GameHost::record(InputEvent e) {
 }
 
 void GameHost::recordNamed(const InputEvent& e) {
+  if (!onRecord) {
+    if (!e.target.empty()) (void)element(e.target);  // an unknown name is refused all the same
+    return;
+  }
   InputEvent named = e;
   if (!e.target.empty()) named.target = element(e.target).path();
   record(named);
@@ -139,6 +143,7 @@ void GameHost::press(const InputEvent& e) {
   // buttons hear a press: one that no button took is not recorded.
   const Element* target = input.pressTarget();
   if (input.modal() != nullptr && target == nullptr) return;
+  if (!onRecord) return;
   InputEvent heard = e;
   heard.target = target != nullptr ? target->path() : std::string();
   record(heard);
@@ -153,12 +158,14 @@ void GameHost::release(const InputEvent& e) {
   }
   // A release over the button that took the press clicks it: recorded on
   // that button; otherwise on the free point, where it clicks nothing.
-  const Element* target = input.pressTarget();
-  const bool onTarget = target != nullptr && Input::hits(*target, *e.point);
-  if (input.modal() == nullptr || onTarget) {
-    InputEvent heard = e;
-    heard.target = onTarget ? target->path() : std::string();
-    record(heard);
+  if (onRecord) {
+    const Element* target = input.pressTarget();
+    const bool onTarget = target != nullptr && Input::hits(*target, *e.point);
+    if (input.modal() == nullptr || onTarget) {
+      InputEvent heard = e;
+      heard.target = onTarget ? target->path() : std::string();
+      record(heard);
+    }
   }
   input.pointerUp(*e.point);
 }

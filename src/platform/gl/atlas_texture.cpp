@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 namespace qwel::gl {
@@ -59,21 +60,57 @@ const AtlasTextureClass& atlasClassFor(const LoadedScene& scene, double pxPerUni
   return scene.atlasTextures.back();
 }
 
-void decompressLevel(const AtlasTexture& texture, std::size_t level, std::vector<std::uint8_t>& out) {
+void forEachBand(const AtlasTexture& texture, std::size_t level, std::vector<std::uint8_t>& buffer,
+                 const std::function<void(int firstRow, int rows, const std::uint8_t* pixels)>& take) {
 #ifdef __EMSCRIPTEN__
   // The web build has no zstd: its levels are pictures the page decoded (uploadLevel).
-  (void)out;
+  (void)buffer;
+  (void)take;
   throw std::runtime_error("the atlas texture's level " + std::to_string(level) + " can only come from the page in the browser" +
                            (texture.uploadLevel ? "" : " (none was given)"));
 #else
   const AtlasTexture::Level& l = texture.levels.at(level);
-  const std::size_t expected = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height) * 4;
-  out.resize(expected);
-  const std::size_t n = ZSTD_decompress(out.data(), out.size(), texture.bytes.data() + l.offset, l.size);
-  if (ZSTD_isError(n) || n != expected)
-    throw std::runtime_error("the atlas texture's level " + std::to_string(level) + " does not decompress (" +
-                             (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "wrong size") + ")");
+  auto fail = [&](const std::string& why) {
+    return std::runtime_error("the atlas texture's level " + std::to_string(level) + " does not decompress (" + why +
+                              ")");
+  };
+  const std::size_t rowBytes = static_cast<std::size_t>(l.width) * 4;
+  const std::unique_ptr<ZSTD_DCtx, std::size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+  if (!context) throw fail("out of memory");
+  const std::uint8_t* at = texture.bytes.data() + l.offset;
+  std::size_t left = l.size;
+  int row = 0;
+  while (left > 0) {
+    const std::size_t compressed = ZSTD_findFrameCompressedSize(at, left);
+    if (ZSTD_isError(compressed)) throw fail(ZSTD_getErrorName(compressed));
+    const unsigned long long bytes = ZSTD_getFrameContentSize(at, compressed);
+    if (bytes == ZSTD_CONTENTSIZE_UNKNOWN || bytes == ZSTD_CONTENTSIZE_ERROR || bytes == 0 || bytes % rowBytes != 0 ||
+        bytes / rowBytes > static_cast<unsigned long long>(l.height - row))
+      throw fail("wrong size");
+    const auto band = static_cast<std::size_t>(bytes);
+    if (buffer.size() < band) buffer.resize(band);
+    const std::size_t n = ZSTD_decompressDCtx(context.get(), buffer.data(), band, at, compressed);
+    if (ZSTD_isError(n)) throw fail(ZSTD_getErrorName(n));
+    if (n != band) throw fail("wrong size");
+    const int rows = static_cast<int>(band / rowBytes);
+    take(row, rows, buffer.data());
+    row += rows;
+    at += compressed;
+    left -= compressed;
+  }
+  if (row != l.height) throw fail("wrong size");
 #endif
+}
+
+void decompressLevel(const AtlasTexture& texture, std::size_t level, std::vector<std::uint8_t>& out) {
+  const AtlasTexture::Level& l = texture.levels.at(level);
+  const std::size_t rowBytes = static_cast<std::size_t>(l.width) * 4;
+  out.resize(rowBytes * static_cast<std::size_t>(l.height));
+  std::vector<std::uint8_t> band;
+  forEachBand(texture, level, band, [&](int firstRow, int rows, const std::uint8_t* pixels) {
+    std::copy_n(pixels, rowBytes * static_cast<std::size_t>(rows),
+                out.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<std::size_t>(firstRow)));
+  });
 }
 
 }  // namespace qwel::gl

@@ -1,7 +1,8 @@
 // The art atlas as baked for the GPU (tools/bake_scene/FORMAT.md): one file
-// per size class, each level premultiplied and zstd-compressed. Only the
-// compressed bytes are read here; the renderer decompresses each level into
-// the one buffer it uploads from.
+// per size class, each level premultiplied and zstd-compressed in bands of
+// whole rows. Only the compressed bytes are read here; the renderer
+// decompresses a band at a time into one small buffer and uploads it from
+// there, so no level is ever whole in memory outside the GPU.
 #pragma once
 
 #include <cstddef>
@@ -38,8 +39,15 @@ AtlasTexture readAtlasTexture(const std::string& path, double unitsPerTexel);
 // when the scene names none.
 const AtlasTextureClass& atlasClassFor(const LoadedScene& scene, double pxPerUnit);
 
-// Decompresses one level into out (resized to fit). Throws
-// std::runtime_error when the level does not decompress to its size.
+// Decompresses one level a band at a time into buffer (grown to the largest
+// band) and hands each to take, top down: its first row, its number of rows
+// and its pixels. Throws std::runtime_error when the level's frames are not
+// bands of whole rows that together fill it.
+void forEachBand(const AtlasTexture& texture, std::size_t level, std::vector<std::uint8_t>& buffer,
+                 const std::function<void(int firstRow, int rows, const std::uint8_t* pixels)>& take);
+
+// Decompresses one whole level into out (resized to fit). Throws
+// std::runtime_error as forEachBand does.
 void decompressLevel(const AtlasTexture& texture, std::size_t level, std::vector<std::uint8_t>& out);
 
 }  // namespace qwel::gl

@@ -58,6 +58,10 @@ struct DrawSource {
 
 class DrawList {
  public:
+  // Room for more quads than a frame of this scene has, effects included, so
+  // that no frame grows it.
+  static constexpr std::size_t kReservedQuads = 8192;
+  DrawList() { vertices_.reserve(kReservedQuads * 4); }
   // Replaces the list with the scene as seen through stageToScreen. Keeps its
   // storage, so a steady scene costs no allocation per frame.
   void build(const Element& root, const Affine& stageToScreen, const DrawSource& source);

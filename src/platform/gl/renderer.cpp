@@ -85,7 +85,8 @@ bool mipmapsAnySize() {
 }
 
 // The atlas texture: its filters set first, so the driver allocates the whole
-// chain once; each level decompressed into one buffer and uploaded from it.
+// chain once; each level is decompressed a band of rows at a time into one
+// small buffer, which stays in the cache while the band is uploaded from it.
 // Without mipmaps of any size the levels go into the top-left corner of a
 // power-of-two texture. Returns the texture's size at level 0.
 std::pair<int, int> uploadAtlas(GLuint texture, const AtlasTexture& atlas) {
@@ -99,24 +100,19 @@ std::pair<int, int> uploadAtlas(GLuint texture, const AtlasTexture& atlas) {
   const int w = atlas.levels.front().width, h = atlas.levels.front().height;
   const bool padded = !(powerOfTwo(w) && powerOfTwo(h)) && !mipmapsAnySize();
   const int texW = padded ? powerOfTwoAtLeast(w) : w, texH = padded ? powerOfTwoAtLeast(h) : h;
-  std::vector<std::uint8_t> pixels;
+  std::vector<std::uint8_t> band;
   for (std::size_t i = 0; i < atlas.levels.size(); ++i) {
     const auto& l = atlas.levels[i];
     const auto level = static_cast<GLint>(i);
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, padded ? std::max(1, texW >> i) : l.width,
+                 padded ? std::max(1, texH >> i) : l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     if (atlas.uploadLevel) {
-      glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, padded ? std::max(1, texW >> i) : l.width,
-                   padded ? std::max(1, texH >> i) : l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
       atlas.uploadLevel(i);
       continue;
     }
-    decompressLevel(atlas, i, pixels);
-    if (padded) {
-      glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, std::max(1, texW >> i), std::max(1, texH >> i), 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, nullptr);
-      glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, l.width, l.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    } else {
-      glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, l.width, l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    }
+    forEachBand(atlas, i, band, [&](int firstRow, int rows, const std::uint8_t* pixels) {
+      glTexSubImage2D(GL_TEXTURE_2D, level, 0, firstRow, l.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    });
   }
   // A padded chain must still reach 1 x 1.
   for (std::size_t i = atlas.levels.size(); padded && ((texW >> i) > 0 || (texH >> i) > 0); ++i)

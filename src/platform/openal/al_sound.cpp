@@ -29,6 +29,8 @@ constexpr int kPassesAhead = 3;  // buffers queued ahead of a repeating playing
 constexpr double kStreamLongerThanS = 6;
 constexpr int kStreamChunks = 4;        // buffers queued for a streamed playing
 constexpr double kStreamChunkS = 0.25;  // each one's length
+// A short sound is decoded ahead this many frames at a step.
+constexpr int kDecodeStepFrames = 4096;
 // A stopped playing fades out over this long (heard only; its position is
 // the stop's instant).
 constexpr std::chrono::duration<double> kStopFade{0.04};
@@ -67,14 +69,57 @@ struct QuietAlsa {
 }  // namespace
 
 struct AlSoundSystem::Sound {
-  ALuint buffer = 0;  // the whole sound; 0 when it is streamed
+  std::string asset;
   std::filesystem::path file;
+  bool opened = false;  // its headers read: the format and the length known
   int channels = 1;
   int frames = 0;
   int rate = 1;
-  bool streamed() const { return buffer == 0; }
+  bool streamed = false;
+  ALuint buffer = 0;  // a short sound whole, once decoded
+  // A short sound not yet decoded whole: its decoder and what it has given.
+  std::unique_ptr<VorbisFile> decoder;
+  std::vector<short> pcm;
+  int decodedFrames = 0;
+  bool ready() const { return opened && (streamed || !decoder); }
+
+  // Reads the headers; a short sound keeps its decoder to be decoded later.
+  void open() {
+    if (opened) return;
+    try {
+      auto d = std::make_unique<VorbisFile>(file);
+      channels = d->channels();
+      rate = d->rate();
+      frames = static_cast<int>(d->frames());
+      streamed = frames > kStreamLongerThanS * rate;
+      if (!streamed) {
+        pcm.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
+        decoder = std::move(d);
+      }
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error("there is no sound asset '" + asset + "' (" + e.what() + ")");
+    }
+    opened = true;
+  }
   ALenum format() const { return channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16; }
   double lengthMs() const { return 1000.0 * frames / rate; }
+
+  // Decodes up to maxFrames more; at the end the buffer is made and the
+  // decoder and its memory let go.
+  void decodeSome(int maxFrames) {
+    open();
+    if (ready()) return;
+    const int want = std::min(maxFrames, frames - decodedFrames);
+    const int got = want > 0 ? decoder->read(pcm.data() + static_cast<std::ptrdiff_t>(decodedFrames) * channels, want) : 0;
+    decodedFrames += got;
+    if (got == want && decodedFrames < frames) return;
+    frames = decodedFrames;  // a damaged end: the sound ends where decoding did
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, format(), pcm.data(),
+                 static_cast<ALsizei>(static_cast<std::size_t>(frames * channels) * sizeof(short)), rate);
+    decoder.reset();
+    pcm = {};
+  }
 };
 
 namespace {
@@ -84,6 +129,7 @@ struct Stream {
   explicit Stream(const std::filesystem::path& file) : decoder(file) {}
   VorbisFile decoder;
   ALuint buffers[kStreamChunks] = {};
+  int used = 0;  // buffers[0 .. used) have been filled once
   struct Chunk {
     int first, frames;
   };
@@ -115,7 +161,9 @@ class AlSoundSystem::Voice final : public Playback {
     stream_->decoder.seek(startFrame);
     stream_->nextFrame = startFrame;
     stream_->pcm.resize(static_cast<std::size_t>(kStreamChunkS * sound_->rate) * static_cast<std::size_t>(sound_->channels));
-    for (ALuint b : stream_->buffers) fill(b);
+    // One chunk now; the others one a frame after (update), so that starting
+    // the music costs a frame little.
+    fill(stream_->buffers[stream_->used++]);
   }
 
   double positionMs() const override {
@@ -168,6 +216,7 @@ class AlSoundSystem::Voice final : public Playback {
         fill(b);
       }
     }
+    if (stream_ && stream_->used < kStreamChunks) fill(stream_->buffers[stream_->used++]);
     alGetSourcei(*source_, AL_BUFFERS_QUEUED, &queued);
     if (!stream_) queueAhead(queued);
     alGetSourcei(*source_, AL_SOURCE_STATE, &state);
@@ -284,42 +333,48 @@ AlSoundSystem::~AlSoundSystem() {
   active_.clear();
   for (ALuint s : freeSources_) alDeleteSources(1, &s);
   for (auto& [name, s] : sounds_)
-    if (!s->streamed()) alDeleteBuffers(1, &s->buffer);
+    if (s->buffer != 0) alDeleteBuffers(1, &s->buffer);
   alcMakeContextCurrent(nullptr);
   alcDestroyContext(static_cast<ALCcontext*>(context_));
   alcCloseDevice(static_cast<ALCdevice*>(device_));
 }
 
-const AlSoundSystem::Sound& AlSoundSystem::sound(std::string_view asset) {
+AlSoundSystem::Sound& AlSoundSystem::sound(std::string_view asset) {
   if (auto it = sounds_.find(asset); it != sounds_.end()) return *it->second;
-  const std::filesystem::path file = dir_ / (std::string(asset) + ".ogg");
   auto s = std::make_unique<Sound>();
-  try {
-    // The headers give the length; only a short sound is decoded now.
-    VorbisFile decoder(file);
-    s->file = file;
-    s->channels = decoder.channels();
-    s->rate = decoder.rate();
-    s->frames = static_cast<int>(decoder.frames());
-    if (s->frames <= kStreamLongerThanS * s->rate) {
-      const std::vector<short> pcm = decoder.decodeAll();
-      s->frames = static_cast<int>(pcm.size() / static_cast<std::size_t>(s->channels));
-      alGenBuffers(1, &s->buffer);
-      alBufferData(s->buffer, s->format(), pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(short)), s->rate);
-    }
-  } catch (const std::runtime_error& e) {
-    throw std::runtime_error("there is no sound asset '" + std::string(asset) + "' (" + e.what() + ")");
-  }
-  return *sounds_.emplace(std::string(asset), std::move(s)).first->second;
+  s->asset = asset;
+  s->file = dir_ / (s->asset + ".ogg");
+  // Nothing is read yet: the headers and, for a short sound, the samples
+  // come later, a little at a time between frames (decodeAhead), or at its
+  // first playing if that comes sooner.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(s->file, ec))
+    throw std::runtime_error("there is no sound asset '" + s->asset + "' (" + s->file.string() + " is missing)");
+  Sound& made = *sounds_.emplace(s->asset, std::move(s)).first->second;
+  undecoded_.push_back(&made);
+  return made;
+}
+
+void AlSoundSystem::decodeAhead(std::chrono::microseconds budget) {
+  const auto end = std::chrono::steady_clock::now() + budget;
+  for (Sound* s : undecoded_)
+    while (!s->ready() && std::chrono::steady_clock::now() < end) s->decodeSome(kDecodeStepFrames);
+  std::erase_if(undecoded_, [](const Sound* s) { return s->ready(); });
 }
 
 std::unique_ptr<SoundInstance> AlSoundSystem::makeInstance(std::string_view asset) {
-  const Sound& s = sound(asset);
+  Sound& s = sound(asset);
   return std::make_unique<AlInstance>([this, &s](double startMs, int repeats) { return play(s, startMs, repeats); });
 }
 
-std::shared_ptr<Playback> AlSoundSystem::play(const Sound& s, double startMs, int repeats) {
+std::shared_ptr<Playback> AlSoundSystem::play(Sound& s, double startMs, int repeats) {
   update();
+  if (!s.ready()) {
+    // Played before it was decoded ahead: the rest now.
+    s.open();
+    s.decodeSome(s.frames);
+    std::erase(undecoded_, &s);
+  }
   if (freeSources_.empty() && sourcesMade_ < kMaxSources) {
     ALuint source = 0;
     alGenSources(1, &source);
@@ -347,7 +402,7 @@ std::shared_ptr<Playback> AlSoundSystem::play(const Sound& s, double startMs, in
   if (!voice) voice = voices_.emplace_back(std::make_shared<Voice>(this, s, source, 1 + std::max(0, repeats)));
   const double start = std::fmod(std::max(0.0, startMs), s.lengthMs());
   const auto startFrame = static_cast<ALint>(start / 1000.0 * s.rate);
-  if (s.streamed()) {
+  if (s.streamed) {
     voice->startStream(startFrame);
   } else {
     voice->queueAhead(0);

@@ -1,13 +1,15 @@
 // The sound seam on OpenAL Soft.
 //
-// Each asset (sounds/NAME.ogg) is decoded once, on first use, into one
-// buffer. A playing takes a source from a pool; repeats are the same buffer
+// Each short asset (sounds/NAME.ogg) is decoded once into one buffer: ahead,
+// between frames, or whole on its first playing if that comes sooner; a long
+// one is streamed. A playing takes a source from a pool; repeats are the same buffer
 // queued again, a few passes ahead, topped up by update(). The position is
 // the source's own sample offset, so it is what is heard. A voice whose
 // playing has ended (played out or stopped) goes back to the pool. All sound
 // passes through the listener's gain: the one global volume.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -37,6 +39,11 @@ class AlSoundSystem final : public SoundSystem {
 
   // Keeps repeating playings queued and reclaims finished voices; once a frame.
   void update();
+  // Decodes the short sounds made so far, for about budget at most; between
+  // frames, so that no frame (the first above all) waits for a decoder. A
+  // sound played before it is decoded is decoded whole then.
+  void decodeAhead(std::chrono::microseconds budget);
+  bool decodingAhead() const { return !undecoded_.empty(); }
   std::size_t activeVoices() const { return active_.size(); }
 
   struct Sound;
@@ -44,14 +51,15 @@ class AlSoundSystem final : public SoundSystem {
 
  private:
   AlSoundSystem(const Clock& clock, std::filesystem::path soundsDir, void* device, void* context);
-  const Sound& sound(std::string_view asset);
-  std::shared_ptr<Playback> play(const Sound& s, double startMs, int repeats);
+  Sound& sound(std::string_view asset);
+  std::shared_ptr<Playback> play(Sound& s, double startMs, int repeats);
 
   const Clock& clock_;
   std::filesystem::path dir_;
   void* device_;
   void* context_;
   std::map<std::string, std::unique_ptr<Sound>, std::less<>> sounds_;
+  std::vector<Sound*> undecoded_;  // in the order they were made
   std::vector<unsigned> freeSources_;
   std::size_t sourcesMade_ = 0;
   std::vector<std::shared_ptr<Voice>> active_;

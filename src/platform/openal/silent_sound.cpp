@@ -39,7 +39,12 @@ class SilentPlayback final : public Playback {
 // and again allocates nothing.
 class SilentInstance final : public SoundInstance {
  public:
-  SilentInstance(const Clock& clock, double lengthMs) : clock_(clock), lengthMs_(lengthMs) {}
+  // One playing is made with the instance, so that its first play (and any
+  // play while no playing is held) allocates nothing either.
+  SilentInstance(const Clock& clock, double lengthMs) : clock_(clock), lengthMs_(lengthMs) {
+    playings_.reserve(4);
+    playings_.push_back(std::make_shared<SilentPlayback>(clock_, 0, lengthMs_, 0));
+  }
   std::shared_ptr<Playback> play(double startMs, int repeats) override {
     for (const auto& p : playings_)
       if (p.use_count() == 1) {

@@ -659,14 +659,22 @@ TEST_F(WindowTest, WithoutADisplayItSaysSoAndFails) {
   EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
 }
 
+// What the first frame reads is checked before it; the atlas this window
+// loads once it is known; the rest (the other atlas, the pictures) right
+// after the first frame, before anything reads them.
 TEST_F(WindowTest, DamagedAssetsStopTheGameBeforeAnyDecoderReadsThem) {
-  const fs::path assets = dir / "assets";
-  fs::copy(QWEL_TEST_ASSET_DIR, assets, fs::copy_options::recursive);
-  const fs::path music = assets / "sounds" / "musica.ogg";
-  fs::resize_file(music, fs::file_size(music) / 2);
-  const Outcome r = run(QWEL_BINARY, {"--mute", "--assets", assets.string(), "--quit-after", "100"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("the game's files are damaged: " + music.string()), std::string::npos) << r.err;
+  for (const char* file : {"sounds/musica.ogg", "atlas-1x.tex", "atlas-2x.tex", "img.png"}) {
+    SCOPED_TRACE(file);
+    const fs::path assets = dir / "assets";
+    fs::remove_all(assets);
+    fs::copy(QWEL_TEST_ASSET_DIR, assets, fs::copy_options::recursive);
+    const fs::path damaged = assets / file;
+    fs::resize_file(damaged, fs::file_size(damaged) / 2);
+    const Outcome r =
+        run(QWEL_BINARY, {"--mute", "--size", "540x810", "--assets", assets.string(), "--quit-after", "3000"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the game's files are damaged: " + damaged.string()), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(WindowTest, ABadArgumentIsNamedWithStatusTwo) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <unistd.h>
+#include <zstd.h>
 
 #include "platform/gl/atlas_texture.hpp"
 #include "texture_file.hpp"
@@ -114,6 +115,74 @@ TEST_F(AtlasFileTest, ABrokenFileIsNamedInTheError) {
   const AtlasTexture t = readAtlasTexture(file_.string(), 1);
   std::vector<std::uint8_t> pixels;
   EXPECT_THROW(decompressLevel(t, 0, pixels), std::runtime_error);
+}
+
+// A level larger than a band is written as several frames of whole rows and
+// read back one band at a time, top down, into one reused buffer.
+TEST_F(AtlasFileTest, ALargeLevelIsReadABandOfWholeRowsAtATime) {
+  const int w = 1024, h = 600;  // 2.4 MB: more than two bands
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  const bake::MipLevel level{w, h, rgba};
+  bake::writeTextureFile(file_, std::span(&level, 1));
+  const AtlasTexture t = readAtlasTexture(file_.string(), 1);
+  ASSERT_EQ(t.levels.size(), 1u);
+
+  std::vector<std::uint8_t> buffer, joined;
+  std::vector<std::pair<int, int>> bands;
+  forEachBand(t, 0, buffer, [&](int firstRow, int rows, const std::uint8_t* pixels) {
+    bands.emplace_back(firstRow, rows);
+    joined.insert(joined.end(), pixels, pixels + static_cast<std::size_t>(rows) * w * 4);
+  });
+  ASSERT_GE(bands.size(), 3u);
+  int next = 0;
+  for (const auto& [first, rows] : bands) {
+    EXPECT_EQ(first, next);
+    next += rows;
+  }
+  EXPECT_EQ(next, h);
+  EXPECT_LT(buffer.size(), rgba.size() / 2);  // never the whole level at once
+  EXPECT_EQ(joined, rgba);
+  std::vector<std::uint8_t> whole;
+  decompressLevel(t, 0, whole);
+  EXPECT_EQ(whole, rgba);
+}
+
+// A level's frames must be whole rows that together fill it.
+TEST_F(AtlasFileTest, BandsThatAreNotWholeRowsOrDoNotFillTheLevelAreRefused) {
+  const std::size_t row = 4 * 4;  // a 4 x 3 level
+  auto frame = [](std::size_t bytes) {
+    const std::vector<char> pixels(bytes, 7);
+    std::string out(ZSTD_compressBound(bytes), '\0');
+    out.resize(ZSTD_compress(out.data(), out.size(), pixels.data(), bytes, 1));
+    return out;
+  };
+  auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  struct Case {
+    const char* what;
+    std::string frames;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"three rows in two bands", frame(2 * row) + frame(row), true},
+      {"a band of half a row", frame(row / 2) + frame(2 * row + row / 2), false},
+      {"two rows of three", frame(2 * row), false},
+      {"four rows of three", frame(2 * row) + frame(2 * row), false},
+      {"bytes after the last band", frame(3 * row) + "junk", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file_, std::ios::binary | std::ios::trunc)
+        << "QWELTEX1" << u32(1) << u32(4) << u32(3) << u32(static_cast<std::uint32_t>(c.frames.size())) << c.frames;
+    const AtlasTexture t = readAtlasTexture(file_.string(), 1);
+    std::vector<std::uint8_t> pixels;
+    if (c.ok) {
+      decompressLevel(t, 0, pixels);
+      EXPECT_EQ(pixels, std::vector<std::uint8_t>(3 * row, 7));
+    } else {
+      EXPECT_THROW(decompressLevel(t, 0, pixels), std::runtime_error);
+    }
+  }
 }
 
 TEST(AtlasClassTest, TheSmallestClassWithATexelPerPixelIsLoaded) {

@@ -106,6 +106,31 @@ TEST_F(AlSoundTest, ALongSoundStreamsThroughItsPassesAndVoicesAreReused) {
   EXPECT_EQ(sound->activeVoices(), 1u);
 }
 
+// A short sound made is decoded ahead in small steps, between frames; one
+// played before that is done is decoded whole at its first playing.
+TEST_F(AlSoundTest, ShortSoundsAreDecodedAheadInStepsOrWholeWhenPlayedSooner) {
+  auto fill = sound->makeInstance("riempimento");
+  EXPECT_TRUE(sound->decodingAhead());
+  sound->decodeAhead(std::chrono::microseconds(1));
+  EXPECT_TRUE(sound->decodingAhead()) << "4.8 s of sound decoded in one small step";
+  int steps = 1;
+  for (; sound->decodingAhead() && steps < 10000; ++steps) sound->decodeAhead(std::chrono::microseconds(1));
+  EXPECT_FALSE(sound->decodingAhead());
+  EXPECT_GT(steps, 5);
+  auto playing = fill->play(4000, 0);
+  EXPECT_NEAR(playing->positionMs(), 4000, 30);
+  playFor(std::chrono::milliseconds(1200));
+  EXPECT_EQ(playing->positionMs(), lengths.at("riempimento"));  // decoded to its end
+
+  auto sigh = sound->makeInstance("_sospiro1");
+  EXPECT_TRUE(sound->decodingAhead());
+  auto early = sigh->play(lengths.at("_sospiro1") - 200, 0);  // before any step
+  EXPECT_FALSE(sound->decodingAhead());
+  EXPECT_NEAR(early->positionMs(), lengths.at("_sospiro1") - 200, 30);
+  playFor(std::chrono::milliseconds(500));
+  EXPECT_EQ(early->positionMs(), lengths.at("_sospiro1"));
+}
+
 TEST_F(AlSoundTest, ManySoundsAtOnceAndAnUnknownAssetIsNamed) {
   std::vector<std::shared_ptr<Playback>> all;
   auto laugh = sound->makeInstance("_risata1");
