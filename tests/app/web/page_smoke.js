@@ -16,12 +16,9 @@ const webDir = path.resolve(webArg);
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.json': 'application/json',
                 '.webp': 'image/webp', '.png': 'image/png', '.ogg': 'audio/ogg' };
 
-const fetched = {};  // how often each path was asked for
-
 function serve() {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    fetched[name] = (fetched[name] || 0) + 1;
     const file = path.join(webDir, name.endsWith('/') ? name + 'index.html' : name);
     if (!file.startsWith(webDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404);
@@ -97,20 +94,27 @@ async function main() {
       fs.writeFileSync(screenshot, Buffer.from(shot.data, 'base64'));
     }
 
-    // One picture of the art for the phone's class; the page keeps no copy,
-    // so a lost context fetches it again while the game goes on.
-    const art = Object.keys(fetched).filter((f) => /\.webp$/.test(f));
+    // One picture of the art for the phone's class, as the page asked for it
+    // (the service worker's own fetches aside); the page keeps no copy, so a
+    // lost context asks for it again while the game goes on.
+    const art = () => evaluate(tab, 'performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname)' +
+                                    '.filter((p) => p.endsWith(".webp"))');
     // 720 x 1280 draws the stage at 1.125 pixels per unit: the 1.25x class covers it.
-    check(JSON.stringify(art) === '["/assets/atlas-1.25x.0.webp"]' && fetched[art[0]] === 1,
-          'the page fetches one picture of the art, of the class the canvas needs (' + art.join(' ') + ')');
+    const first = await art();
+    check(JSON.stringify(first) === '["/assets/atlas-1.25x.0.webp"]',
+          'the page fetches one picture of the art, of the class the canvas needs (' + first.join(' ') + ')');
     await evaluate(tab, '(window.smokeLoss = document.getElementById("canvas").getContext("webgl")' +
                         '.getExtension("WEBGL_lose_context")).loseContext()');
     const lostAt = await evaluate(tab, 'qwel.now()');
     await new Promise((r) => setTimeout(r, 300));
     await evaluate(tab, 'window.smokeLoss.restoreContext()');
-    for (let i = 0; i < 100 && fetched[art[0]] < 2; i++) await new Promise((r) => setTimeout(r, 50));
+    let again = first;
+    for (let i = 0; i < 100 && again.length < 2; i++) {
+      await new Promise((r) => setTimeout(r, 50));
+      again = await art();
+    }
     await new Promise((r) => setTimeout(r, 300));
-    check(fetched[art[0]] === 2 && await evaluate(tab, 'qwel.now()') > lostAt + 300 &&
+    check(JSON.stringify(again) === JSON.stringify([first[0], first[0]]) && await evaluate(tab, 'qwel.now()') > lostAt + 300 &&
           !log.some((l) => l.startsWith('exception')),
           'a restored context fetches the art again, and the clock ran meanwhile');
 
