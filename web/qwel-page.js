@@ -128,15 +128,19 @@
       scriptWaiters = [];
       for (const w of waiting) w.resolve();
     },
+    // Fetched at start and again after a lost context: the decoded picture is
+    // dropped once uploaded (tens of MB in a phone browser), and the HTTP
+    // cache or the service worker answers the second fetch.
     async loadAtlas(texFile) {
       try {
         const stem = texFile.replace(/\.tex$/, '');
         const list = JSON.parse(new TextDecoder().decode(await fetchBytes('assets/' + stem + '.json')));
         atlasLevels = await Promise.all(list.levels.map(async (level) => {
+          if (!level.file) return null;  // made by the GPU from the level above
           const bytes = await fetchBytes('assets/' + level.file);
-          // Premultiplied already: decoded as the bytes are, with no colour conversion.
+          // Straight colour in the file: premultiplied as it is decoded, with no colour conversion.
           return createImageBitmap(new Blob([bytes], { type: 'image/webp' }),
-                                   { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+                                   { premultiplyAlpha: 'premultiply', colorSpaceConversion: 'none' });
         }));
         list.levels.forEach((level) => Module._qwel_atlas_level(level.width, level.height));
         Module._qwel_atlas_ready();
@@ -145,10 +149,17 @@
       }
     },
     uploadAtlasLevel(gl, level) {
+      const picture = atlasLevels[level];
       gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
       gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
       gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-      gl.texSubImage2D(gl.TEXTURE_2D, level, 0, 0, gl.RGBA, gl.UNSIGNED_BYTE, atlasLevels[level]);
+      if (picture) gl.texSubImage2D(gl.TEXTURE_2D, level, 0, 0, gl.RGBA, gl.UNSIGNED_BYTE, picture);
+      if (level < atlasLevels.length - 1) return;
+      // The last level: the chain below the pictures is the GPU's box filter
+      // of the premultiplied level above, as the baked chain is made.
+      if (atlasLevels.length > 1 && !atlasLevels[atlasLevels.length - 1]) gl.generateMipmap(gl.TEXTURE_2D);
+      for (const p of atlasLevels) if (p) p.close();
+      atlasLevels = [];
     },
     async loadPicture(id, url) {
       let pixels = null, w = 0, h = 0;

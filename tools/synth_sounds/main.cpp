@@ -1,8 +1,10 @@
 // qwel-synth-sounds: renders every game sound from code and writes them as
 // 44.1 kHz Ogg Vorbis files named after their asset names.
 //
-//   qwel-synth-sounds --out assets/sounds [--only NAME] [--wav DIR]
+//   qwel-synth-sounds --out assets/sounds [--only NAME] [--wav DIR] [--web]
 //
+// --web writes the smaller set the web build ships: the music folded to mono
+// and everything at a lower Vorbis quality (a phone's speaker is mono).
 // --wav also writes the mastered sounds, before encoding, as 32-bit float WAV
 // files into DIR, for listening to and comparing with the decoded Ogg files.
 #include <cmath>
@@ -31,6 +33,20 @@ constexpr double kMusicLufs = -20.5;
 constexpr double kCeilingDb = -1.5;
 constexpr float kEffectQuality = 0.4f;
 constexpr float kMusicQuality = 0.4f;
+// The web's: the music (two thirds of the bytes) at the lowest; the effects
+// one step above, since at the lowest the pour's codec noise outlasts its fade.
+constexpr float kWebEffectQuality = 0.0f;
+constexpr float kWebMusicQuality = -0.1f;
+
+// The lower quality overshoots more (a sigh's peak reached -0.2 dBFS from
+// -1.5): the web's ceiling leaves it more room.
+constexpr double kWebCeilingDb = -3.0;
+
+struct Encoding {
+  bool mono = false;
+  float effectQuality = kEffectQuality, musicQuality = kMusicQuality;
+  double ceilingDb = kCeilingDb;
+};
 
 struct Asset {
   std::string name;
@@ -98,9 +114,17 @@ void writeWav(const std::filesystem::path& path, const std::vector<const Mono*>&
   if (!ok) throw std::runtime_error("cannot write " + path.string());
 }
 
+// Both channels' mean: the mix a mono speaker plays.
+void foldToMono(std::vector<Mono>& channels) {
+  if (channels.size() < 2) return;
+  for (std::size_t i = 0; i < channels[0].size(); ++i) channels[0][i] = 0.5 * (channels[0][i] + channels[1][i]);
+  channels.resize(1);
+}
+
 void bake(const Asset& asset, const std::filesystem::path& dir, const std::filesystem::path& wavDir,
-          int serial) {
+          int serial, const Encoding& encoding) {
   std::vector<Mono> channels = asset.render();
+  if (encoding.mono) foldToMono(channels);
   std::vector<Mono*> edit;
   for (Mono& c : channels) edit.push_back(&c);
   // Effects get short fades so they neither click in nor out; the loop has
@@ -108,12 +132,12 @@ void bake(const Asset& asset, const std::filesystem::path& dir, const std::files
   if (!asset.loop) {
     for (Mono& c : channels) synth::fadeEdges(c, 0.008, 0.03);
   }
-  synth::master(edit, asset.loop ? kMusicLufs : kEffectLufs, kCeilingDb, asset.loop);
+  synth::master(edit, asset.loop ? kMusicLufs : kEffectLufs, encoding.ceilingDb, asset.loop);
   std::vector<const Mono*> read;
   for (const Mono& c : channels) read.push_back(&c);
   if (!wavDir.empty()) writeWav(wavDir / (asset.name + ".wav"), read);
   const std::filesystem::path path = dir / (asset.name + ".ogg");
-  synth::writeOggVorbis(path.string(), read, asset.loop ? kMusicQuality : kEffectQuality, serial,
+  synth::writeOggVorbis(path.string(), read, asset.loop ? encoding.musicQuality : encoding.effectQuality, serial,
                         asset.name);
   const double ms = 1000.0 * static_cast<double>(channels.front().size()) / synth::kRate;
   const double peakDb = 20.0 * std::log10(synth::peakOf(read));
@@ -130,15 +154,17 @@ int main(int argc, char** argv) {
   std::filesystem::path out;
   std::filesystem::path wavDir;
   std::string only;
+  Encoding encoding;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
-      std::printf("usage: %s --out DIR [--only NAME] [--wav DIR]\n\n"
+      std::printf("usage: %s --out DIR [--only NAME] [--wav DIR] [--web]\n\n"
                   "Synthesises the game's sounds as Ogg Vorbis files into DIR (the repository\n"
                   "keeps them in assets/sounds).\n"
                   "  --out DIR    where the .ogg files go\n"
                   "  --only NAME  makes only the sound NAME (for example musica)\n"
                   "  --wav DIR    also writes each sound as a WAV file into DIR\n"
+                  "  --web        the web build's set: the music in mono, all at a lower quality\n"
                   "  --help       prints this help\n",
                   argv[0]);
       return 0;
@@ -146,15 +172,17 @@ int main(int argc, char** argv) {
       out = argv[++i];
     } else if (arg == "--wav" && i + 1 < argc) {
       wavDir = argv[++i];
+    } else if (arg == "--web") {
+      encoding = Encoding{true, kWebEffectQuality, kWebMusicQuality, kWebCeilingDb};
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s --out DIR [--only NAME] [--wav DIR]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s --out DIR [--only NAME] [--wav DIR] [--web]\n", argv[0]);
       return 2;
     }
   }
   if (out.empty()) {
-    std::fprintf(stderr, "usage: %s --out DIR [--only NAME] [--wav DIR]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s --out DIR [--only NAME] [--wav DIR] [--web]\n", argv[0]);
     return 2;
   }
   try {
@@ -166,7 +194,7 @@ int main(int argc, char** argv) {
       ++serial;
       if (!only.empty() && asset.name != only) continue;
       found = true;
-      bake(asset, out, wavDir, serial);
+      bake(asset, out, wavDir, serial, encoding);
     }
     if (!found) {
       std::fprintf(stderr, "no sound named %s\n", only.c_str());

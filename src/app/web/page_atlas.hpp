@@ -1,7 +1,7 @@
-// The art atlas as the page hands it over: each level a lossless WebP the
-// browser decoded, kept on the page's side as a picture and uploaded into
-// the renderer's texture from there (again after a lost context), so the
-// atlas never passes through the wasm heap.
+// The art atlas as the page hands it over: its largest level a WebP the
+// browser decoded, uploaded into the renderer's texture from the page's side
+// (the GPU makes the smaller levels), so the atlas never passes through the
+// wasm heap. The page drops its picture once uploaded.
 #pragma once
 
 #include <string>
@@ -11,7 +11,8 @@
 namespace qwel::web {
 
 // Asks the page for the size class whose baked file is texFile
-// ("atlas-2x.tex"); the page answers with each level's size and then ready.
+// ("atlas-2x.tex"); the page answers with each level's size and then ready
+// (again after a lost context: it keeps no copy).
 void requestPageAtlas(const std::string& texFile);
 
 // The atlas whose levels the page holds: sizes as the page gave them, and

@@ -57,11 +57,18 @@ void WebApp::boot() {
   const AtlasTextureClass& size =
       gl::atlasClassFor(scene_, StageFit::forScreen(drawable.width, drawable.height).scale);
   unitsPerTexel_ = scene_.pixelScale / size.scale;
-  requestPageAtlas(size.file);
+  atlasFile_ = size.file;
+  requestPageAtlas(atlasFile_);
 }
 
 void WebApp::atlasReady() {
   atlas_ = std::make_unique<gl::AtlasTexture>(pageAtlas(atlasLevels_, unitsPerTexel_));
+  atlasLevels_.clear();
+  if (session_) {
+    // The art came back after a lost context; lost again meanwhile, it is asked for at the next restore.
+    if (!canvas_->lost()) makeRenderer();
+    return;
+  }
   renderer_ = std::make_unique<gl::Renderer>(*atlas_, font_.get());
   input_ = std::make_unique<PageInput>(*this, "#canvas", GameHost::kFreePoint, qwel_page_ios_signs() != 0);
   std::optional<Script> script;
@@ -157,13 +164,10 @@ void WebApp::step() {
   if (!canvas_ || !session_) return;
   canvas_->sync();
   if (canvas_->takeRestored()) {
-    // Everything the GPU held is gone: the renderer makes it again from the page's pictures.
+    // Everything the GPU held is gone, and the page kept no copy of the art:
+    // it fetches and decodes it again, and the renderer is made when it is back.
     renderer_.reset();
-    try {
-      renderer_ = std::make_unique<gl::Renderer>(*atlas_, font_.get());
-    } catch (const std::exception& e) {
-      warn(std::string("the renderer cannot be made again after a lost context: ") + e.what());
-    }
+    requestPageAtlas(atlasFile_);
   }
   Session& s = *session_;
   const Micros now = gameTime(emscripten_get_now());
@@ -175,6 +179,15 @@ void WebApp::step() {
   if (s.scripted && !s.scriptRunning() && !s.scriptToldDone) {
     s.scriptToldDone = true;
     qwel_page_script_done();
+  }
+}
+
+void WebApp::makeRenderer() {
+  renderer_.reset();
+  try {
+    renderer_ = std::make_unique<gl::Renderer>(*atlas_, font_.get());
+  } catch (const std::exception& e) {
+    warn(std::string("the renderer cannot be made again after a lost context: ") + e.what());
   }
 }
 

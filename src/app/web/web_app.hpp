@@ -108,7 +108,10 @@ class WebApp final : public InputSink {
 
   // Reads the scene and asks the page for the atlas the canvas needs.
   void boot();
-  // The page decoded the atlas's levels: the renderer is made, the session starts.
+  // The page decoded the atlas's levels: the renderer is made, and the first
+  // time the session starts. The page frees its pictures once uploaded, so
+  // a restored context asks for them again (the HTTP cache answers); the
+  // game runs on undrawn until they are back.
   void atlasLevel(int width, int height) { atlasLevels_.emplace_back(width, height); }
   void atlasReady();
   // One animation frame.
@@ -143,6 +146,7 @@ class WebApp final : public InputSink {
   void advance(Micros t);
   void feedScript(Micros upTo);
   void draw();
+  void makeRenderer();
   void warn(const std::string& message) const;
 
   PageOptions options_;
@@ -152,6 +156,7 @@ class WebApp final : public InputSink {
   LoadedScene scene_;  // read once for its atlas classes; each session loads its own tree
   std::unique_ptr<gl::BakedFont> font_;
   std::vector<std::pair<int, int>> atlasLevels_;
+  std::string atlasFile_;
   double unitsPerTexel_ = 1;
   std::unique_ptr<gl::AtlasTexture> atlas_;
   std::unique_ptr<gl::Renderer> renderer_;

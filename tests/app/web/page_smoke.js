@@ -94,6 +94,30 @@ async function main() {
       fs.writeFileSync(screenshot, Buffer.from(shot.data, 'base64'));
     }
 
+    // One picture of the art for the phone's class, as the page asked for it
+    // (the service worker's own fetches aside); the page keeps no copy, so a
+    // lost context asks for it again while the game goes on.
+    const art = () => evaluate(tab, 'performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname)' +
+                                    '.filter((p) => p.endsWith(".webp"))');
+    // 720 x 1280 draws the stage at 1.125 pixels per unit: the 1.25x class covers it.
+    const first = await art();
+    check(JSON.stringify(first) === '["/assets/atlas-1.25x.0.webp"]',
+          'the page fetches one picture of the art, of the class the canvas needs (' + first.join(' ') + ')');
+    await evaluate(tab, '(window.smokeLoss = document.getElementById("canvas").getContext("webgl")' +
+                        '.getExtension("WEBGL_lose_context")).loseContext()');
+    const lostAt = await evaluate(tab, 'qwel.now()');
+    await new Promise((r) => setTimeout(r, 300));
+    await evaluate(tab, 'window.smokeLoss.restoreContext()');
+    let again = first;
+    for (let i = 0; i < 100 && again.length < 2; i++) {
+      await new Promise((r) => setTimeout(r, 50));
+      again = await art();
+    }
+    await new Promise((r) => setTimeout(r, 300));
+    check(JSON.stringify(again) === JSON.stringify([first[0], first[0]]) && await evaluate(tab, 'qwel.now()') > lostAt + 300 &&
+          !log.some((l) => l.startsWith('exception')),
+          'a restored context fetches the art again, and the clock ran meanwhile');
+
     // A script in the page against qwel-sim on the canvas's drawable.
     const [w, h] = await evaluate(tab, '[document.getElementById("canvas").width, document.getElementById("canvas").height]');
     const script = process.env.QWEL_SMOKE_SCRIPT || 'seed 3\nwin 2\nmiss\ndump\n';
