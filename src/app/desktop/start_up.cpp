@@ -148,7 +148,9 @@ void App::openBoard(const ScriptSettings& settings) {
     warn("this session is not ranked on the board " + url + ": there is no data folder to keep its player in");
     return;
   }
-  http_ = std::make_unique<board::HttpClient>();
+  // libcurl is loaded only now, for a session against the board.
+  http_ = board::openBoardHttp(url, board::kCurlLibrary, warn);
+  if (!http_) return;
   boardFolder_ = std::make_unique<board::BoardFolder>(*folder, url, warn);
   board_ = std::make_unique<board::BoardClient>(*http_, *boardFolder_, url,
                                                 platform_ == PlatformKind::Ios ? "ios" : "android", warn);
