@@ -1,6 +1,6 @@
 # Everyday commands. `make` builds, `make test` runs every test under the
 # sanitizers, `make play` starts the game. Each installs what it needs first.
-.PHONY: all deps build test play bench board soak soak-store fuzz web web-serve clean
+.PHONY: all deps build test play bench board soak soak-store fuzz web web-serve web-screenshots clean
 
 all: build
 
@@ -36,12 +36,18 @@ web-serve: web
 # The desktop front end's figures (start-up, CPU per frame, draw calls,
 # allocations, input stamping, memory) from a real window; a private Xvfb
 # when there is no display. Then the online board's: verified submissions
-# per second and post latency on SQLite and on a private PostgreSQL.
+# per second and post latency on SQLite and on a private PostgreSQL. Then
+# the web build's: bytes, and the first frame beside a bare WebGL page.
 # BENCH_ARGS: more options of qwel-bench, e.g. "--runs 10 --sim-reference OLD/qwel-sim".
 BENCH_ARGS ?=
-bench: build
+bench: build web
 	build/bin/qwel-bench $(BENCH_ARGS)
 	build/bin/qwel-board-bench
+	node bench/web/bench.js
+
+# Screenshots of the web build in headless chromium, into docs/screenshots/web/.
+web-screenshots: web
+	scripts/web-screenshots
 
 # The online board on SQLite in build/board-data/, on 127.0.0.1:8080
 # (BOARD_LISTEN to change it); it prints its address.

@@ -1,0 +1,149 @@
+#!/usr/bin/env node
+// The web build's figures, beside a bare WebGL page drawing one quad
+// (bench/web/bare.html), in one run of headless Debian chromium:
+//   - the wasm, js and data bytes of build/web, raw and gzipped;
+//   - what the page fetched up to its first frame, and up to playing with
+//     sound, raw and gzipped (the target: the whole game in 900 kB gzip);
+//   - navigation to the first frame, each page in a fresh context (no cache),
+//     alternating, RUNS times (5): min / median / max, and the ratio of the
+//     medians (the target: 2x the bare page at most).
+// Usage: node bench/web/bench.js [--runs N] [WEB_DIR]
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const {serve} = require('../../tests/web/support/server');
+const {browser, closeBrowser, PHONE, sleep} = require('../../tests/web/support/browser');
+
+const args = process.argv.slice(2);
+let runs = 5;
+const runsAt = args.indexOf('--runs');
+if (runsAt >= 0) {
+  runs = Number(args[runsAt + 1]);
+  args.splice(runsAt, 2);
+  if (!Number.isInteger(runs) || runs < 1) {
+    console.error('bench: --runs takes a whole number of at least 1');
+    process.exit(2);
+  }
+}
+const webDir = path.resolve(args[0] || path.join(__dirname, '..', '..', 'build', 'web'));
+if (!fs.existsSync(path.join(webDir, 'index.html'))) {
+  console.error(`bench: ${webDir} holds no web build: make web builds it`);
+  process.exit(1);
+}
+
+const gz = (buf) => zlib.gzipSync(buf, {level: 9}).length;
+const kB = (n) => `${(n / 1000).toFixed(1)} kB`;
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b), m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+const spread = (xs) => `${Math.min(...xs).toFixed(0)} / ${median(xs).toFixed(0)} / ${Math.max(...xs).toFixed(0)} ms`;
+
+// Files of the build folder by kind.
+function kindOf(file) {
+  if (file.endsWith('.wasm')) return 'wasm';
+  if (file.endsWith('.js')) return 'js';
+  if (/\.(html|webmanifest)$/.test(file) || /^icon-\d+\.png$/.test(file)) return 'page';
+  return 'data';
+}
+function buildFiles(dir) {
+  const out = [];
+  const walk = (d) => {
+    for (const e of fs.readdirSync(d, {withFileTypes: true})) {
+      const p = path.join(d, e.name);
+      if (e.isDirectory()) walk(p);
+      else out.push({file: path.relative(dir, p), bytes: fs.statSync(p).size, gzip: gz(fs.readFileSync(p))});
+    }
+  };
+  walk(dir);
+  return out;
+}
+
+// The files the page fetched (by its resource timing) that started before
+// `until` (ms on its clock), raw and gzipped.
+async function fetchedBy(cdp, until, root) {
+  const r = await cdp.send('Runtime.evaluate', {returnByValue: true, userGesture: false, expression: `
+    [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
+      .filter((e) => e.startTime <= ${until === Infinity ? 'Infinity' : until}).map((e) => new URL(e.name).pathname)`});
+  let raw = 0, zipped = 0;
+  const paths = [...new Set(r.result.value)];
+  for (const p of paths) {
+    const file = path.join(root, decodeURIComponent(p.endsWith('/') ? p + 'index.html' : p));
+    if (!fs.existsSync(file)) continue;
+    const body = fs.readFileSync(file);
+    raw += body.length;
+    zipped += gz(body);
+  }
+  return {raw, zipped, count: paths.length};
+}
+
+async function firstFrame(url, key) {
+  const context = await (await browser()).newContext({...PHONE});
+  try {
+    const page = await context.newPage();
+    await page.goto(url, {waitUntil: 'commit'});
+    // Read without a gesture: polling never gives the page a user activation.
+    const cdp = await context.newCDPSession(page);
+    for (const end = Date.now() + 60000; Date.now() < end; await sleep(20)) {
+      const r = await cdp.send('Runtime.evaluate', {expression: `window.${key} && window.${key}.firstFrameAt`,
+                                                    returnByValue: true, userGesture: false});
+      if (typeof r.result.value === 'number') return {context, page, cdp, at: r.result.value};
+    }
+    throw new Error(`${url}: no first frame in 60 s`);
+  } catch (e) {
+    await context.close();
+    throw e;
+  }
+}
+
+async function main() {
+  const files = buildFiles(webDir);
+  const game = await serve(webDir);
+  const bare = await serve(__dirname);
+  try {
+    console.log(`web build: ${webDir}`);
+    for (const kind of ['wasm', 'js', 'data']) {
+      const of = files.filter((f) => kindOf(f.file) === kind);
+      const raw = of.reduce((t, f) => t + f.bytes, 0), zipped = of.reduce((t, f) => t + f.gzip, 0);
+      const largest = [...of].sort((a, b) => b.gzip - a.gzip).slice(0, 3).map((f) => `${f.file} ${kB(f.gzip)}`);
+      console.log(`  ${kind.padEnd(5)} ${kB(raw).padStart(10)} raw  ${kB(zipped).padStart(10)} gzip  ` +
+                  `(${of.length} files; largest gzipped: ${largest.join(', ')})`);
+    }
+
+    const gameTimes = [], bareTimes = [];
+    let toFirst = null, toPlay = null;
+    for (let i = 0; i < runs; ++i) {
+      const g = await firstFrame(game.url, 'qwel');
+      gameTimes.push(g.at);
+      if (i === 0) {
+        toFirst = await fetchedBy(g.cdp, g.at, webDir);
+        // Playing with sound: the sounds load after the first frame.
+        await sleep(4000);
+        toPlay = await fetchedBy(g.cdp, Infinity, webDir);
+      }
+      await g.context.close();
+      const b = await firstFrame(bare.url + 'bare.html', 'bare');
+      bareTimes.push(b.at);
+      await b.context.close();
+    }
+    console.log(`  fetched to the first frame: ${kB(toFirst.raw)} raw, ${kB(toFirst.zipped)} gzip (${toFirst.count} files)`);
+    console.log(`  fetched to play with sound: ${kB(toPlay.raw)} raw, ${kB(toPlay.zipped)} gzip (${toPlay.count} files)` +
+                `  target <= 900 kB gzip: ${toPlay.zipped <= 900000 ? 'met' : 'MISSED'}`);
+    const ratio = median(gameTimes) / median(bareTimes);
+    console.log(`  navigation to first frame, min / median / max of ${runs}, headless chromium, 360x640 at 2x:`);
+    console.log(`    game ${spread(gameTimes)}`);
+    console.log(`    bare ${spread(bareTimes)}   (one WebGL quad)`);
+    console.log(`    ratio of medians ${ratio.toFixed(2)}x  target <= 2x: ${ratio <= 2 ? 'met' : 'MISSED'}`);
+  } finally {
+    await closeBrowser();
+    await game.stop();
+    await bare.stop();
+  }
+}
+
+main().catch((e) => {
+  console.error(`bench: ${e.message}`);
+  closeBrowser().finally(() => process.exit(1));
+});

@@ -1,0 +1,338 @@
+// The game in a phone browser: loading, touch, pouring, losing, a new game,
+// the record kept across a reload or in memory when storage is refused,
+// sound unlocked by the first lifted finger, the page hidden and shown,
+// the lamp following the device's tilt, and a lost WebGL context.
+'use strict';
+
+const assert = require('node:assert/strict');
+const {describe, test, before, after} = require('node:test');
+const {serve} = require('./support/server');
+const {withGame, PHONE, sleep} = require('./support/browser');
+const {FREE, SETTLE, consoleTexts, expectPour, waitReady, pourToBand, completePotion, missPotion} = require('./support/play');
+const art = require('./support/art');
+const png = require('./support/png');
+const web = require('./support/web_dir');
+const sim = require('./support/sim');
+const {parseLines} = sim;
+const {scene, expectArt, meanDifference} = require('./support/checks');
+
+// Keeps the page's WebGL context's loss extension at hand, and counts restores.
+const CONTEXT = `window.__restored = 0;
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (...args) {
+    const gl = getContext.apply(this, args);
+    if (gl && !window.__lose && /webgl/.test(args[0])) {
+      window.__lose = gl.getExtension('WEBGL_lose_context');
+      this.addEventListener('webglcontextrestored', () => { ++window.__restored; });
+    }
+    return gl;
+  };`;
+
+// The game's pour lines (DOWN, UP) with their instants.
+const timed = (lines) => parseLines(lines).filter((l) => l.kind === 'console' && (l.text === 'DOWN' || l.text === 'UP'));
+
+let server;
+before(async () => { server = await serve(web.dir()); });
+after(async () => { if (server) await server.stop(); });
+
+describe('the page', () => {
+  test('loads behind its loading screen and draws a first frame on a phone-sized canvas', async () => {
+    await withGame(server.url, {}, async (game) => {
+      const page = await game.eval(`(() => { const c = document.getElementById('canvas');
+        const r = c.getBoundingClientRect(), l = document.getElementById('loading');
+        return {first: qwel.firstFrameAt, w: c.width, h: c.height, cssW: r.width, cssH: r.height,
+                loadingShown: !!l && getComputedStyle(l).display !== 'none' && getComputedStyle(l).visibility !== 'hidden'
+                              && l.getBoundingClientRect().height > 0,
+                touchAction: getComputedStyle(c).touchAction, dpr: devicePixelRatio}; })()`);
+      assert.ok(page.first > 0, 'qwel.firstFrameAt should be the first frame\'s instant');
+      assert.equal(page.dpr, 2);
+      // Drawn at the screen's own density, filling the page.
+      assert.deepEqual([page.cssW, page.cssH], [360, 640]);
+      assert.deepEqual([page.w, page.h], [720, 1280]);
+      assert.equal(page.loadingShown, false, 'the loading screen should be gone once the game draws');
+      assert.equal(page.touchAction, 'none');
+      const lines = await game.lines();
+      assert.equal(lines[0], '0 console: nuovo', 'the game\'s console lines should start with its first game');
+    });
+  });
+
+  // Known fault of the page: each fetch adds its length to the total when
+  // it starts, so the bar reaches the end and falls back as the next files start.
+  test('on a slow network the loading screen shows the download\'s progress until the first frame',
+       {todo: 'the page\'s bar falls back when later files start'}, async () => {
+    await withGame(server.url, {wait: false, beforeLoad: async (game) => {
+      await game.cdp.send('Network.enable');
+      await game.cdp.send('Network.emulateNetworkConditions',
+        {offline: false, latency: 40, downloadThroughput: 400 * 1024, uploadThroughput: 100 * 1024});
+    }}, async (game) => {
+      const seen = [];
+      for (const end = Date.now() + 60000; ;) {
+        if (Date.now() > end) throw new Error(`no first frame in 60 s\n${game.diagnostics()}`);
+        const p = await game.eval(`(() => { const l = document.getElementById('loading');
+          const fill = l && l.querySelector('.fill');
+          return {running: document.body && document.body.dataset.qwel === 'running',
+                  shown: !!l && !l.hidden && getComputedStyle(l).display !== 'none',
+                  fill: fill ? parseFloat(fill.style.width) : null}; })()`).catch(() => null);
+        if (p && p.running) break;
+        if (p && p.shown && p.fill !== null) seen.push(p.fill);
+        await sleep(50);
+      }
+      const between = seen.filter((f) => f > 0 && f < 100);
+      assert.ok(between.length >= 2, `the bar should fill by steps while loading: ${seen.join(' ')}`);
+      assert.deepEqual(seen, [...seen].sort((a, b) => a - b), 'the bar never goes back');
+    });
+  });
+
+  test('is a phone page: one finger pours, a double tap zooms nothing and the page never scrolls', async () => {
+    await withGame(server.url, {}, async (game) => {
+      await waitReady(game);
+      // A second finger while the first is down pours nothing of its own:
+      // one DOWN and one UP, at the first finger's instants. Five touches
+      // to send: stamped further ahead.
+      const at = await game.ahead(2500);
+      const p1 = {...await game.screenPoint(FREE), id: 1}, p2 = {...await game.screenPoint({x: 200, y: 700}), id: 2};
+      const send = async (type, t, points) =>
+        game.cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points, timestamp: await game.stamp(t)});
+      await send('touchStart', at, [p1]);
+      await send('touchStart', at + 30, [p1, p2]);
+      await send('touchEnd', at + 60, [p2]);        // the second finger lifts (the protocol names the lifted)
+      await send('touchStart', at + 90, [p1, p2]);  // and comes down again
+      await send('touchEnd', at + 120, []);         // both lift
+      await game.waitCount('UP', 1);
+      const pours = timed(await game.lines());
+      assert.deepEqual(pours.map((l) => l.text), ['DOWN', 'UP'], JSON.stringify(pours));
+      await expectPour(game, at, 120);
+
+      // A double tap and a drag on the canvas leave the page as it was.
+      await game.page.touchscreen.tap(180, 300);
+      await game.page.touchscreen.tap(180, 300);
+      await sleep(400);
+      const view = await game.eval('({scale: visualViewport.scale, x: scrollX, y: scrollY})');
+      assert.deepEqual(view, {scale: 1, x: 0, y: 0});
+    });
+  });
+
+  // Each touch is run at its own timeStamp, to the microsecond, however
+  // late it reached the page; an incoming call or a system gesture cancels
+  // the touch, and the finger is lifted at the cancel's own instant.
+  const STAMPS = `window.__stamps = [];
+    for (const type of ['touchstart', 'touchend', 'touchcancel'])
+      window.addEventListener(type, (e) => __stamps.push(e.timeStamp), true);`;
+  for (const lift of ['touchEnd', 'touchCancel']) {
+    test(`a touchStart and a ${lift} pour from the one's timeStamp to the other's`, async () => {
+      await withGame(server.url, {initScripts: [STAMPS]}, async (game) => {
+        await waitReady(game);
+        const at = await game.ahead();
+        await game.touch('touchStart', at, FREE);
+        await game.touch(lift, at + 73.25, FREE);
+        await game.waitCount('UP', 1);
+        const pours = timed(await game.lines());
+        assert.deepEqual(pours.map((l) => l.text), ['DOWN', 'UP']);
+        const [stamps, origin] = await game.eval('[__stamps, qwel.origin]');
+        assert.equal(stamps.length, 2);
+        for (let i = 0; i < 2; ++i)
+          assert.ok(Math.abs(pours[i].t - (stamps[i] - origin)) <= 0.001,
+                    `${pours[i].text} at ${pours[i].t}, its event stamped ${stamps[i] - origin}`);
+        await expectPour(game, at, 73.25);
+      });
+    });
+  }
+
+  test('a phone held sideways is asked to turn upright, and held upright is not', async () => {
+    for (const [viewport, shown] of [[{width: 844, height: 390}, true], [{width: 390, height: 844}, false]]) {
+      await withGame(server.url, {context: {...PHONE, viewport, deviceScaleFactor: 3}}, async (game) => {
+        assert.equal(await game.page.locator('#upright').isVisible(), shown, `at ${viewport.width} x ${viewport.height}`);
+      });
+    }
+  });
+});
+
+describe('a game', () => {
+  test('a held finger released inside each band completes a potion; a miss ends the game; NEW GAME starts the next', async () => {
+    await withGame(server.url, {}, async (game) => {
+      const won = await completePotion(game);
+      assert.equal(won.punteggio, 1);
+      assert.equal(won.record, 1);
+      let texts = consoleTexts(await game.lines());
+      assert.ok(texts.filter((t) => t === 'OK').length >= 2, texts.join(' '));
+
+      const over = await missPotion(game);
+      assert.equal(over.perso, true);
+      assert.equal(over.punteggio, 1);
+      texts = consoleTexts(await game.lines());
+      assert.equal(texts.at(-1), 'perso');
+
+      // NEW GAME, where the button stands.
+      const at = await game.ahead();
+      await game.tap(at, 40, art.centreOf(scene(), over, 'cmdNuovo'));
+      await game.waitClock(at + 40 + SETTLE);
+      const next = await waitReady(game);
+      assert.equal(next.punteggio, 0);
+      assert.equal(next.record, 1);
+      assert.deepEqual(next.labels.txtRecord, ['1', '1']);
+      assert.deepEqual(next.labels.txtPunteggio, ['0', '0']);
+      texts = consoleTexts(await game.lines());
+      assert.equal(texts.at(-1), 'nuovo');
+    });
+  });
+
+  test('the record survives a reload of the page, and the page asks for storage that lasts', async () => {
+    const persistAsked = `window.__persistAsked = 0;
+      if (navigator.storage) navigator.storage.persist = async () => { ++window.__persistAsked; return true; };`;
+    await withGame(server.url, {initScripts: [persistAsked]}, async (game) => {
+      assert.ok(await game.eval('window.__persistAsked') >= 1, 'navigator.storage.persist() should be asked');
+      await completePotion(game);
+      await missPotion(game);
+      const keys = await game.eval('Object.keys(localStorage)');
+      assert.ok(keys.some((k) => k.startsWith('qwel.kvd')), `the record's store entry: ${keys}`);
+      await game.reload();
+      await game.waitRunning();
+      const s = await game.state();
+      assert.equal(s.record, 1);
+      assert.equal(s.punteggio, 0);
+      assert.equal(await game.eval('qwel.storageRefused()'), false);
+  });
+  });
+
+  // Private modes refuse storage in two ways: no storage object at all, or
+  // one that takes nothing.
+  const refusals = [
+    ['storage denied', `Object.defineProperty(window, 'localStorage', {configurable: true,
+       get() { throw new DOMException('The operation is insecure.', 'SecurityError'); }});`],
+    ['a quota of zero', `Storage.prototype.setItem = function () {
+       throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };`],
+  ];
+  for (const [name, script] of refusals) {
+    test(`with ${name} the game still plays, keeps its record in memory and says so once`, async () => {
+      await withGame(server.url, {initScripts: [script]}, async (game) => {
+        assert.equal(await game.eval('qwel.storageRefused()'), true);
+        const notice = game.page.locator('#notice');
+        assert.ok(await notice.isVisible(), 'the page should say that the record is not kept');
+        assert.notEqual((await notice.innerText()).trim(), '');
+        const s = await completePotion(game);
+        assert.equal(s.record, 1);
+        assert.equal(await game.page.locator('#notice').count(), 1);
+            });
+    });
+  }
+});
+
+describe('the platform', () => {
+  test('sound stays suspended through the first touchstart and runs after its touchend', async () => {
+    await withGame(server.url, {}, async (game) => {
+      assert.equal(await game.eval('qwel.audioState()'), 'suspended');
+      const at = await game.ahead();
+      await game.touch('touchStart', at, FREE);
+      await game.waitClock(at + SETTLE);
+      assert.equal(await game.eval('qwel.audioState()'), 'suspended', 'a touchstart may not unlock sound');
+      await game.touch('touchEnd', at + SETTLE + 50, FREE);
+      await game.waitFor('qwel.audioState() === "running"', {timeout: 5000, what: 'sound running after the touchend'});
+  });
+  });
+
+  test('the page hidden and shown again turns the sound off and on', async () => {
+    await withGame(server.url, {query: '?trace'}, async (game) => {
+      const setHidden = (hidden) => game.eval(`(() => {
+        Object.defineProperty(document, 'hidden', {configurable: true, get: () => ${hidden}});
+        Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => '${hidden ? 'hidden' : 'visible'}'});
+        document.dispatchEvent(new Event('visibilitychange'));
+      })()`);
+      const volumeCalls = async () => (await game.lines()).filter((l) => / call: sound\.volume /.test(l));
+      const before = (await volumeCalls()).length;
+      await setHidden(true);
+      await game.waitFor('qwel.soundVolume() === 0', {timeout: 5000, what: 'the volume at 0'});
+      await setHidden(false);
+      await game.waitFor('qwel.soundVolume() === 1', {timeout: 5000, what: 'the volume back at 1'});
+      const calls = (await volumeCalls()).slice(before).map((l) => l.replace(/^\S+ /, ''));
+      assert.deepEqual(calls, ['call: sound.volume 0', 'call: sound.volume 1']);
+  });
+  });
+
+  // The motion sensors, overridden from before the page starts listening
+  // (Chromium sends devicemotion only with all three read).
+  const g = 9.80665;
+  const SENSORS = {beforeLoad: async (game) => {
+    for (const type of ['accelerometer', 'linear-acceleration', 'gyroscope']) {
+      await game.cdp.send('Emulation.setSensorOverrideEnabled', {enabled: true, type});
+      await game.cdp.send('Emulation.setSensorOverrideReadings',
+                          {type, reading: {xyz: {x: 0, y: type === 'accelerometer' ? g : 0, z: 0}}});
+    }
+  }};
+  // Held upright and turned about the axis through the screen, the
+  // accelerometer reads the reaction to gravity: tilted right (the right
+  // edge down) its x axis reads minus g times the sine of the angle.
+  // Chromium reports it to 0.1 m/s^2, so the readings are on that grid.
+  const holdPhone = (game, x) => game.cdp.send('Emulation.setSensorOverrideReadings',
+    {type: 'accelerometer', reading: {xyz: {x, y: Math.sqrt(g * g - x * x), z: 0}}});
+  const lampAt = (game, x, what) => {
+    const rotation = -x / g * 30;  // 1 g turns the lamp 30 degrees
+    return game.waitState((t) => Math.abs(t.elements.luce.rotation - rotation) < 0.001,
+                          {timeout: 5000, what: `the lamp at ${rotation.toFixed(3)} degrees (${what})`});
+  };
+
+  test('the device tilted right sways the lamp as the right arrow key does, and left the other way', async () => {
+    await withGame(server.url, SENSORS, async (game) => {
+      // Right by 30 degrees, left by 30, upright.
+      for (const [x, side] of [[-4.9, 'right'], [4.9, 'left'], [0, 'upright']]) {
+        await holdPhone(game, x);
+        await lampAt(game, x, `tilted ${side}`);
+      }
+    });
+  });
+
+  // Known fault of the page: it passes a reading only when it changed, and
+  // the game drops a reading while the lamp swings, so a turn made during a
+  // swing is never followed.
+  test('a turn of the device while the lamp still swings is followed once it stops',
+       {todo: 'the page drops repeated readings that the game needs after a swing'}, async () => {
+    await withGame(server.url, SENSORS, async (game) => {
+      await holdPhone(game, -4.9);
+      await lampAt(game, -4.9, 'tilted right');
+      await holdPhone(game, 4.9);
+      await sleep(150);  // the lamp is swinging left over 0.3 s
+      await holdPhone(game, -4.9);
+      await lampAt(game, -4.9, 'tilted right again since');
+    });
+  });
+
+  test('a WebGL context lost, still or while pouring, comes back with the same picture and the pour judged', async () => {
+    await withGame(server.url, {initScripts: [CONTEXT]}, async (game) => {
+      let s = await waitReady(game);
+      s = await pourToBand(game, s, 1);
+      assert.equal(s.state, 'between');
+      // Between presses the glass, its liquid and its bands stand still.
+      await sleep(800);
+      const before = art.frame(png.decode(await game.shot()));
+      const still = await game.state();
+      await game.eval('__lose.loseContext()');
+      await sleep(150);
+      await game.eval('__lose.restoreContext()');
+      await game.waitFor('__restored === 1', {timeout: 10000, what: 'the context restored'});
+      await sleep(800);
+      const after = art.frame(png.decode(await game.shot()));
+      const glass = {x: still.elements.pozione.x - 150, y: still.elements.pozione.y - 420, w: 300, h: 420};
+      const differs = meanDifference(before, after, glass);
+      assert.ok(differs < 1, `the glass after the context came back differs by ${differs.toFixed(2)}/255 on average`);
+      expectArt(after, await game.state(), 'pozione.livello2', {minimum: 5});
+
+      // Lost again while the finger is down, and back before it lifts: the
+      // pour is run and judged at its own instants.
+      const curve = sim.fillCurve(s.kind), b = s.elements['pozione.livello2'];
+      const hold = curve.timeFor(b.y + b.height / 2) - curve.timeFor(s.level);
+      const at = await game.ahead();
+      await game.tap(at, hold, FREE);
+      await game.waitClock(at + 10);
+      await game.eval('__lose.loseContext()');
+      await sleep(100);
+      await game.eval('__lose.restoreContext()');
+      await game.waitCount('UP', 2);
+      await expectPour(game, at, hold);
+      assert.equal(consoleTexts(await game.lines()).filter((t) => t === 'OK').length, 2, 'the second band should be met');
+      await game.waitFor('__restored === 2', {timeout: 10000, what: 'the context restored again'});
+      // Frames go on: the glass's liquid stands higher than before.
+      await sleep(800);
+      const later = art.frame(png.decode(await game.shot()));
+      assert.ok(meanDifference(after, later, glass) > 1, 'the frame should show the higher level');
+    });
+  });
+});

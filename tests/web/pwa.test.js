@@ -1,0 +1,161 @@
+// The installed game: its manifest and icons, the service worker that
+// plays it offline and takes a new build when one is served, and the share
+// sheet handed the score and the picture.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {execFileSync} = require('node:child_process');
+const {describe, test, before, after} = require('node:test');
+const {serve} = require('./support/server');
+const {withGame} = require('./support/browser');
+const {SETTLE, missPotion} = require('./support/play');
+const {runSim, statesOf} = require('./support/sim');
+const {scene} = require('./support/checks');
+const art = require('./support/art');
+const png = require('./support/png');
+const web = require('./support/web_dir');
+
+let server;
+before(async () => { server = await serve(web.dir()); });
+after(async () => { if (server) await server.stop(); });
+
+// The worker's cache: the build's own, holding every file it serves.
+const WORKER_READY = `navigator.serviceWorker.ready.then(async (r) => {
+  const names = await caches.keys();
+  return {active: !!r.active, controlled: !!navigator.serviceWorker.controller, names};
+})`;
+
+describe('installing', () => {
+  test('the manifest names the game, portrait and standalone, with its 192 and 512 pixel icons', async () => {
+    await withGame(server.url, {}, async (game) => {
+      const href = await game.eval('document.querySelector(\'link[rel="manifest"]\').href');
+      const manifest = await (await fetch(href)).json();
+      assert.equal(manifest.name, 'QWEL');
+      assert.equal(manifest.display, 'standalone');
+      assert.equal(manifest.orientation, 'portrait');
+      for (const key of ['theme_color', 'background_color']) assert.match(manifest[key], /^#[0-9a-f]{6}$/);
+      const sizes = [];
+      for (const icon of manifest.icons) {
+        const body = Buffer.from(await (await fetch(new URL(icon.src, href))).arrayBuffer());
+        const image = png.decode(body);
+        assert.equal(icon.sizes, `${image.width}x${image.height}`);
+        sizes.push(image.width);
+        // Drawn edge to edge (a launcher's mask may cut any corner), and
+        // not one flat colour.
+        const corner = image.rgba.subarray(0, 4);
+        assert.equal(corner[3], 255, `${icon.src}: the background should fill the square`);
+        const middle = ((image.height / 2) * image.width + image.width / 2) * 4;
+        assert.notDeepEqual([...image.rgba.subarray(middle, middle + 3)], [...corner.subarray(0, 3)]);
+      }
+      assert.deepEqual(sizes.sort((a, b) => a - b), [192, 512]);
+  });
+  });
+});
+
+describe('offline', () => {
+  test('once loaded, the game reloads and plays from the service worker with the server gone', async () => {
+    const own = await serve(web.dir());
+    await withGame(own.url, {}, async (game) => {
+      const ready = await game.eval(WORKER_READY);
+      assert.equal(ready.active, true);
+      assert.equal(ready.names.filter((n) => n.startsWith('qwel-')).length, 1, ready.names.join(' '));
+      await own.stop();
+      await game.context.setOffline(true);
+      await game.reload();
+      await game.waitRunning();
+      assert.equal(await game.eval('!!navigator.serviceWorker.controller'), true);
+      const over = await missPotion(game);
+      assert.equal(over.state, 'gameover');
+      // The sounds came from the cache too: nothing failed to load.
+      const failed = await game.eval(`performance.getEntriesByType('resource')
+        .filter((e) => e.responseStatus !== undefined && e.responseStatus !== 200).map((e) => new URL(e.name).pathname)
+        .filter((p) => p !== '/favicon.ico')`);  // the browser's own guess, not the game's
+      assert.deepEqual(failed, []);
+    }).finally(() => own.stop());
+  });
+
+  test('a new build served replaces the cached one and removes its cache', async () => {
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'qwel-web-'));
+    fs.cpSync(web.dir(), copy, {recursive: true});
+    const own = await serve(copy);
+    await withGame(own.url, {}, async (game) => {
+      const first = await game.eval(WORKER_READY);
+      assert.equal(first.names.length, 1);
+      // The next build: a changed page, and the worker the build writes for it.
+      const index = path.join(copy, 'index.html');
+      fs.appendFileSync(index, '\n<!-- the next build -->\n');
+      execFileSync(process.env.QWEL_CMAKE || 'cmake', [`-DWEB_DIR=${copy}`, `-DTEMPLATE=${web.pwaSource('sw.js.in')}`,
+                                                         '-P', web.cmakeScript('WebServiceWorker.cmake')]);
+      await game.reload();
+      await game.waitRunning();
+      // The browser's own check for a new worker (at navigations, at least
+      // daily), made at once.
+      await game.eval('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)');
+      const names = await game.waitFor(`caches.keys().then((n) => n.length === 1 && n[0] !== ${JSON.stringify(first.names[0])} && n)`,
+                                       {timeout: 30000, what: 'the new build\'s cache alone'});
+      assert.match(names[0], /^qwel-[0-9a-f]{16}$/);
+      await game.reload();
+      await game.waitRunning();
+      assert.equal(await game.eval('new XMLSerializer().serializeToString(document).includes("the next build")'), true,
+                   'the page should be the new build\'s');
+    }).finally(async () => {
+      await own.stop();
+      fs.rmSync(copy, {recursive: true, force: true});
+    });
+  });
+});
+
+// A share sheet that takes files, standing in for a phone's: it keeps what
+// it was handed and answers done.
+const SHARE_SHEET = `
+  window.__shared = [];
+  navigator.canShare = (data) => !!data;
+  navigator.share = async (data) => {
+    const files = [];
+    for (const f of data.files || []) files.push({name: f.name, type: f.type, bytes: Array.from(new Uint8Array(await f.arrayBuffer()))});
+    window.__shared.push({title: data.title, text: data.text, url: data.url, files});
+  };`;
+
+// Taps the share button once the game is lost and the button has come to
+// rest where qwel-sim puts it.
+async function shareAtGameOver(game) {
+  const [rest] = statesOf(runSim('miss\nwait 3000\ndump\n', ['--quiet']));
+  const place = rest.elements['_top.cmdShare'].x;
+  await missPotion(game);
+  const s = await game.waitState((t) => t.elements['_top.cmdShare'].x === place, {what: 'the share button in place'});
+  const at = await game.ahead();
+  await game.tap(at, 40, art.centreOf(scene(), s, '_top.cmdShare'));
+  await game.waitClock(at + 40 + SETTLE);
+}
+
+const MESSAGE = /OMG! I mixed 0 potions in the #QWEL, #Brewfiend game on /;
+
+describe('sharing', () => {
+  test('the share button hands a share sheet the score\'s message and the 512 x 512 picture', async () => {
+    await withGame(server.url, {initScripts: [SHARE_SHEET]}, async (game) => {
+      await shareAtGameOver(game);
+      const shared = await game.waitFor('window.__shared.length > 0 && window.__shared', {timeout: 10000, what: 'a share'});
+      assert.equal(shared.length, 1);
+      assert.match([shared[0].title, shared[0].text, shared[0].url].join(' '), MESSAGE);
+      assert.equal(shared[0].files.length, 1);
+      assert.equal(shared[0].files[0].type, 'image/png');
+      const picture = png.header(Buffer.from(shared[0].files[0].bytes));
+      assert.deepEqual([picture.width, picture.height], [512, 512]);
+      await game.waitFor('qwel.lines().some((l) => l.endsWith(" console: Generic share completed."))',
+                         {timeout: 5000, what: 'the share dialog\'s notice'});
+    });
+  });
+
+  test('without a share sheet the message goes to the clipboard and a toast says so', async () => {
+    await withGame(server.url, {}, async (game) => {
+      await game.context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin: new URL(server.url).origin});
+      await shareAtGameOver(game);
+      await game.page.locator('#toast').waitFor({state: 'visible', timeout: 10000});
+      assert.notEqual((await game.page.locator('#toast').innerText()).trim(), '');
+      assert.match(await game.page.evaluate(() => navigator.clipboard.readText()), MESSAGE);
+    });
+  });
+});
