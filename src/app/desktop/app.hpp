@@ -146,6 +146,7 @@ class App final : public sdl::PumpSink {
   NullShareSheet nullShare_{true};
   // The online board over the local stand-ins; none without a configured board.
   std::unique_ptr<board::HttpClient> http_;
+  bool boardUnavailable_ = false;  // a board is configured, but libcurl cannot be loaded
   std::unique_ptr<board::BoardFolder> boardFolder_;
   std::unique_ptr<board::BoardClient> board_;
   std::unique_ptr<board::BoardCards> boardCards_;

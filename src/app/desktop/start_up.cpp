@@ -148,7 +148,13 @@ void App::openBoard(const ScriptSettings& settings) {
     warn("this session is not ranked on the board " + url + ": there is no data folder to keep its player in");
     return;
   }
-  http_ = std::make_unique<board::HttpClient>();
+  // libcurl is loaded only now, for a session against the board; without it
+  // the session is unranked as when the board cannot be reached.
+  http_ = board::openBoardHttp(url, board::kCurlLibrary, warn);
+  if (!http_) {
+    boardUnavailable_ = true;
+    return;
+  }
   boardFolder_ = std::make_unique<board::BoardFolder>(*folder, url, warn);
   board_ = std::make_unique<board::BoardClient>(*http_, *boardFolder_, url,
                                                 platform_ == PlatformKind::Ios ? "ios" : "android", warn);
@@ -242,7 +248,7 @@ void App::composeHost(const std::string& assets) {
       boardGameCenter_ = std::make_unique<board::BoardGameCenter>(*board_, *local_.gameCenter, *boardCards_);
       gameCenter = boardGameCenter_.get();
       playGames = boardPlayGames_.get();
-    } else if (board_) {
+    } else if (board_ || boardUnavailable_) {
       local_.screens->toast("Not ranked: the online board cannot be reached, the scores stay on this device");
     }
   } else {

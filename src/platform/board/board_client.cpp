@@ -40,6 +40,13 @@ std::optional<std::int64_t> parseUtc(const std::string& iso) {
   return static_cast<std::int64_t>(timegm(&t));
 }
 
+std::unique_ptr<HttpClient> openBoardHttp(const std::string& url, const std::string& library, const Warn& warn) {
+  std::string why;
+  auto http = HttpClient::open(library, why);
+  if (!http) warn("this session is not ranked on the board " + url + ": " + why);
+  return http;
+}
+
 BoardClient::BoardClient(HttpClient& http, BoardFolder& folder, std::string url, std::string platform, Warn warn,
                          Clocks clocks)
     : http_(http),

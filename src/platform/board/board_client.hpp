@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -48,9 +49,17 @@ struct BoardView {
 // fractions and a +00:00 offset allowed); nothing when it is not one.
 std::optional<std::int64_t> parseUtc(const std::string& iso);
 
+using Warn = std::function<void(const std::string&)>;
+
+// The HTTP client of a session against the board at url, over the libcurl
+// by that name or path; nothing when the library cannot be loaded: the
+// session is then unranked, warn has said why, once, and the game plays on
+// with the local stand-ins.
+std::unique_ptr<HttpClient> openBoardHttp(const std::string& url, const std::string& library, const Warn& warn);
+
 class BoardClient {
  public:
-  using Warn = std::function<void(const std::string&)>;
+  using Warn = board::Warn;
   // platform: "android" or "ios", the session's.
   BoardClient(HttpClient& http, BoardFolder& folder, std::string url, std::string platform, Warn warn,
               Clocks clocks = Clocks::system());

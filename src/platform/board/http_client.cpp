@@ -1,24 +1,27 @@
 #include "platform/board/http_client.hpp"
 
-#include <curl/curl.h>
-
 #include <chrono>
+#include <stdexcept>
 #include <vector>
+
+#include "platform/board/curl_library.hpp"
 
 namespace qwel::board {
 
 namespace {
 
-struct CurlGlobal {
-  CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-  ~CurlGlobal() { curl_global_cleanup(); }
-};
-
-void curlOnce() { static CurlGlobal global; }
+const CurlLibrary& systemCurl() {
+  std::string why;
+  const CurlLibrary* curl = CurlLibrary::load(kCurlLibrary, why);
+  if (curl == nullptr) throw std::runtime_error(why);
+  return *curl;
+}
 
 }  // namespace
 
 struct HttpClient::Transfer {
+  explicit Transfer(const CurlLibrary& c) : curl(c) {}
+  const CurlLibrary& curl;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
   HttpRequest request;
@@ -28,8 +31,8 @@ struct HttpClient::Transfer {
   char error[CURL_ERROR_SIZE] = {};
 
   ~Transfer() {
-    if (headers != nullptr) curl_slist_free_all(headers);
-    if (easy != nullptr) curl_easy_cleanup(easy);
+    if (headers != nullptr) curl.slistFreeAll(headers);
+    if (easy != nullptr) curl.easyCleanup(easy);
   }
 
   static std::size_t write(char* data, std::size_t size, std::size_t count, void* self) {
@@ -44,52 +47,57 @@ struct HttpClient::Transfer {
   }
 };
 
-HttpClient::HttpClient() {
-  curlOnce();
-  multi_ = curl_multi_init();
+HttpClient::HttpClient(const CurlLibrary& curl) : curl_(curl), multi_(curl.multiInit()) {}
+
+HttpClient::HttpClient() : HttpClient(systemCurl()) {}
+
+std::unique_ptr<HttpClient> HttpClient::open(const std::string& library, std::string& why) {
+  const CurlLibrary* curl = CurlLibrary::load(library, why);
+  if (curl == nullptr) return nullptr;
+  return std::make_unique<HttpClient>(*curl);
 }
 
 HttpClient::~HttpClient() {
-  for (auto& [easy, t] : transfers_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
+  for (auto& [easy, t] : transfers_) curl_.multiRemoveHandle(static_cast<CURLM*>(multi_), t->easy);
   transfers_.clear();
-  curl_multi_cleanup(static_cast<CURLM*>(multi_));
+  curl_.multiCleanup(static_cast<CURLM*>(multi_));
 }
 
 void HttpClient::send(HttpRequest request, Done done) {
-  auto t = std::make_unique<Transfer>();
+  auto t = std::make_unique<Transfer>(curl_);
   t->request = std::move(request);
   t->done = std::move(done);
-  t->easy = curl_easy_init();
+  t->easy = curl_.easyInit();
   if (t->easy == nullptr) {
     t->done(HttpResponse{0, {}, "cannot start a request"});
     return;
   }
   CURL* e = t->easy;
   const HttpRequest& r = t->request;
-  curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::min(r.timeoutMs, 5000L));
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, r.timeoutMs);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::write);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-  curl_easy_setopt(e, CURLOPT_USERAGENT, "qwel");
+  curl_.easySetopt(e, CURLOPT_URL, r.url.c_str());
+  curl_.easySetopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_.easySetopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_.easySetopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_.easySetopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::min(r.timeoutMs, 5000L));
+  curl_.easySetopt(e, CURLOPT_TIMEOUT_MS, r.timeoutMs);
+  curl_.easySetopt(e, CURLOPT_WRITEFUNCTION, &Transfer::write);
+  curl_.easySetopt(e, CURLOPT_WRITEDATA, t.get());
+  curl_.easySetopt(e, CURLOPT_ERRORBUFFER, t->error);
+  curl_.easySetopt(e, CURLOPT_USERAGENT, "qwel");
   if (r.method == "GET") {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    curl_.easySetopt(e, CURLOPT_HTTPGET, 1L);
   } else {
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.c_str());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-    t->headers = curl_slist_append(t->headers, r.text ? "Content-Type: text/plain; charset=utf-8"
+    curl_.easySetopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    curl_.easySetopt(e, CURLOPT_POSTFIELDS, r.body.c_str());
+    curl_.easySetopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+    t->headers = curl_.slistAppend(t->headers, r.text ? "Content-Type: text/plain; charset=utf-8"
                                                       : "Content-Type: application/json");
   }
-  t->headers = curl_slist_append(t->headers, "Accept: application/json");
-  t->headers = curl_slist_append(t->headers, "Expect:");  // no 100-continue round trip
-  if (!r.bearer.empty()) t->headers = curl_slist_append(t->headers, ("Authorization: Bearer " + r.bearer).c_str());
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-  if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) {
+  t->headers = curl_.slistAppend(t->headers, "Accept: application/json");
+  t->headers = curl_.slistAppend(t->headers, "Expect:");  // no 100-continue round trip
+  if (!r.bearer.empty()) t->headers = curl_.slistAppend(t->headers, ("Authorization: Bearer " + r.bearer).c_str());
+  curl_.easySetopt(e, CURLOPT_HTTPHEADER, t->headers);
+  if (curl_.multiAddHandle(static_cast<CURLM*>(multi_), e) != CURLM_OK) {
     Done d = std::move(t->done);
     d(HttpResponse{0, {}, "cannot start a request"});
     return;
@@ -100,27 +108,27 @@ void HttpClient::send(HttpRequest request, Done done) {
 void HttpClient::poll() {
   auto* multi = static_cast<CURLM*>(multi_);
   int running = 0;
-  curl_multi_perform(multi, &running);
+  curl_.multiPerform(multi, &running);
   // Finished transfers are taken out first: a callback may send new requests.
   std::vector<std::pair<std::unique_ptr<Transfer>, CURLcode>> ended;
   int left = 0;
-  while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+  while (CURLMsg* m = curl_.multiInfoRead(multi, &left)) {
     if (m->msg != CURLMSG_DONE) continue;
     auto it = transfers_.find(m->easy_handle);
     if (it == transfers_.end()) continue;
-    curl_multi_remove_handle(multi, m->easy_handle);
+    curl_.multiRemoveHandle(multi, m->easy_handle);
     ended.emplace_back(std::move(it->second), m->data.result);
     transfers_.erase(it);
   }
   for (auto& [t, code] : ended) {
     HttpResponse r;
     if (code == CURLE_OK) {
-      curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &r.status);
+      curl_.easyGetinfo(t->easy, CURLINFO_RESPONSE_CODE, &r.status);
       r.body = std::move(t->answer);
     } else if (t->tooLarge) {
       r.error = "the answer is larger than " + std::to_string(kMaxAnswerBytes / 1024) + " KiB";
     } else {
-      r.error = t->error[0] != '\0' ? std::string(t->error) : std::string(curl_easy_strerror(code));
+      r.error = t->error[0] != '\0' ? std::string(t->error) : std::string(curl_.easyStrerror(code));
     }
     t->done(r);
   }
@@ -133,7 +141,7 @@ void HttpClient::waitFor(long ms) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) return;
-    curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, static_cast<int>(std::min<long long>(left, 50)), nullptr);
+    curl_.multiPoll(static_cast<CURLM*>(multi_), nullptr, 0, static_cast<int>(std::min<long long>(left, 50)), nullptr);
     poll();
   }
 }

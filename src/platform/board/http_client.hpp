@@ -1,5 +1,5 @@
-// HTTP requests that never block the frame loop: libcurl's multi interface,
-// driven by poll() from the frame. A finished request's callback runs inside
+// HTTP requests that never block the frame loop: libcurl's multi interface
+// (the library loaded at run time), driven by poll() from the frame. A finished request's callback runs inside
 // poll(), on the caller's thread. Only waitFor() waits, for the few moments
 // outside the frame loop that may (before the first frame, at exit).
 #pragma once
@@ -11,6 +11,11 @@
 #include <string>
 
 namespace qwel::board {
+
+struct CurlLibrary;
+
+// libcurl's file name as Debian ships it.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
 
 struct HttpRequest {
   std::string method = "GET";
@@ -33,7 +38,13 @@ class HttpClient {
   // An answer larger than this is cut off and counts as no answer.
   static constexpr std::size_t kMaxAnswerBytes = 1 << 20;
 
+  // Over libcurl as loaded; the default loads the system's, and throws
+  // std::runtime_error when it cannot.
+  explicit HttpClient(const CurlLibrary& curl);
   HttpClient();
+  // The client over the library by that name or path; nothing when it
+  // cannot be loaded, and why says what failed.
+  static std::unique_ptr<HttpClient> open(const std::string& library, std::string& why);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -48,6 +59,7 @@ class HttpClient {
 
  private:
   struct Transfer;
+  const CurlLibrary& curl_;
   void* multi_;
   std::map<void*, std::unique_ptr<Transfer>> transfers_;
 };

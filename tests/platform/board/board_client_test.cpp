@@ -279,6 +279,30 @@ TEST_F(BoardClientTest, WithoutATimelyTicketTheSessionIsUnrankedSaysSoOnceAndALa
   EXPECT_EQ(warnings.size(), 1u) << said();
 }
 
+TEST_F(BoardClientTest, WithoutAUsableLibcurlTheSessionIsUnrankedAndSaysWhyOnce) {
+  struct Case {
+    const char* library;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"libcurl-not-here.so.4", "libcurl cannot be loaded (libcurl-not-here.so.4"},
+      {"libm.so.6", "libm.so.6 is not libcurl (it has no curl_version_info)"},
+  };
+  const std::string url = "http://127.0.0.1:9/";
+  for (const Case& c : cases) {
+    warnings.clear();
+    std::unique_ptr<HttpClient> http;
+    EXPECT_NO_THROW(http = openBoardHttp(url, c.library, [&](const std::string& w) { warnings.push_back(w); }));
+    EXPECT_EQ(http, nullptr) << c.library;
+    ASSERT_EQ(warnings.size(), 1u) << c.library << ": " << said();
+    EXPECT_NE(warnings[0].find("this session is not ranked on the board " + url + ": "), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find(c.says), std::string::npos) << warnings[0];
+  }
+  warnings.clear();
+  EXPECT_NE(openBoardHttp(url, kCurlLibrary, [&](const std::string& w) { warnings.push_back(w); }), nullptr);
+  EXPECT_TRUE(warnings.empty()) << said();
+}
+
 TEST_F(BoardClientTest, AnExpiredSpareOrOneForTheOtherPlatformIsNotPlayedOn) {
   FakeBoard board;
   GameRun first(dir, board.url(), warnings);
