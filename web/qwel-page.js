@@ -22,6 +22,7 @@
   const progress = [{ done: 0, total: 0, share: 0.5 }, { done: 0, total: 0, share: 0.5 }];
   let shownProgress = 0;
   const stageOf = (url) => progress[/atlas/.test(url) ? 1 : 0];
+  const atlasFetched = [];  // for the service worker
   function showProgress() {
     let f = 0;
     for (const [i, stage] of progress.entries()) {
@@ -39,6 +40,7 @@
     if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
     const length = Number(response.headers.get('Content-Length')) || expected || 0;
     const stage = stageOf(url);
+    if (/atlas/.test(url) && !atlasFetched.includes(url)) atlasFetched.push(url);
     stage.total += length;
     showProgress();
     if (!response.body || !response.body.getReader) {
@@ -342,8 +344,12 @@
   // The service worker caches the whole game for offline play: asked for
   // after the first frame, so its downloads never delay it.
   function registerWorker() {
-    if ('serviceWorker' in navigator)
-      navigator.serviceWorker.register('sw.js').catch(() => {});  // none served: the page works without it
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js').catch(() => {});  // none served: the page works without it
+    // The worker keeps the atlas size class this screen fetched.
+    navigator.serviceWorker.ready.then((registration) => {
+      if (registration.active) registration.active.postMessage({ type: 'keep', urls: atlasFetched });
+    });
   }
   load();
 })();
