@@ -307,9 +307,14 @@ describe('the platform', () => {
       await game.waitFor('__restored === 1', {timeout: 10000, what: 'the context restored'});
       await sleep(800);
       const after = art.frame(png.decode(await game.shot()));
-      const glass = {x: still.elements.pozione.x - 150, y: still.elements.pozione.y - 420, w: 300, h: 420};
-      const differs = meanDifference(before, after, glass);
-      assert.ok(differs < 1, `the glass after the context came back differs by ${differs.toFixed(2)}/255 on average`);
+      // The liquid below its surface stands still between potions; above it
+      // the band's flash fades and the doctor changes flasks on his own time.
+      const p = still.elements.pozione;
+      const glass = {x: p.x - 150, y: p.y - 420, w: 300, h: 420};
+      const liquid = {x: p.x - 100, y: p.y - still.level + 25, w: 200, h: still.level - 40};
+      assert.ok(liquid.h > 40, `a potion's first band should leave liquid to compare: level ${still.level}`);
+      const differs = meanDifference(before, after, liquid);
+      assert.ok(differs < 1, `the liquid after the context came back differs by ${differs.toFixed(2)}/255 on average`);
       expectArt(after, await game.state(), 'pozione.livello2', {minimum: 5});
 
       // Lost again while the finger is down, and back before it lifts: the
