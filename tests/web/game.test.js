@@ -277,11 +277,9 @@ describe('the platform', () => {
     });
   });
 
-  // Known fault of the page: it passes a reading only when it changed, and
-  // the game drops a reading while the lamp swings, so a turn made during a
-  // swing is never followed.
-  test('a turn of the device while the lamp still swings is followed once it stops',
-       {todo: 'the page drops repeated readings that the game needs after a swing'}, async () => {
+  // The game ignores a reading while the lamp swings: the page passes the
+  // sensor's readings on (20 a second) so that the turn is heard after it.
+  test('a turn of the device while the lamp still swings is followed once it stops', async () => {
     await withGame(server.url, SENSORS, async (game) => {
       await holdPhone(game, -4.9);
       await lampAt(game, -4.9, 'tilted right');

@@ -113,12 +113,23 @@ void PageInput::motion(double accelerationIncludingGravityX, double pageMs) {
   const std::optional<double> g = tiltFromMotion(accelerationIncludingGravityX, iosSigns_);
   if (!g) return;
   motionSeen_ = true;
-  tilt(sink_.gameTime(pageMs), *g);
+  // As the desktop's sensor: at most 20 readings a second, each passed on
+  // even when it repeats the last, since the lamp ignores a reading while
+  // it swings and must hear the device's position again once it stops.
+  const Micros at = sink_.gameTime(pageMs);
+  if (lastMotionAt_ && at - *lastMotionAt_ < kMotionInterval) return;
+  lastMotionAt_ = at;
+  send(at, *g);
 }
 
 void PageInput::tilt(Micros at, double g) {
-  // The sensor repeats itself sixty times a second: only a change is news.
-  if (!sink_.takesLiveInput() || g == lastTilt_) return;
+  // The arrow keys: only a change is news.
+  if (g == lastTilt_) return;
+  send(at, g);
+}
+
+void PageInput::send(Micros at, double g) {
+  if (!sink_.takesLiveInput()) return;
   lastTilt_ = g;
   InputEvent e{at, InputEvent::Kind::Tilt};
   e.number = g;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "platform/web/first_finger.hpp"
 #include "runtime/stage_fit.hpp"
@@ -50,6 +51,9 @@ class PageInput {
 
  private:
   void tilt(Micros at, double g);
+  void send(Micros at, double g);
+
+  static constexpr Micros kMotionInterval = 50000;  // 50 ms: 20 readings a second
 
   InputSink& sink_;
   const char* canvas_;
@@ -60,6 +64,7 @@ class PageInput {
   int left_ = 0, right_ = 0;  // arrow keys held
   bool motionSeen_ = false;   // a real sensor wins over the arrow keys
   double lastTilt_ = 0;
+  std::optional<Micros> lastMotionAt_;
 };
 
 }  // namespace qwel::web
