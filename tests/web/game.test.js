@@ -305,12 +305,13 @@ describe('the platform', () => {
       await game.waitFor('__restored === 1', {timeout: 10000, what: 'the context restored'});
       await sleep(800);
       const after = art.frame(png.decode(await game.shot()));
-      // The liquid below its surface stands still between potions; above it
-      // the band's flash fades and the doctor changes flasks on his own time.
+      // The lower half of the liquid stands still between potions; at its
+      // surface the met band's glow fades, and above it the doctor changes
+      // flasks on his own time.
       const p = still.elements.pozione;
       const glass = {x: p.x - 150, y: p.y - 420, w: 300, h: 420};
-      const liquid = {x: p.x - 100, y: p.y - still.level + 25, w: 200, h: still.level - 40};
-      assert.ok(liquid.h > 40, `a potion's first band should leave liquid to compare: level ${still.level}`);
+      const liquid = {x: p.x - 100, y: p.y - still.level / 2, w: 200, h: still.level / 2 - 8};
+      assert.ok(liquid.h >= 10, `a potion's first band should leave liquid to compare: level ${still.level}`);
       const differs = meanDifference(before, after, liquid);
       assert.ok(differs < 1, `the liquid after the context came back differs by ${differs.toFixed(2)}/255 on average`);
       expectArt(after, await game.state(), 'pozione.livello2', {minimum: 5});
