@@ -1,20 +1,21 @@
 #include "app/board/options.hpp"
 
-#include <charconv>
+#include <optional>
 
 #include "app/args.hpp"
+#include "app/host/script.hpp"
 
 namespace qwel::board {
 
 namespace {
 
-std::int64_t wholeIn(const std::string& option, const std::string& text, std::int64_t low, std::int64_t high) {
-  std::int64_t v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high)
+unsigned long long wholeIn(const std::string& option, const std::string& text, unsigned long long low,
+                           unsigned long long high) {
+  const std::optional<unsigned long long> v = parseWhole(text);
+  if (!v || *v < low || *v > high)
     throw UsageError(option + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
                      ", not '" + text + "'");
-  return v;
+  return *v;
 }
 
 }  // namespace
@@ -48,9 +49,9 @@ BoardOptions parseBoardOptions(const std::vector<std::string>& args, const std::
     } else if (n == "--max-replay-bytes") {
       o.maxReplayBytes = static_cast<std::size_t>(wholeIn(n, a.value(), 1024, 64 << 20));
     } else if (n == "--max-verify-cpu-ms") {
-      o.maxVerifyCpuMs = wholeIn(n, a.value(), 1, 600'000);
+      o.maxVerifyCpuMs = static_cast<std::int64_t>(wholeIn(n, a.value(), 1, 600'000));
     } else if (n == "--ticket-days") {
-      o.ticketDays = wholeIn(n, a.value(), 1, 365);
+      o.ticketDays = static_cast<std::int64_t>(wholeIn(n, a.value(), 1, 365));
     } else if (n == "--address-rate") {
       o.addressRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
     } else if (n == "--register-rate") {
