@@ -9,6 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const net = require('node:net');
 const {spawn} = require('node:child_process');
 const {describe, test, before, after} = require('node:test');
 const {serve} = require('./support/server');
@@ -176,5 +177,36 @@ describe('the page against an online board', () => {
         fs.rmSync(dir, {recursive: true, force: true});
       }
     });
+  });
+
+  // A board the page cannot use leaves it as it is without one: it runs,
+  // on the local stand-ins, and says why on the console.
+  test('a refused address, a board that is not there and one that never answers: the page plays unranked and says why', async () => {
+    // Takes connections and never answers them.
+    const silent = net.createServer((socket) => { socket.on('error', () => {}); });
+    await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+    const closed = net.createServer();
+    await new Promise((resolve) => closed.listen(0, '127.0.0.1', resolve));
+    const nobody = `http://127.0.0.1:${closed.address().port}/`;
+    await new Promise((resolve) => closed.close(resolve));
+    const cases = [
+      ['http://user@127.0.0.1:1/', '?board: a board\'s address holds no login'],
+      [nobody, `this session is not ranked on the board ${nobody.replace(/\/$/, '')}: it could not make a player`],
+      [`http://127.0.0.1:${silent.address().port}/`, 'did not answer within 1500 ms'],
+    ];
+    try {
+      for (const [address, says] of cases) {
+        await withGame(server.url, {query: `?board=${encodeURIComponent(address)}`}, async (game) => {
+          const over = await missPotion(game);
+          assert.equal(over.state, 'gameover', address);
+          const warnings = game.messages.filter((m) => m.startsWith('warning: qwel: '));
+          assert.ok(warnings.some((w) => w.includes(says)), `${address}: ${warnings.join('\n')}`);
+          assert.equal(warnings.filter((w) => /not ranked|\?board/.test(w)).length, 1, warnings.join('\n'));
+          assert.deepEqual(queued(await boardEntries(game)), [], 'nothing queued for an unranked session');
+        });
+      }
+    } finally {
+      silent.close();
+    }
   });
 });
