@@ -118,6 +118,15 @@ describe('the page against an online board', () => {
         await addRival(board);
         await game.page.goto(`${server.url}?board=${encodeURIComponent(board.url)}`, {waitUntil: 'load'});
         await game.waitRunning();
+        // The first visit makes the player and keeps a spare ticket for the
+        // next, which so plays on a ticket however slow this machine is.
+        await game.waitFor(`Object.keys(localStorage).some((k) => /^qwel\\.board\\/.*\\/spare-android$/.test(k))`,
+                           {what: 'a spare ticket'});
+        const spare = Object.entries(await boardEntries(game)).find(([k]) => k.endsWith('/spare-android'))[1];
+        await game.reload();
+        await game.waitRunning();
+        assert.match(await game.eval('qwel.replay()'), new RegExp(`^seed ${JSON.parse(spare).seed}$`, 'm'),
+                     'the session plays on the spare ticket\'s seed');
 
         // One potion, then a miss: the board proves 1, second to the rival's 7.
         await completePotion(game);
