@@ -44,6 +44,7 @@ bench: build web
 	build/bin/qwel-bench $(BENCH_ARGS)
 	build/bin/qwel-board-bench
 	node bench/web/bench.js
+	node bench/web/board_bench.js
 
 # Screenshots of the web build in headless chromium, into docs/screenshots/web/.
 web-screenshots: web

@@ -10,56 +10,14 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const net = require('node:net');
-const {spawn} = require('node:child_process');
 const {describe, test, before, after} = require('node:test');
 const {serve} = require('./support/server');
+const {startBoard, stopBoard, call} = require('./support/board');
 const {withGame} = require('./support/browser');
 const {SETTLE, completePotion, missPotion, waitReady} = require('./support/play');
 const art = require('./support/art');
 const web = require('./support/web_dir');
 const {scene} = require('./support/checks');
-
-const running = new Set();
-process.on('exit', () => { for (const p of running) p.kill('SIGKILL'); });
-
-// A qwel-board on SQLite in `dir` on 127.0.0.1 (port 0: a free one), which
-// lets the page's origin call it; resolves once it listens.
-function startBoard(dir, origin, port = 0) {
-  const binary = process.env.QWEL_BOARD;
-  if (!binary) throw new Error('QWEL_BOARD is not set: the path of qwel-board');
-  const p = spawn(binary, ['--data-dir', dir, '--listen', `127.0.0.1:${port}`, '--origin', origin,
-                           '--assets', process.env.QWEL_ASSET_DIR], {stdio: ['ignore', 'pipe', 'pipe']});
-  running.add(p);
-  let out = '', err = '';
-  p.stderr.on('data', (d) => { err += d; });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`qwel-board did not listen in 20 s: ${err}`)), 20000);
-    p.on('exit', (code) => { running.delete(p); clearTimeout(timer); reject(new Error(`qwel-board ended (${code}): ${err}`)); });
-    p.stdout.on('data', (d) => {
-      out += d;
-      const m = /listening on (http:\/\/127\.0\.0\.1:(\d+))/.exec(out);
-      if (!m) return;
-      clearTimeout(timer);
-      resolve({url: m[1] + '/', port: Number(m[2]), process: p});
-    });
-  });
-}
-
-function stopBoard(board) {
-  return new Promise((resolve) => {
-    if (board.process.exitCode !== null) return resolve();
-    board.process.once('exit', () => resolve());
-    board.process.kill('SIGTERM');
-  });
-}
-
-async function call(board, method, where, {token, body, type = 'application/json'} = {}) {
-  const headers = {};
-  if (token) headers.Authorization = `Bearer ${token}`;
-  if (body !== undefined) headers['Content-Type'] = type;
-  const r = await fetch(board.url + where.replace(/^\//, ''), {method, headers, body});
-  return {status: r.status, body: await r.json()};
-}
 
 // A rival with 7 potions, proven by a replay of its own.
 async function addRival(board) {
