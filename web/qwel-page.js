@@ -135,22 +135,20 @@
 
   // An atlas size class ("atlas-2x"), once its files are in and their
   // decoding has begun: its level list, and the decoded pictures to come of
-  // the levels that have one (null for those the GPU makes). Level 0's
-  // picture is fetched beside the list under the name the build gives it,
-  // so the two are one round trip; a list naming another file is followed.
+  // the levels that have them (null for those the GPU makes). A level's
+  // picture comes in bands of rows, each a file of its own: the browser
+  // decodes them side by side.
   async function fetchAtlas(stem) {
-    const guessed = 'assets/' + stem + '.0.webp';
-    const early = fetchBytes(guessed);
-    early.catch(() => {});  // unused when the list names another file
     const list = JSON.parse(new TextDecoder().decode(await fetchBytes('assets/' + stem + '.json')));
-    const files = await Promise.all(list.levels.map((level) => {
-      if (!level.file) return null;  // made by the GPU from the level above
-      const url = 'assets/' + level.file;
-      return url === guessed ? early : fetchBytes(url);
-    }));
-    const levels = Promise.all(files.map((bytes) => bytes && decodePicture(bytes)));
+    const files = await Promise.all(list.levels.map((level) => level.bands ?
+      Promise.all(level.bands.map((band) => fetchBytes('assets/' + band.file))) : null));
+    const levels = Promise.all(list.levels.map((level, i) => files[i] && Promise.all(files[i].map(
+      async (bytes, b) => ({ y: level.bands[b].y, picture: await decodePicture(bytes) })))));
     levels.catch(() => {});  // reported when the program asks for them
     return { list, levels };
+  }
+  function closeAtlas(levels) {
+    for (const bands of levels) for (const band of bands || []) band.picture.close();
   }
 
   // The size class the program will ask for, worked out from the scene's
@@ -248,13 +246,13 @@
         atlasAhead = null;
         const { list, levels } = await (ahead || fetchAtlas(stem));
         atlasLevels = await levels;
-        list.levels.forEach((level, i) => Module._qwel_atlas_level(level.width, level.height, levels[i] ? 1 : 0));
+        list.levels.forEach((level, i) => Module._qwel_atlas_level(level.width, level.height, atlasLevels[i] ? 1 : 0));
         Module._qwel_atlas_ready();
       } catch (e) {
         fail('the art cannot be loaded (' + e.message + ')');
       } finally {
         // Uploaded by now (or the context was lost meanwhile: fetched again at its restore).
-        for (const p of atlasLevels) if (p) p.close();
+        closeAtlas(atlasLevels);
         atlasLevels = [];
       }
     },
@@ -262,11 +260,11 @@
     // premultiplied level above, as the baked chain is made), when the
     // program asks for them.
     uploadAtlasLevel(gl, level) {
-      const picture = atlasLevels[level];
       gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
       gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
       gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-      if (picture) gl.texSubImage2D(gl.TEXTURE_2D, level, 0, 0, gl.RGBA, gl.UNSIGNED_BYTE, picture);
+      for (const band of atlasLevels[level] || [])
+        gl.texSubImage2D(gl.TEXTURE_2D, level, 0, band.y, gl.RGBA, gl.UNSIGNED_BYTE, band.picture);
     },
     async loadPicture(id, url) {
       let pixels = null, w = 0, h = 0;

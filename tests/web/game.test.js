@@ -69,7 +69,7 @@ describe('the page', () => {
     const generateMipmap = WebGLRenderingContext.prototype.generateMipmap;
     WebGLRenderingContext.prototype.generateMipmap = function () { __order.push('mipmaps'); return generateMipmap.apply(this, arguments); };`;
 
-  test('fetches the one atlas picture the program asks for, while the program starts, on phones and a tablet', async () => {
+  test('fetches the atlas pictures of the class the program asks for, once, on phones and a tablet', async () => {
     for (const context of [PHONE, {...PHONE, viewport: {width: 390, height: 844}, deviceScaleFactor: 3},
                            {viewport: {width: 768, height: 1024}, deviceScaleFactor: 1}]) {
       await withGame(server.url, {context, initScripts: [ORDER]}, async (game) => {
@@ -78,8 +78,10 @@ describe('the page', () => {
         const asked = order.find((o) => o.startsWith('atlas '));
         const where = `at ${context.viewport.width} x ${context.viewport.height}`;
         assert.ok(asked, `the program should ask for an atlas ${where}`);
-        assert.deepEqual(pictures, ['/assets/' + asked.slice(6).replace(/\.tex$/, '.0.webp')],
-                         `the page should fetch the asked-for class's picture once ${where}`);
+        const stem = '/assets/' + asked.slice(6).replace(/\.tex$/, '');
+        assert.ok(pictures.length > 0 && pictures.every((p) => p.startsWith(stem + '.0.')),
+                  `the page should fetch level 0 of the asked-for class only ${where}: ${pictures.join(' ')}`);
+        assert.equal(new Set(pictures).size, pictures.length, `each picture once ${where}: ${pictures.join(' ')}`);
       });
     }
   });
