@@ -16,20 +16,18 @@
   let soundNames = [];
 
   // Bytes fetched so far and expected, for the loading screen, in two
-  // stages: the program and the scene, then the atlas the game asks for
-  // once it knows its screen. Each stage fills its own share of the bar,
-  // so a stage's files starting late never send the bar back.
+  // parts downloading side by side: the program and the data (with the
+  // atlas's list), and the atlas's pictures (known once the scene and the
+  // list are in). Each
+  // fills its own share of the bar, and the bar never goes back when a
+  // part's files become known late.
   const progress = [{ done: 0, total: 0, share: 0.5 }, { done: 0, total: 0, share: 0.5 }];
   let shownProgress = 0;
-  const stageOf = (url) => progress[/atlas/.test(url) ? 1 : 0];
+  const stageOf = (url) => progress[/atlas.*\.webp$/.test(url) ? 1 : 0];
   const atlasFetched = [];  // for the service worker
   function showProgress() {
     let f = 0;
-    for (const [i, stage] of progress.entries()) {
-      const later = progress.slice(i + 1).some((s) => s.total > 0);
-      const part = later ? 1 : stage.total > 0 ? Math.min(1, stage.done / stage.total) : 0;
-      f += stage.share * part;
-    }
+    for (const stage of progress) f += stage.share * (stage.total > 0 ? Math.min(1, stage.done / stage.total) : 0);
     shownProgress = Math.max(shownProgress, f);
     el('loading').querySelector('.fill').style.width = (100 * shownProgress).toFixed(1) + '%';
   }
