@@ -178,9 +178,12 @@ class Element {
   Rect naturalBounds_;
 
   std::array<std::uint64_t, kPropCount> owners_{};
-  // The tween facility whose running tweens have stepped since they last
-  // wrote this element's values (nothing: they are up to date).
+  // The tween facility that may drive this element: set when one of its
+  // tweens starts running here, cleared once none does. Its running tweens
+  // write this element's values when they are read or set, at most once a
+  // step (freshAt_: the step at which they last did).
   mutable Tweens* stale_ = nullptr;
+  mutable std::uint64_t freshAt_ = 0;
 };
 
 }  // namespace qwel

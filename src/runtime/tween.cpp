@@ -85,6 +85,7 @@ void Tweens::begin(Tween& t) {
     if (!tr.hasFrom) tr.from = t.element->get(tr.prop);
     owners[static_cast<std::size_t>(tr.prop)] = t.id;
   }
+  t.element->stale_ = this;  // it runs here from now on (set once its start values are read)
 }
 
 namespace {
@@ -116,18 +117,18 @@ void Tweens::write(Tween& t, Micros now) {
 }
 
 void Tweens::update(Micros now) {
-  ++iterating_;
   ++step_;
   stepAt_ = now;
+  // A step at which no tween begins or ends changes nothing yet: the running
+  // ones write their values when they are next needed.
+  if (nextBeginOrEnd() > now) return;
+  ++iterating_;
   // Running tweens first, so that a tween beginning at this instant reads the
   // values the others have reached. One that ends now writes its end values
   // now (its element's others first, in request order); the others write
   // theirs when they are next needed.
-  for (Tween& t : tweens_) {
-    if (!t.running()) continue;
-    t.element->stale_ = this;
-    if (t.elapsed(now) - t.delay >= t.duration) flush(*t.element);
-  }
+  for (Tween& t : tweens_)
+    if (t.running() && t.elapsed(now) - t.delay >= t.duration) flush(*t.element);
   if (waiting_ > 0) {
     for (Tween& t : tweens_) {
       if (t.dead || t.paused || t.begun || t.elapsed(now) < t.delay) continue;
@@ -167,21 +168,20 @@ bool Tweens::completeDue(Micros now) {
   return ran;
 }
 
-Micros Tweens::nextEventTime() const {
+Micros Tweens::nextBeginOrEnd() const {
   if (nextKnown_) return nextEvent_;
   Micros next = kNever;
-  bool completionDue = false;
-  for (const Tween& t : tweens_) {
-    if (t.dead || t.paused) continue;
-    if (t.ended)
-      completionDue = true;
-    else
-      next = std::min(next, t.nextEvent());
-  }
-  // A due completion runs at the present instant, which moves with the clock.
-  if (completionDue) return std::min(next, clock_.now());
+  for (const Tween& t : tweens_)
+    if (!t.dead && !t.paused && !t.ended) next = std::min(next, t.nextEvent());
   nextEvent_ = next;
   nextKnown_ = true;
+  return next;
+}
+
+Micros Tweens::nextEventTime() const {
+  const Micros next = nextBeginOrEnd();
+  // A due completion runs at the present instant, which moves with the clock.
+  if (ended_ > 0) return std::min(next, clock_.now());
   return next;
 }
 
@@ -212,6 +212,7 @@ void Tweens::pauseAll() {
     flush(*t.element);
     t.held = now - t.origin;
     t.paused = true;
+    if (t.ended) --ended_;  // its completion waits for the resume
     changed();
   }
 }
@@ -222,7 +223,9 @@ void Tweens::resumeAll() {
     if (t.dead || !t.paused) continue;
     t.origin = now - t.held;
     t.paused = false;
+    if (t.ended) ++ended_;
     t.writtenAt = step_;  // its values are those it wrote when it was paused
+    if (t.begun && !t.ended) t.element->stale_ = this;
     changed();
   }
 }
@@ -259,7 +262,7 @@ void Tweens::kill(Tween& t) {
   t.dead = true;
   ++dead_;
   if (!t.begun) --waiting_;
-  if (t.ended) --ended_;
+  if (t.ended && !t.paused) --ended_;
   auto& owners = t.element->propertyOwners();
   for (std::size_t i = 0; i < t.trackCount; ++i) {
     auto& owner = owners[static_cast<std::size_t>(t.tracks[i].prop)];
@@ -274,10 +277,15 @@ const Tweens::Tween* Tweens::byId(TweenId id) const {
 }
 
 void Tweens::flush(Element& e) {
-  if (e.stale_ == nullptr) return;
-  e.stale_ = nullptr;
-  for (Tween& t : tweens_)
-    if (t.element == &e && t.running() && t.writtenAt != step_) write(t, stepAt_);
+  if (e.stale_ == nullptr || e.freshAt_ == step_) return;
+  e.freshAt_ = step_;
+  bool runs = false;
+  for (Tween& t : tweens_) {
+    if (t.element != &e || !t.running()) continue;
+    if (t.writtenAt != step_) write(t, stepAt_);
+    runs = runs || t.running();
+  }
+  if (!runs) e.stale_ = nullptr;
 }
 
 void Element::refreshFromTweens() const { stale_->flush(const_cast<Element&>(*this)); }

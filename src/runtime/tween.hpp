@@ -145,6 +145,9 @@ class Tweens {
   const Tween* byId(TweenId id) const;
   void sweep();
   void changed() const { nextKnown_ = false; }
+  // The earliest begin or end of a live tween that is neither paused nor
+  // ended (kNever when none), kept until one of those changes.
+  Micros nextBeginOrEnd() const;
 
   const Clock& clock_;
   std::vector<Tween> tweens_;   // in request order; dead ones until the next sweep
@@ -152,13 +155,13 @@ class Tweens {
   TweenId nextId_ = 1;
   int iterating_ = 0;
   // Bookkeeping that spares the event loop its scans: live tweens still
-  // waiting out their delay, live tweens whose completion is due (paused ones
-  // included), dead ones not yet swept.
+  // waiting out their delay, live tweens whose completion is due (not paused),
+  // dead ones not yet swept.
   int waiting_ = 0;
   int ended_ = 0;
   std::size_t dead_ = 0;
-  // The earliest begin or end of a live tween that is not paused, while no
-  // completion is due; recomputed after any change of those.
+  // The earliest begin or end of a live tween that is neither paused nor
+  // ended; recomputed after any change of those.
   mutable Micros nextEvent_ = kNever;
   mutable bool nextKnown_ = false;
   // The latest step: its count and its instant.
