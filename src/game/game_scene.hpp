@@ -126,6 +126,8 @@ class GameScene {
   GamePlatform& platform_;
   Runtime& rt_;
   Tweens& tweens_;
+  // pozione.liquido, found at the first reading of the level.
+  mutable Element* liquid_ = nullptr;
 
   void setupAds();
   void setupSharing();

@@ -146,7 +146,10 @@ Element& GameScene::livello(std::int32_t n) {
   return element(kBands[n - 1]);
 }
 
-double GameScene::level() const { return pozione.child("liquido").height(); }
+double GameScene::level() const {
+  if (liquid_ == nullptr) liquid_ = &pozione.child("liquido");
+  return liquid_->height();
+}
 
 const char* GameScene::stateName() const {
   Input& in = rt_.input();
