@@ -85,7 +85,7 @@ void Tweens::begin(Tween& t) {
     if (!tr.hasFrom) tr.from = t.element->get(tr.prop);
     owners[static_cast<std::size_t>(tr.prop)] = t.id;
   }
-  t.element->stale_ = this;  // it runs here from now on (set once its start values are read)
+  markDriven(*t.element);  // it runs here from now on (once its start values are read)
 }
 
 namespace {
@@ -144,7 +144,9 @@ bool Tweens::completeDue(Micros now) {
   (void)now;
   if (ended_ == 0) return false;
   due_.clear();
-  for (std::size_t i = 0; i < tweens_.size(); ++i) {
+  // ended_ counts them: the scan stops at the last.
+  const auto due = static_cast<std::size_t>(ended_);
+  for (std::size_t i = 0; i < tweens_.size() && due_.size() < due; ++i) {
     const Tween& t = tweens_[i];
     if (!t.dead && !t.paused && t.ended) due_.push_back(i);
   }
@@ -225,7 +227,7 @@ void Tweens::resumeAll() {
     t.paused = false;
     if (t.ended) ++ended_;
     t.writtenAt = step_;  // its values are those it wrote when it was paused
-    if (t.begun && !t.ended) t.element->stale_ = this;
+    if (t.begun && !t.ended) markDriven(*t.element);
     changed();
   }
 }
@@ -286,6 +288,11 @@ void Tweens::flush(Element& e) {
     runs = runs || t.running();
   }
   if (!runs) e.stale_ = nullptr;
+}
+
+void Tweens::markDriven(Element& e) {
+  e.stale_ = this;
+  e.staleStep_ = &step_;
 }
 
 void Element::refreshFromTweens() const { stale_->flush(const_cast<Element&>(*this)); }

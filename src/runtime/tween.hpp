@@ -140,6 +140,8 @@ class Tweens {
   // writes when its element is read or set, when it ends, is paused or
   // stopped, or when another begins on its element, and not at every step.
   void flush(Element& e);
+  // e has a running tween of this facility: its reads and sets bring it up to date.
+  void markDriven(Element& e);
   friend class Element;
   void kill(Tween& t);
   const Tween* byId(TweenId id) const;
