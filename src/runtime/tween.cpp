@@ -131,7 +131,7 @@ void Tweens::update(Micros now) {
     if (t.running() && t.elapsed(now) - t.delay >= t.duration) flush(*t.element);
   if (waiting_ > 0) {
     for (Tween& t : tweens_) {
-      if (t.dead || t.paused || t.begun || t.elapsed(now) < t.delay) continue;
+      if (t.dead + t.paused + t.begun != 0 || t.elapsed(now) < t.delay) continue;
       begin(t);
       write(t, now);
     }
@@ -148,7 +148,7 @@ bool Tweens::completeDue(Micros now) {
   const auto due = static_cast<std::size_t>(ended_);
   for (std::size_t i = 0; i < tweens_.size() && due_.size() < due; ++i) {
     const Tween& t = tweens_[i];
-    if (!t.dead && !t.paused && t.ended) due_.push_back(i);
+    if (t.dead + t.paused == 0 && t.ended) due_.push_back(i);
   }
   bool ran = false;
   ++iterating_;
@@ -174,7 +174,7 @@ Micros Tweens::nextBeginOrEnd() const {
   if (nextKnown_) return nextEvent_;
   Micros next = kNever;
   for (const Tween& t : tweens_)
-    if (!t.dead && !t.paused && !t.ended) next = std::min(next, t.nextEvent());
+    if (t.live()) next = std::min(next, t.nextEvent());
   nextEvent_ = next;
   nextKnown_ = true;
   return next;

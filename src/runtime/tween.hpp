@@ -127,7 +127,10 @@ class Tweens {
     std::array<Track, PropList::kCapacity> tracks{};
     std::function<void()> onComplete;
     Micros elapsed(Micros now) const { return paused ? held : now - origin; }
-    bool running() const { return !dead && !paused && begun && !ended; }
+    // Summed rather than chained with && so that the hot scans test the
+    // flags at once, without a branch for each.
+    bool running() const { return dead + paused + ended + !begun == 0; }
+    bool live() const { return dead + paused + ended == 0; }  // waiting or running
     // The instant of its next event (its begin or its end) while it is neither
     // paused nor ended.
     Micros nextEvent() const { return origin + delay + (begun ? duration : 0); }
