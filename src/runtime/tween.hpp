@@ -41,7 +41,9 @@ struct PropValue {
 class PropList {
  public:
   static constexpr std::size_t kCapacity = 4;
-  PropList() = default;
+  // User-provided, so that an empty list is not zero-filled (a request is
+  // made for every move of the game): only the first size() items are read.
+  PropList() {}  // NOLINT(modernize-use-equals-default)
   PropList(std::initializer_list<PropValue> values);
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -49,7 +51,7 @@ class PropList {
   const PropValue* end() const { return items_.data() + size_; }
 
  private:
-  std::array<PropValue, kCapacity> items_{};
+  std::array<PropValue, kCapacity> items_;
   std::size_t size_ = 0;
 };
 
@@ -110,6 +112,10 @@ class Tweens {
     double to;
   };
   struct Tween {
+    // User-provided, so that a new tween is not zero-filled first (a request
+    // is made for every move of the game): its fields have their own
+    // initialisers, and only its first trackCount tracks are ever read.
+    Tween() {}  // NOLINT(modernize-use-equals-default)
     TweenId id = 0;
     Element* element = nullptr;
     Micros delay = 0;
@@ -124,7 +130,7 @@ class Tweens {
     bool ended = false;  // end values set; its completion is due
     bool dead = false;
     std::uint64_t writtenAt = 0;  // the step (update) at which it last wrote its values
-    std::array<Track, PropList::kCapacity> tracks{};
+    std::array<Track, PropList::kCapacity> tracks;
     std::function<void()> onComplete;
     Micros elapsed(Micros now) const { return paused ? held : now - origin; }
     // Summed rather than chained with && so that the hot scans test the
