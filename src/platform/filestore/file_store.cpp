@@ -1,5 +1,6 @@
 #include "platform/filestore/file_store.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,54 @@ std::map<std::string, double, std::less<>> parseValues(const std::string& text) 
   return values;
 }
 
+// The most characters one entry can take: the key with every byte escaped
+// as \u00XX, its quotes, the colon, the number and a comma.
+std::size_t encodedEntryBound(std::string_view key) { return 6 * key.size() + 4 + 32; }
+
+void encodeKey(std::string_view key, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : key) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          const char escaped[] = {'\\', 'u', '0', '0', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+          out.append(escaped, sizeof escaped);
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+// One line of compact JSON, keys in order: {"record":12}. Whole numbers are
+// written without a fraction part; the rest in the shortest form that reads
+// back as the same number.
+void encodeValues(const std::map<std::string, double, std::less<>>& values, std::string& out) {
+  out += '{';
+  bool first = true;
+  for (const auto& [key, value] : values) {
+    if (!first) out += ',';
+    first = false;
+    encodeKey(key, out);
+    out += ':';
+    char number[32];
+    const bool whole = std::trunc(value) == value && std::abs(value) < 9e15;
+    const auto end = whole ? std::to_chars(number, number + sizeof number, static_cast<long long>(value)).ptr
+                           : std::to_chars(number, number + sizeof number, value).ptr;
+    out.append(number, end);
+  }
+  out += "}\n";
+}
+
 }  // namespace
 
 FileStore::FileStore(fs::path path, Warn warn) : path_(resolveKeptFile(path, kWhat)), warn_(std::move(warn)) {
@@ -43,6 +92,8 @@ FileStore::FileStore(fs::path path, Warn warn) : path_(resolveKeptFile(path, kWh
   }
   if (lock_.held()) removeStaleTemporaries(path_);
   load();
+  if (!path_.empty()) writer_.emplace(path_);
+  makeRoom();
 }
 
 void FileStore::load() {
@@ -52,17 +103,24 @@ void FileStore::load() {
   if (keepAway) path_.clear();
 }
 
+void FileStore::write(std::string_view key, double value) {
+  const bool added = values_.find(key) == values_.end();
+  MemoryStore::write(key, value);
+  if (added) makeRoom();
+}
+
+void FileStore::makeRoom() {
+  if (!writer_) return;
+  std::size_t bound = 3;  // the braces and the line's end
+  for (const auto& [key, value] : values_) bound += encodedEntryBound(key);
+  encoded_.reserve(bound);
+}
+
 void FileStore::flush() {
-  if (path_.empty()) return;
-  nlohmann::json doc = nlohmann::json::object();
-  // Whole numbers are written without a fraction part ({"record": 12}).
-  for (const auto& [key, value] : values_) {
-    if (std::trunc(value) == value && std::abs(value) < 9e15)
-      doc[key] = static_cast<long long>(value);
-    else
-      doc[key] = value;
-  }
-  if (const auto error = writeFileAtomically(path_, doc.dump() + "\n"))
+  if (!writer_) return;
+  encoded_.clear();
+  encodeValues(values_, encoded_);
+  if (const auto error = writer_->write(encoded_))
     warn_("could not save the store file " + path_.string() + ": " + *error);
 }
 

@@ -14,7 +14,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/filestore/atomic_file.hpp"
 #include "platform/filestore/memory_store.hpp"
@@ -28,6 +30,9 @@ class FileStore final : public MemoryStore {
   // where). A path that names no regular file (nor a link to one) throws
   // KeptFileError.
   FileStore(std::filesystem::path path, Warn warn);
+  // A new key makes room for itself in the encoded file, so that a flush of
+  // the keys written so far allocates nothing.
+  void write(std::string_view key, double value) override;
   // A failed flush is reported through warn; the values in memory stay.
   void flush() override;
   // The file written to (a link's target); empty when nothing is saved.
@@ -38,9 +43,12 @@ class FileStore final : public MemoryStore {
 
  private:
   void load();
+  void makeRoom();
   std::filesystem::path path_;
   Warn warn_;
   FileLock lock_;
+  std::optional<AtomicFileWriter> writer_;  // once the file is known to be this run's to write
+  std::string encoded_;                     // the file's text, rebuilt in place by each flush
 };
 
 }  // namespace qwel

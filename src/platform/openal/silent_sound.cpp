@@ -39,11 +39,12 @@ class SilentPlayback final : public Playback {
 // and again allocates nothing.
 class SilentInstance final : public SoundInstance {
  public:
-  // One playing is made with the instance, so that its first play (and any
-  // play while no playing is held) allocates nothing either.
+  // Two playings are made with the instance: `handle = sound->play()` still
+  // holds the last one while the next is asked for, so a sound replayed that
+  // way (the fill sound, the doctor's voice) allocates nothing in any frame.
   SilentInstance(const Clock& clock, double lengthMs) : clock_(clock), lengthMs_(lengthMs) {
     playings_.reserve(4);
-    playings_.push_back(std::make_shared<SilentPlayback>(clock_, 0, lengthMs_, 0));
+    for (int i = 0; i < 2; ++i) playings_.push_back(std::make_shared<SilentPlayback>(clock_, 0, lengthMs_, 0));
   }
   std::shared_ptr<Playback> play(double startMs, int repeats) override {
     for (const auto& p : playings_)
