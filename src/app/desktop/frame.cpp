@@ -65,9 +65,11 @@ void App::present() {
   report.swapBlockedUs = blocked;
   if (observer_ != nullptr) observer_->frame(report);
   // The assets nothing has read yet are checked once the first frame is up,
-  // before anything reads them.
-  if (++framesShown_ == 1)
+  // before anything reads them; then the audio device opens.
+  if (++framesShown_ == 1) {
     checkAssets([this](std::string_view path) { return !readBeforeFirstFrame(path) && path != atlasFile_; });
+    openDevice();
+  }
   // Between frames: the sounds not needed yet are decoded a little at a time.
   if (alSound_ != nullptr && alSound_->decodingAhead()) alSound_->decodeAhead(kDecodeAheadBudget);
 }

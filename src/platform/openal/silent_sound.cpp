@@ -71,10 +71,14 @@ std::shared_ptr<Playback> silentPlayback(const Clock& clock, double startMs, dou
 SilentSound::SilentSound(const Clock& clock, std::map<std::string, double, std::less<>> lengthsMs)
     : clock_(clock), lengths_(std::move(lengthsMs)) {}
 
-std::unique_ptr<SoundInstance> SilentSound::makeInstance(std::string_view asset) {
+double SilentSound::lengthMs(std::string_view asset) const {
   auto it = lengths_.find(asset);
   if (it == lengths_.end()) throw std::runtime_error("there is no sound asset '" + std::string(asset) + "'");
-  return std::make_unique<SilentInstance>(clock_, it->second);
+  return it->second;
+}
+
+std::unique_ptr<SoundInstance> SilentSound::makeInstance(std::string_view asset) {
+  return std::make_unique<SilentInstance>(clock_, lengthMs(asset));
 }
 
 }  // namespace qwel::al
