@@ -183,6 +183,9 @@ std::optional<double> App::chooseStore(const ScriptSettings& settings) {
     warn("there is no user data folder (" + noDataFolder + "); the record is kept for this run only");
     stores_ = std::make_unique<MemoryStoreOpener>();
   }
+  // What the game saves before its first frame is up (the first start's
+  // empty record) is written once the frame is up.
+  if (auto* folderStores = dynamic_cast<sdl::FolderStoreOpener*>(stores_.get())) folderStores->holdFlushes();
   KeyValueStore& records = stores_->open(kRecordStore);
   // The store warned on standard error; the window says it too, for as long as it is open.
   if (auto* folderStores = dynamic_cast<sdl::FolderStoreOpener*>(stores_.get()); folderStores && folderStores->inMemoryOnly())

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "runtime/json_numbers.hpp"
@@ -116,8 +117,19 @@ void FileStore::makeRoom() {
   encoded_.reserve(bound);
 }
 
+FileStore::~FileStore() { release(); }
+
+void FileStore::release() {
+  held_ = false;
+  if (std::exchange(pending_, false)) flush();
+}
+
 void FileStore::flush() {
   if (!writer_) return;
+  if (held_) {
+    pending_ = true;
+    return;
+  }
   encoded_.clear();
   encodeValues(values_, encoded_);
   if (const auto error = writer_->write(encoded_))

@@ -35,6 +35,13 @@ class FileStore final : public MemoryStore {
   void write(std::string_view key, double value) override;
   // A failed flush is reported through warn; the values in memory stay.
   void flush() override;
+  // While held, a flush is kept until release (or until the store closes),
+  // then written once: a window holds its stores until its first frame is
+  // up, so that the first start's save of the empty record does not keep
+  // the window waiting for the disk.
+  void hold() { held_ = true; }
+  void release();
+  ~FileStore() override;
   // The file written to (a link's target); empty when nothing is saved.
   const std::filesystem::path& path() const { return path_; }
   // Whether this run's writes stay in memory (the file is another process's,
@@ -49,6 +56,7 @@ class FileStore final : public MemoryStore {
   FileLock lock_;
   std::optional<AtomicFileWriter> writer_;  // once the file is known to be this run's to write
   std::string encoded_;                     // the file's text, rebuilt in place by each flush
+  bool held_ = false, pending_ = false;
 };
 
 }  // namespace qwel

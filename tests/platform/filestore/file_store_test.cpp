@@ -245,6 +245,32 @@ TEST_F(FileStoreTest, KeysReadFromTheFileAreKeptByEveryFlush) {
   EXPECT_EQ(slurp(file), "{\"a key far longer than a short string\":8,\"record\":5}\n");
 }
 
+TEST_F(FileStoreTest, AHeldFlushIsWrittenOnceAtReleaseOrWhenTheStoreCloses) {
+  {
+    FileStore s = open();
+    s.hold();
+    s.write("record", 0);
+    s.flush();
+    EXPECT_FALSE(fs::exists(file)) << "held";
+    s.write("record", 1);
+    s.release();
+    EXPECT_EQ(slurp(file), "{\"record\":1}\n") << "the values of the release";
+    s.write("record", 2);
+    s.flush();
+    EXPECT_EQ(slurp(file), "{\"record\":2}\n") << "released, a flush writes at once";
+    s.hold();
+    s.write("record", 3);
+    s.flush();
+  }
+  EXPECT_EQ(slurp(file), "{\"record\":3}\n") << "closed while held";
+  {
+    FileStore s = open();
+    s.hold();
+    s.write("record", 4);  // never flushed: never written
+  }
+  EXPECT_EQ(slurp(file), "{\"record\":3}\n");
+}
+
 TEST(DataFolder, FollowsXdgDataHomeWhenItIsAnAbsoluteFolder) {
   struct Case {
     const char* xdg;
