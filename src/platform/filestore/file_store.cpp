@@ -5,6 +5,7 @@
 #include <utility>
 #include <nlohmann/json.hpp>
 
+#include "runtime/decimal_text.hpp"
 #include "runtime/json_numbers.hpp"
 
 namespace qwel {
@@ -55,9 +56,9 @@ void encodeKey(std::string_view key, std::string& out) {
   out += '"';
 }
 
-// One line of compact JSON, keys in order: {"record":12}. Whole numbers are
-// written without a fraction part; the rest in the shortest form that reads
-// back as the same number.
+// One line of compact JSON, keys in order: {"record":12}. Whole numbers (all
+// the game saves) are written without a fraction part and without
+// allocating; the rest in the shortest form that reads back as the number.
 void encodeValues(const std::map<std::string, double, std::less<>>& values, std::string& out) {
   out += '{';
   bool first = true;
@@ -66,11 +67,13 @@ void encodeValues(const std::map<std::string, double, std::less<>>& values, std:
     first = false;
     encodeKey(key, out);
     out += ':';
-    char number[32];
-    const bool whole = std::trunc(value) == value && std::abs(value) < 9e15;
-    const auto end = whole ? std::to_chars(number, number + sizeof number, static_cast<long long>(value)).ptr
-                           : std::to_chars(number, number + sizeof number, value).ptr;
-    out.append(number, end);
+    if (std::trunc(value) == value && std::abs(value) < 9e15) {
+      char number[32];
+      const char* end = std::to_chars(number, number + sizeof number, static_cast<long long>(value)).ptr;
+      out.append(number, static_cast<std::size_t>(end - number));
+    } else {
+      out += shortestDecimal(value);  // never a value the game saves: it may allocate
+    }
   }
   out += "}\n";
 }
