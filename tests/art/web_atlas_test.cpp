@@ -1,4 +1,4 @@
-// The page's atlas is lossy (colour) and carries only its largest level, the
+// The page's atlas is lossy (colour) and carries only its largest level, in bands, the
 // smaller ones made by the GPU's box filter. Against the baked lossless chain:
 // the decoded art and a phone's frame drawn with it stay within 2/255 (mean).
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "platform/gl/draw_list.hpp"
 #include "runtime/scene_loader.hpp"
 #include "runtime/stage_fit.hpp"
+#include "bands.hpp"
 #include "resample.hpp"
 #include "webp_level.hpp"
 
@@ -118,13 +119,21 @@ class WebAtlasTest : public ::testing::Test {
     const tools::Picture small = tools::scaleDown({baked_->front().width, baked_->front().height, baked_->front().rgba}, 0.625);
     baked_->push_back({small.width, small.height, small.rgba});
     web_ = new std::vector<Level>();
+    // Level 0 as the page gets it: in bands, each encoded and decoded on its own.
     for (std::size_t i : {0, 2}) {
-      const auto webp = tools::encodeWebAtlasLevel((*baked_)[i].rgba, (*baked_)[i].width, (*baked_)[i].height);
-      ASSERT_TRUE(webp);
-      Level top;
-      auto rgba = tools::decodeWebAtlasLevel(*webp, top.width, top.height);
-      ASSERT_TRUE(rgba);
-      top.rgba = std::move(*rgba);
+      const Level& lossless = (*baked_)[i];
+      Level top{lossless.width, 0, {}};
+      for (const tools::Band& band : tools::cutBands({lossless.width, lossless.height, lossless.rgba})) {
+        ASSERT_EQ(band.y, top.height);
+        const auto webp = tools::encodeWebAtlasLevel(band.picture.rgba, band.picture.width, band.picture.height);
+        ASSERT_TRUE(webp);
+        int w = 0, h = 0;
+        auto rgba = tools::decodeWebAtlasLevel(*webp, w, h);
+        ASSERT_TRUE(rgba);
+        ASSERT_EQ(w, top.width);
+        top.height += h;
+        top.rgba.insert(top.rgba.end(), rgba->begin(), rgba->end());
+      }
       web_->push_back(top);
     }
     // level 1 as the GPU makes it from the decoded level 0, between the two.
