@@ -44,16 +44,18 @@ bench: build web
 	build/bin/qwel-bench $(BENCH_ARGS)
 	build/bin/qwel-board-bench
 	node bench/web/bench.js
+	node bench/web/board_bench.js
 
 # Screenshots of the web build in headless chromium, into docs/screenshots/web/.
 web-screenshots: web
 	scripts/web-screenshots
 
-# The online board on SQLite in build/board-data/, on 127.0.0.1:8080
+# The online board on SQLite in build/board-data/, on 127.0.0.1:8080, open
+# to the page `make web-serve` serves
 # (BOARD_LISTEN to change it); it prints its address.
 BOARD_LISTEN ?= 127.0.0.1:8080
 board: build
-	build/bin/qwel-board --data-dir build/board-data --listen $(BOARD_LISTEN)
+	build/bin/qwel-board --data-dir build/board-data --listen $(BOARD_LISTEN) --origin http://127.0.0.1:$(WEB_PORT)
 
 # 10,000 lost games and 100,000 completed potions with the bots; fails when
 # memory or the number of live tweens grows. Then the store's kill test.

@@ -216,7 +216,7 @@
 
   // What qwel.wasm calls (see src/platform/web and src/app/web).
   window.qwelPage = {
-    options: { trace: params.has('trace'), script: null },
+    options: { trace: params.has('trace'), script: null, board: params.get('board') },
     line(text) {
       lines.push(text);
       console.log(text);
@@ -365,6 +365,7 @@
       },
       storageRefused: () => Module._qwel_storage_refused() !== 0,
       heapUsed: () => Module._qwel_heap_used(),
+      card: () => JSON.parse(Module.UTF8ToString(Module._qwel_card())),
     };
     if (params.has('replay')) {
       const a = document.createElement('a');

@@ -106,6 +106,31 @@ describe('offline', () => {
       fs.rmSync(copy, {recursive: true, force: true});
     });
   });
+
+  test('a board served from the game\'s own origin passes the worker: each answer comes from the network, none is kept', async () => {
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'qwel-web-'));
+    fs.cpSync(web.dir(), copy, {recursive: true});
+    const own = await serve(copy);
+    await withGame(own.url, {}, async (game) => {
+      const ready = await game.eval(WORKER_READY);
+      assert.equal(ready.controlled, true);
+      const answer = path.join(copy, 'v1', 'board', 'top');
+      fs.mkdirSync(path.dirname(answer), {recursive: true});
+      const ask = `Promise.all([fetch('v1/board/top').then((r) => r.text()),
+        fetch('v1/board/top', {headers: {Authorization: 'Bearer x'}}).then((r) => r.text())])`;
+      fs.writeFileSync(answer, 'first');
+      assert.deepEqual(await game.eval(ask), ['first', 'first']);
+      fs.writeFileSync(answer, 'second');
+      assert.deepEqual(await game.eval(ask), ['second', 'second']);
+      const kept = await game.eval(`caches.keys().then((names) => Promise.all(names.map((n) =>
+        caches.open(n).then((c) => c.keys()).then((k) => k.map((r) => new URL(r.url).pathname))))).then((l) => l.flat())`);
+      assert.ok(kept.includes('/qwel.wasm'), 'the game\'s own files are kept');
+      assert.ok(!kept.some((p) => p.startsWith('/v1/')), kept.join(' '));
+    }).finally(async () => {
+      await own.stop();
+      fs.rmSync(copy, {recursive: true, force: true});
+    });
+  });
 });
 
 // A share sheet that takes files, standing in for a phone's: it keeps what

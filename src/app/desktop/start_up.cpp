@@ -264,7 +264,7 @@ void App::composeHost(const std::string& assets) {
       gameCenter = boardGameCenter_.get();
       playGames = boardPlayGames_.get();
     } else if (board_ || boardUnavailable_) {
-      local_.screens->toast("Not ranked: the online board cannot be reached, the scores stay on this device");
+      local_.screens->toast(board::kUnrankedToast);
     }
   } else {
     nullAds_ = NullAdClient(platform_ == PlatformKind::Ios);

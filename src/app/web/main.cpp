@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/messages.hpp"
 #include "app/web/web_app.hpp"
@@ -20,9 +21,10 @@ std::unique_ptr<qwel::web::WebApp> app;
 std::string answer;  // the text a query last returned, alive until the next
 
 EM_JS(int, qwel_page_trace, (), { return qwelPage.options.trace ? 1 : 0; });
-// The script's text, to be freed, or null.
-EM_JS(char*, qwel_page_script, (), {
-  const s = qwelPage.options.script;
+// A text the page was given in its address (qwelPage.options[name]: the
+// script's text, the board's address), to be freed, or null.
+EM_JS(char*, qwel_page_text, (const char* name), {
+  const s = qwelPage.options[UTF8ToString(name)];
   if (s === null || s === undefined) return 0;
   const n = lengthBytesUTF8(s) + 1;
   const p = _malloc(n);
@@ -81,6 +83,14 @@ EMSCRIPTEN_KEEPALIVE int qwel_storage_refused() { return app->storageRefused() ?
 EMSCRIPTEN_KEEPALIVE const char* qwel_play_script(const char* script) {
   return guarded([&] { return text(app->playScript(script).value_or("")); });
 }
+// The card the local screens show on top, as JSON lines (its title first); [] for none.
+EMSCRIPTEN_KEEPALIVE const char* qwel_card() {
+  return guarded([] { return text(app->card()); });
+}
+// The page is going away for good (pagehide, not kept for going back).
+EMSCRIPTEN_KEEPALIVE void qwel_page_leaving() {
+  guarded([] { app->leaving(); });
+}
 EMSCRIPTEN_KEEPALIVE void qwel_share_settled(int id) {
   guarded([&] { app->shareSettled(id); });
 }
@@ -97,10 +107,11 @@ int main() {
   guarded([] {
     qwel::web::PageOptions options;
     options.trace = qwel_page_trace() != 0;
-    if (char* s = qwel_page_script()) {
-      options.script = std::string(s);
-      std::free(s);
-    }
+    for (auto [name, to] : {std::pair{"script", &options.script}, std::pair{"board", &options.board}})
+      if (char* s = qwel_page_text(name)) {
+        *to = std::string(s);
+        std::free(s);
+      }
     app = std::make_unique<qwel::web::WebApp>(std::move(options));
     app->boot();
   });

@@ -44,8 +44,11 @@ std::unique_ptr<Session> WebApp::makeSession(const std::optional<Script>& script
   s->scripted = script.has_value();
   const ScriptSettings settings = script ? script->settings : ScriptSettings{};
   const PlatformKind platform = settings.platform.value_or(PlatformKind::Android);
-  // A script runs with its own seed (qwel-sim's default of 1 without one), so that it comes out as qwel-sim's.
-  const std::uint64_t seed = script ? settings.seed.value_or(1) : std::random_device{}();
+  // A script runs with its own seed (qwel-sim's default of 1 without one), so
+  // that it comes out as qwel-sim's; a live session on the board's ticket, with the ticket's.
+  std::optional<std::uint32_t> ticketSeed;
+  if (!script && board_) ticketSeed = board_->sessionSeed();
+  const std::uint64_t seed = script ? settings.seed.value_or(1) : ticketSeed ? *ticketSeed : std::random_device{}();
   const ScreenSize screen = canvas_->drawableSize();
 
   s->scene = scene_.root ? std::move(scene_) : loadSceneFile(assets + "/scene.json");
@@ -108,6 +111,7 @@ std::unique_ptr<Session> WebApp::makeSession(const std::optional<Script>& script
     gameCenter = s->local.gameCenter.get();
     playGames = s->local.playGames.get();
     share = &s->share;
+    if (board_) s->board = board_->compose(s->local, LocalAchievements{gameConfig().playGamesAchievements}, playGames, gameCenter);
   } else {
     s->nullAds = NullAdClient(platform == PlatformKind::Ios);
   }
@@ -123,10 +127,15 @@ std::unique_ptr<Session> WebApp::makeSession(const std::optional<Script>& script
                                                            if (raw->alSound != nullptr) raw->alSound->setMuted(!on);
                                                          });
   // The layer looks after every event the host dispatches and every frame.
-  s->host->onStep = [raw] {
+  PageBoard* board = script ? nullptr : board_.get();
+  s->host->onStep = [raw, board] {
     const Input& in = raw->rt.input();
     raw->feedback->pressed(in.fingerDown() ? in.pressTarget() : nullptr);
     raw->feedback->observe(raw->host->game(), raw->rt.now());
+    // Each game over, once the new-game button listens, sends the session so far.
+    const bool over = std::string_view(raw->host->game().stateName()) == "gameover";
+    if (board && board->ranked() && over && !raw->atGameOver) board->submit(raw->replay->text(raw->rt.now()));
+    raw->atGameOver = over;
   };
   s->host->onRecord = [raw](const InputEvent& e) { raw->replay->add(e); };
   return s;

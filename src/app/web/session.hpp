@@ -24,6 +24,8 @@ struct Session {
   PagePictureLoader pictures;
   PageClipboard clipboard;
   LocalServiceSet local;
+  BoardSeams board;  // over local, when the live session plays on the board's ticket
+  bool atGameOver = false;
   WebShareSheet share;
   NullAdClient nullAds;
   NullGameCenter nullGameCenter{true};

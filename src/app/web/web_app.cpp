@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "app/messages.hpp"
 #include "app/sim/state_dump.hpp"
@@ -20,6 +21,13 @@ EM_JS(void, qwel_page_storage_refused, (), { qwelPage.storageRefused(); });
 EM_JS(void, qwel_page_first_frame, (), { qwelPage.firstFrame(); });
 EM_JS(void, qwel_page_script_done, (), { qwelPage.scriptDone(); });
 EM_JS(int, qwel_page_ios_signs, (), { return qwelPage.iosSigns() ? 1 : 0; });
+// A page closed or left for another keeps nothing running: what the board
+// has not acknowledged waits in localStorage for the next visit.
+EM_JS(void, qwel_page_watch_leaving, (), {
+  window.addEventListener('pagehide', (e) => {
+    if (!e.persisted) Module._qwel_page_leaving();
+  });
+});
 
 }  // namespace
 
@@ -47,11 +55,20 @@ void WebApp::boot() {
   } catch (const std::exception& e) {
     warn(std::string(e.what()) + "; text fields are not drawn");
   }
-  pageStores_ = std::make_unique<PageStoreOpener>(localStorage_, [this] {
+  // The record's stores and the board's player and queue say it once between them.
+  auto refused = [this] {
+    if (std::exchange(storageToldRefused_, true)) return;
     warn("this browser refuses the page storage: the record is kept until the page closes");
     qwel_page_storage_refused();
-  });
+  };
+  pageStores_ = std::make_unique<PageStoreOpener>(localStorage_, refused);
   askForPersistentStorage();
+  // The board's ticket is asked for now, while the art loads.
+  if (!options_.script) {
+    board_ = PageBoard::open(options_.board, localStorage_, [this](const std::string& m) { warn(m); }, refused,
+                             emscripten_get_now());
+    if (board_) qwel_page_watch_leaving();
+  }
   // The size class the canvas needs; the page fetches and decodes it.
   const ScreenSize drawable = canvas_->drawableSize();
   const AtlasTextureClass& size =
@@ -60,8 +77,9 @@ void WebApp::boot() {
   atlasFile_ = size.file;
   requestPageAtlas(atlasFile_);
   // The live session is put together while the atlas decodes, and starts
-  // (its clock at zero) when the art is there.
-  if (!options_.script) readySession_ = makeSession(std::nullopt);
+  // (its clock at zero) when the art is there; against a board, once its
+  // ticket (the session's seed) is in, unless a spare gave it already.
+  if (!options_.script && !(board_ && board_->waiting(emscripten_get_now()))) readySession_ = makeSession(std::nullopt);
 }
 
 void WebApp::atlasReady() {
@@ -80,10 +98,23 @@ void WebApp::atlasReady() {
     if (auto failed = playScript(*options_.script)) warn(*failed);
     if (session_) return;
   }
-  startSession(readySession_ ? std::move(readySession_) : makeSession(std::nullopt));
+  startLive();
+}
+
+void WebApp::startLive() {
+  if (readySession_) return startSession(std::move(readySession_));
+  liveWaits_ = board_ && board_->waiting(emscripten_get_now());
+  if (!liveWaits_) startSession(makeSession(std::nullopt));
 }
 
 void WebApp::startSession(std::unique_ptr<Session> s) {
+  if (board_ && session_ && !session_->scripted) {
+    // A script replaces the live session, which ends here: its replay so far
+    // is kept for the board, and the board goes with the session.
+    leaving();
+    session_.reset();
+    board_.reset();
+  }
   session_.reset();  // the old one's sound and services go first
   session_ = std::move(s);
   session_->originMs = emscripten_get_now();
@@ -165,6 +196,7 @@ void WebApp::feedScript(Micros upTo) {
 }
 
 void WebApp::step() {
+  if (liveWaits_) startLive();
   if (!canvas_ || !session_) return;
   canvas_->sync();
   if (canvas_->takeRestored()) {
@@ -177,6 +209,8 @@ void WebApp::step() {
   const Micros now = gameTime(emscripten_get_now());
   feedScript(now);
   advance(now);
+  // The board's answers reach the game at this frame's instant, as the host's events.
+  if (board_ && !s.scripted) board_->poll();
   s.pictures.poll();
   if (s.alSound != nullptr) s.alSound->update();
   draw();
@@ -221,6 +255,16 @@ void WebApp::shareSettled(int id) {
   if (!session_) return;
   advance(gameTime(emscripten_get_now()));
   session_->share.settled(id);
+}
+
+std::string WebApp::card() const {
+  if (!session_ || !session_->local.screens) return "[]";
+  return nlohmann::json(session_->local.screens->topText()).dump();
+}
+
+void WebApp::leaving() {
+  if (board_ && session_ && !session_->scripted && board_->ranked())
+    board_->submit(session_->replay->text(session_->rt.now()));
 }
 
 void WebApp::soundArrived(const std::string& asset) {

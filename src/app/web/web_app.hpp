@@ -27,6 +27,7 @@
 #include "app/host/logging_seams.hpp"
 #include "app/host/replay.hpp"
 #include "app/sim/timeline.hpp"
+#include "app/web/page_board.hpp"
 #include "feedback/feedback_layer.hpp"
 #include "app/web/page_atlas.hpp"
 #include "platform/gl/renderer.hpp"
@@ -53,6 +54,7 @@ inline constexpr const char* kAssets = "/assets";
 struct PageOptions {
   bool trace = false;
   std::optional<std::string> script;  // the script's text
+  std::optional<std::string> board;   // ?board=: the online board's address
 };
 
 // The game's output lines, each to the page (qwel.lines(), the browser's console).
@@ -131,6 +133,10 @@ class WebApp final : public InputSink {
   // The page fetched the sound asset's file (after the first frame).
   void soundArrived(const std::string& asset);
   void pictureArrived(int id, int width, int height, const std::uint8_t* rgba);
+  // The top card of the local screens: its title and lines, as JSON.
+  std::string card() const;
+  // The page goes for good: the live session's replay so far goes to the board.
+  void leaving();
 
   // InputSink
   bool takesLiveInput() const override;
@@ -144,6 +150,8 @@ class WebApp final : public InputSink {
  private:
   std::unique_ptr<Session> makeSession(const std::optional<Script>& script);
   void startSession(std::unique_ptr<Session> s);
+  // The live session, once the board (when there is one) settled its ticket.
+  void startLive();
   void advance(Micros t);
   void feedScript(Micros upTo);
   void draw();
@@ -165,6 +173,9 @@ class WebApp final : public InputSink {
   std::unique_ptr<gl::Renderer> renderer_;
   LocalStorage localStorage_;
   std::unique_ptr<PageStoreOpener> pageStores_;  // the player's stores (the live session's)
+  std::unique_ptr<PageBoard> board_;  // the live session's online board, when one is configured
+  bool liveWaits_ = false;            // for the board's ticket
+  bool storageToldRefused_ = false;
   std::unique_ptr<Session> session_;
   std::unique_ptr<Session> readySession_;  // made at boot, started with the art
   std::unique_ptr<PageInput> input_;

@@ -1,5 +1,6 @@
 #include "platform/board/board_api.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -38,7 +39,8 @@ double number(const json& v, const char* key) {
 
 long whole(const json& v, const char* key) {
   const double d = number(v, key);
-  if (d != std::trunc(d) || d < 0 || d > 1e15) throw Malformed(std::string("\"") + key + "\" is not a whole number");
+  // Within what a long holds wherever the client runs (32 bits on wasm32).
+  if (d != std::trunc(d) || d < 0 || d > std::min(1e15, static_cast<double>(std::numeric_limits<long>::max()))) throw Malformed(std::string("\"") + key + "\" is not a whole number");
   return static_cast<long>(d);
 }
 
@@ -114,7 +116,7 @@ bool plainId(const std::string& v) {
   return true;
 }
 
-BoardApi::BoardApi(HttpClient& http, std::string base) : http_(http), base_(std::move(base)) {
+BoardApi::BoardApi(HttpTransport& http, std::string base) : http_(http), base_(std::move(base)) {
   while (!base_.empty() && base_.back() == '/') base_.pop_back();
 }
 
@@ -149,8 +151,9 @@ Ticket ticketFrom(const std::string& body, const std::string& platform) {
   const json doc = object(body);
   Ticket t;
   t.id = id(doc, "ticket");
-  const long seed = whole(doc.value("seed", json()), "seed");
-  if (seed < 1 || seed > static_cast<long>(std::numeric_limits<std::uint32_t>::max()))
+  // Read as a double, not a long: a seed may not fit a 32-bit long (as on wasm32).
+  const double seed = number(doc.value("seed", json()), "seed");
+  if (seed != std::trunc(seed) || seed < 1 || seed > std::numeric_limits<std::uint32_t>::max())
     throw Malformed("\"seed\" is out of range");
   t.seed = static_cast<std::uint32_t>(seed);
   t.platform = text(doc, "platform");

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/board/http_client.hpp"
+#include "platform/board/http_transport.hpp"
 
 namespace qwel::board {
 
@@ -90,7 +90,7 @@ PlayerRecord playerFrom(const std::string& body);
 class BoardApi {
  public:
   // base: the board's address ("https://board.example/"); a trailing slash is dropped.
-  BoardApi(HttpClient& http, std::string base);
+  BoardApi(HttpTransport& http, std::string base);
   const std::string& base() const { return base_; }
 
   void registerPlayer(Answer<Credentials> done);
@@ -105,7 +105,7 @@ class BoardApi {
   template <class T>
   void call(HttpRequest request, long expected, std::function<T(const std::string&)> parse, Answer<T> done);
 
-  HttpClient& http_;
+  HttpTransport& http_;
   std::string base_;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 namespace qwel::board {
 
@@ -40,14 +41,7 @@ std::optional<std::int64_t> parseUtc(const std::string& iso) {
   return static_cast<std::int64_t>(timegm(&t));
 }
 
-std::unique_ptr<HttpClient> openBoardHttp(const std::string& url, const std::string& library, const Warn& warn) {
-  std::string why;
-  auto http = HttpClient::open(library, why);
-  if (!http) warn("this session is not ranked on the board " + url + ": " + why);
-  return http;
-}
-
-BoardClient::BoardClient(HttpClient& http, BoardFolder& folder, std::string url, std::string platform, Warn warn,
+BoardClient::BoardClient(HttpTransport& http, BoardKeep& folder, std::string url, std::string platform, Warn warn,
                          Clocks clocks)
     : http_(http),
       folder_(folder),
@@ -66,22 +60,34 @@ bool BoardClient::usable(const SpareTicket& s) const {
 }
 
 std::optional<Ticket> BoardClient::openSession(long waitMs) {
+  beginSession(waitMs);
+  if (awaitingTicket()) http_.waitFor(waitMs);
+  return endSession();
+}
+
+void BoardClient::beginSession(long waitMs) {
+  sessionOpen_ = true;
   if (!folder_.usable()) {
-    warn_("this session is not ranked on the board " + api_.base() + ": there is no folder to keep its player in");
-    return std::nullopt;
+    whyUnranked_ = "there is no folder to keep its player in";
+    return;
   }
   credentials_ = folder_.credentials();
   for (QueuedReplay& q : folder_.queue()) queue_[q.ticket].replay = std::move(q.replay);
   if (auto spare = folder_.takeSpare(platform_); spare && usable(*spare)) {
     ticket_ = spare->ticket;
-    return ticket_;
+    return;
   }
   spareKept_ = folder_.hasSpare(platform_);
   // No spare: ask for a ticket now, and give it a moment.
   waitingForSession_ = true;
   whyUnranked_ = "the board did not answer within " + std::to_string(waitMs) + " ms";
   askTicket();
-  http_.waitFor(waitMs);
+}
+
+bool BoardClient::awaitingTicket() const { return waitingForSession_ && !ticket_ && (registering_ || askingSpare_); }
+
+std::optional<Ticket> BoardClient::endSession() {
+  if (!std::exchange(sessionOpen_, false)) return ticket_;
   waitingForSession_ = false;
   if (!ticket_) warn_("this session is not ranked on the board " + api_.base() + ": " + whyUnranked_);
   return ticket_;
@@ -207,7 +213,7 @@ void BoardClient::drain(long ms) {
   for (poll(); busy(); poll()) {
     const std::int64_t left = end - clocks_.steadyMs();
     if (left <= 0) return;
-    http_.waitFor(std::min<std::int64_t>(left, 50));
+    http_.waitFor(static_cast<long>(std::min<std::int64_t>(left, 50)));
   }
 }
 

@@ -7,7 +7,10 @@
 //
 // Everything runs on the caller's thread: poll() from the frame moves the
 // requests on and never waits; only openSession() and drain() wait, for a
-// bounded time, before the first frame and at exit.
+// bounded time, before the first frame and at exit. A front end that may
+// not wait at all (a browser's page) opens the session in steps instead:
+// beginSession(), then poll() from its frames while awaitingTicket(), then
+// endSession() once the ticket is in or its time is up.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +23,10 @@
 #include <vector>
 
 #include "platform/board/board_api.hpp"
+#include "platform/board/board_keep.hpp"
+// The desktop's transport and keeping, which its callers name with the client.
 #include "platform/board/board_folder.hpp"
+#include "platform/board/http_client.hpp"
 
 namespace qwel::board {
 
@@ -51,7 +57,7 @@ std::optional<std::int64_t> parseUtc(const std::string& iso);
 
 using Warn = std::function<void(const std::string&)>;
 
-// The HTTP client of a session against the board at url, over the libcurl
+// The desktop's HTTP client of a session against the board at url, over the libcurl
 // by that name or path; nothing when the library cannot be loaded: the
 // session is then unranked, warn has said why, once, and the game plays on
 // with the local stand-ins.
@@ -61,13 +67,20 @@ class BoardClient {
  public:
   using Warn = board::Warn;
   // platform: "android" or "ios", the session's.
-  BoardClient(HttpClient& http, BoardFolder& folder, std::string url, std::string platform, Warn warn,
+  BoardClient(HttpTransport& http, BoardKeep& folder, std::string url, std::string platform, Warn warn,
               Clocks clocks = Clocks::system());
 
   // Start-up: the ticket this session plays on, or nothing (the session is
   // unranked; warn has said why, once). Waits at most waitMs, and only when
   // there is no spare ticket.
   std::optional<Ticket> openSession(long waitMs);
+  // The same in steps, for a front end that never waits: beginSession()
+  // takes the spare ticket, else asks for one (waitMs names the wait in the
+  // warning); awaitingTicket() holds while that request is on its way;
+  // endSession() settles the session's ticket, or nothing, as openSession().
+  void beginSession(long waitMs);
+  bool awaitingTicket() const;
+  std::optional<Ticket> endSession();
   // Whether this session plays on a ticket.
   bool ranked() const { return ticket_.has_value(); }
   const std::optional<Credentials>& credentials() const { return credentials_; }
@@ -103,8 +116,8 @@ class BoardClient {
   std::int64_t backoffMs(int attempts);
   bool usable(const SpareTicket& s) const;
 
-  HttpClient& http_;
-  BoardFolder& folder_;
+  HttpTransport& http_;
+  BoardKeep& folder_;
   BoardApi api_;
   std::string platform_;
   Warn warn_;
@@ -116,6 +129,7 @@ class BoardClient {
   std::optional<Ticket> ticket_;
   std::string acknowledged_;  // the session's replay as the board last acknowledged it
   bool waitingForSession_ = false;
+  bool sessionOpen_ = false;  // beginSession() ran and endSession() has not
   std::string whyUnranked_;
   bool askingSpare_ = false;
   bool spareKept_ = false;  // the next run's ticket is in the folder

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "platform/filestore/atomic_file.hpp"
@@ -13,21 +12,6 @@ namespace qwel::board {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string folderNameFor(const std::string& url) {
-  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (const unsigned char c : url) h = (h ^ c) * 1099511628211ull;
-  std::string host;
-  const auto start = url.find("://");
-  for (std::size_t i = start == std::string::npos ? 0 : start + 3; i < url.size() && host.size() < 40; ++i) {
-    const char c = url[i];
-    if (c == '/' || c == '?' || c == '#') break;
-    host += ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-') ? c : '_';
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-  return host + "-" + std::string(hex, 8);
-}
 
 BoardFolder::BoardFolder(const fs::path& dataFolder, const std::string& url, Warn warn)
     : folder_(dataFolder / "board" / folderNameFor(url)), url_(url), warn_(std::move(warn)) {
@@ -100,16 +84,7 @@ std::optional<SpareTicket> BoardFolder::takeSpare(const std::string& platform) {
   readOrSetAside(
       taken,
       [&](const std::string& text) {
-        const json doc = json::parse(text);
-        SpareTicket s;
-        s.ticket.id = doc.at("ticket").get<std::string>();
-        s.ticket.seed = doc.at("seed").get<std::uint32_t>();
-        s.ticket.platform = doc.at("platform").get<std::string>();
-        s.ticket.expiresAt = doc.at("expires_at").get<std::string>();
-        s.fetchedAt = doc.at("fetched_at").get<std::int64_t>();
-        if (!plainId(s.ticket.id) || s.ticket.seed < 1 || s.ticket.platform != platform)
-          throw std::runtime_error("it holds no ticket for " + platform);
-        out = std::move(s);
+        out = spareFromText(text, platform);
       },
       warn_, "board spare ticket", &keepAway);
   if (out) fs::remove(taken, ec);
@@ -118,9 +93,7 @@ std::optional<SpareTicket> BoardFolder::takeSpare(const std::string& platform) {
 
 bool BoardFolder::saveSpare(const SpareTicket& s) {
   if (!usable_) return false;
-  const json doc = {{"ticket", s.ticket.id},         {"seed", s.ticket.seed},       {"platform", s.ticket.platform},
-                    {"expires_at", s.ticket.expiresAt}, {"fetched_at", s.fetchedAt}};
-  if (const auto error = writeFileAtomically(spareFile(s.ticket.platform), doc.dump(2) + "\n", 0600)) {
+  if (const auto error = writeFileAtomically(spareFile(s.ticket.platform), spareText(s) + "\n", 0600)) {
     warn_("cannot keep the board's spare ticket: " + *error);
     return false;
   }
@@ -140,10 +113,8 @@ std::vector<QueuedReplay> BoardFolder::queue() {
     readOrSetAside(
         file,
         [&](const std::string& text) {
-          const json doc = json::parse(text);
-          QueuedReplay q{doc.at("ticket").get<std::string>(), doc.at("replay").get<std::string>()};
-          if (!plainId(q.ticket) || file.stem() != q.ticket) throw std::runtime_error("its ticket is not its name");
-          if (q.replay.empty()) throw std::runtime_error("its replay is empty");
+          QueuedReplay q = queuedFromText(text);
+          if (file.stem() != q.ticket) throw std::runtime_error("its ticket is not its name");
           out.push_back(std::move(q));
         },
         warn_, "queued board replay", &keepAway);
@@ -153,8 +124,7 @@ std::vector<QueuedReplay> BoardFolder::queue() {
 
 bool BoardFolder::enqueue(const QueuedReplay& q) {
   if (!usable_) return false;
-  const json doc = {{"ticket", q.ticket}, {"replay", q.replay}};
-  if (const auto error = writeFileAtomically(queued(q.ticket), doc.dump() + "\n", 0600)) {
+  if (const auto error = writeFileAtomically(queued(q.ticket), queuedText(q) + "\n", 0600)) {
     warn_("cannot queue the replay for the board: " + *error);
     return false;
   }

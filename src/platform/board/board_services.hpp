@@ -21,6 +21,9 @@ namespace qwel::board {
 
 constexpr long kBoardRows = 10;  // rows of a card
 
+// What a session against a board that gave it no ticket says, once.
+constexpr const char* kUnrankedToast = "Not ranked: the online board cannot be reached, the scores stay on this device";
+
 // The card's lines: the top rows, and below a gap the player's neighbours
 // when the player stands below them. The player's own row is marked.
 std::vector<std::string> boardLines(const BoardView& view, const std::string& player, std::size_t rows);

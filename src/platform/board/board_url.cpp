@@ -1,5 +1,8 @@
 #include "platform/board/board_url.hpp"
 
+#include <cstdint>
+#include <cstdio>
+
 namespace qwel::board {
 
 std::optional<std::string> boardUrlProblem(const std::string& url) {
@@ -34,6 +37,21 @@ std::optional<std::string> boardUrlProblem(const std::string& url) {
       return "a board's path holds no spaces, control characters, quotes, backslashes, queries or fragments";
   }
   return std::nullopt;
+}
+
+std::string folderNameFor(const std::string& url) {
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (const unsigned char c : url) h = (h ^ c) * 1099511628211ull;
+  std::string host;
+  const auto start = url.find("://");
+  for (std::size_t i = start == std::string::npos ? 0 : start + 3; i < url.size() && host.size() < 40; ++i) {
+    const char c = url[i];
+    if (c == '/' || c == '?' || c == '#') break;
+    host += ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-') ? c : '_';
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return host + "-" + std::string(hex, 8);
 }
 
 }  // namespace qwel::board

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/board/board_client.hpp"
 #include "platform/board/curl_library.hpp"
 
 namespace qwel::board {
@@ -144,6 +145,13 @@ void HttpClient::waitFor(long ms) {
     curl_.multiPoll(static_cast<CURLM*>(multi_), nullptr, 0, static_cast<int>(std::min<long long>(left, 50)), nullptr);
     poll();
   }
+}
+
+std::unique_ptr<HttpClient> openBoardHttp(const std::string& url, const std::string& library, const Warn& warn) {
+  std::string why;
+  auto http = HttpClient::open(library, why);
+  if (!http) warn("this session is not ranked on the board " + url + ": " + why);
+  return http;
 }
 
 }  // namespace qwel::board

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -24,6 +25,35 @@ EM_JS(int, qwel_storage_get, (const char* key, char** out), {
 EM_JS(int, qwel_storage_set, (const char* key, const char* value), {
   try {
     window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+
+EM_JS(int, qwel_storage_remove, (const char* key), {
+  try {
+    window.localStorage.removeItem(UTF8ToString(key));
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+
+// The keys that begin with prefix, one a line, in *out (to be freed); 0 when refused.
+EM_JS(int, qwel_storage_keys, (const char* prefix, char** out), {
+  try {
+    const start = UTF8ToString(prefix);
+    const found = [];
+    for (let i = 0; i < window.localStorage.length; ++i) {
+      const k = window.localStorage.key(i);
+      if (k !== null && k.startsWith(start) && !k.includes('\n')) found.push(k);
+    }
+    const v = found.sort().join('\n');
+    const n = lengthBytesUTF8(v) + 1;
+    const p = _malloc(n);
+    stringToUTF8(v, p, n);
+    HEAP32[out >> 2] = p;
     return 1;
   } catch (e) {
     return 0;
@@ -53,6 +83,22 @@ PageStorage::Got LocalStorage::get(const std::string& key) {
 
 bool LocalStorage::set(const std::string& key, const std::string& value) {
   return qwel_storage_set(key.c_str(), value.c_str()) == 1;
+}
+
+bool LocalStorage::remove(const std::string& key) { return qwel_storage_remove(key.c_str()) == 1; }
+
+std::optional<std::vector<std::string>> LocalStorage::keys(const std::string& prefix) {
+  char* text = nullptr;
+  if (qwel_storage_keys(prefix.c_str(), &text) != 1) return std::nullopt;
+  std::vector<std::string> out;
+  const std::string all(text);
+  std::free(text);
+  for (std::size_t start = 0; start < all.size();) {
+    const std::size_t end = std::min(all.find('\n', start), all.size());
+    out.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
 }
 
 void askForPersistentStorage() { qwel_storage_persist(); }

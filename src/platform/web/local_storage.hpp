@@ -2,6 +2,9 @@
 // whose quota is 0, refuses the call (the exception is caught in the page).
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "platform/web/page_store.hpp"
 
 namespace qwel::web {
@@ -10,6 +13,9 @@ class LocalStorage final : public PageStorage {
  public:
   Got get(const std::string& key) override;
   bool set(const std::string& key, const std::string& value) override;
+  // Each false, or nothing, when refused.
+  bool remove(const std::string& key);
+  std::optional<std::vector<std::string>> keys(const std::string& prefix);
 };
 
 // Asks the browser to keep the page's storage (navigator.storage.persist()).
