@@ -49,6 +49,18 @@ describe('installing', () => {
         assert.equal(corner[3], 255, `${icon.src}: the background should fill the square`);
         const middle = ((image.height / 2) * image.width + image.width / 2) * 4;
         assert.notDeepEqual([...image.rgba.subarray(middle, middle + 3)], [...corner.subarray(0, 3)]);
+        // The palette keeps the picture as drawn: a small mean error, and no
+        // texel far off (a band across the background's glow would be).
+        const full = png.decode(fs.readFileSync(path.join(web.iconDir(), icon.src)));
+        assert.equal(full.rgba.length, image.rgba.length);
+        let sum = 0, worst = 0;
+        for (let i = 0; i < full.rgba.length; ++i) {
+          const d = Math.abs(full.rgba[i] - image.rgba[i]);
+          sum += d;
+          worst = Math.max(worst, d);
+        }
+        assert.ok(sum / full.rgba.length <= 1, `${icon.src}: mean error ${(sum / full.rgba.length).toFixed(2)}/255`);
+        assert.ok(worst <= 48, `${icon.src}: a texel ${worst}/255 off`);
       }
       assert.deepEqual(sizes.sort((a, b) => a - b), [192, 512]);
   });
