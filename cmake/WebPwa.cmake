@@ -14,11 +14,7 @@ function(qwel_web_pwa)
   set(src ${PROJECT_SOURCE_DIR}/web/pwa)
   set(outputs)
   # Each icon is drawn at full colour into the build tree (the tests compare
-  # against it), then written to the page as a 256-colour palette picture:
-  # a third of the bytes, and a launcher shows it scaled down anyway.
-  # pngquant fails the build when no palette keeps the picture close
-  # (--quality's floor) rather than ship a banded icon.
-  find_program(QWEL_PNGQUANT pngquant REQUIRED)
+  # against it), then written to the page as a palette picture.
   set(full ${CMAKE_BINARY_DIR}/icons)
   foreach(size 192 512)
     set(icon ${PWA_WEB_DIR}/icon-${size}.png)
@@ -26,8 +22,7 @@ function(qwel_web_pwa)
       OUTPUT ${icon}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PWA_WEB_DIR} ${full}
       COMMAND ${PWA_BAKER} ${src}/icon.svg ${PWA_SCENE_SVG} ${full}/icon-${size}.png ${size}
-      COMMAND ${QWEL_PNGQUANT} --force --strip --speed 1 --nofs --quality 80-95
-              --output ${icon} ${full}/icon-${size}.png
+      COMMAND ${QWEL_PNGQUANT} ${QWEL_PNGQUANT_OPTIONS} --output ${icon} ${full}/icon-${size}.png
       DEPENDS ${src}/icon.svg ${PWA_SCENE_SVG} ${PWA_BAKER}
       COMMENT "Baking the ${size} px icon"
       VERBATIM)
