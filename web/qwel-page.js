@@ -16,58 +16,160 @@
   let soundNames = [];
 
   // Bytes fetched so far and expected, for the loading screen, in two
-  // stages: the program and the scene, then the atlas the game asks for
-  // once it knows its screen. Each stage fills its own share of the bar,
-  // so a stage's files starting late never send the bar back.
+  // parts downloading side by side: the program and the data (with the
+  // atlas's list), and the atlas's pictures (known once the scene and the
+  // list are in). Each
+  // fills its own share of the bar, and the bar never goes back when a
+  // part's files become known late.
   const progress = [{ done: 0, total: 0, share: 0.5 }, { done: 0, total: 0, share: 0.5 }];
   let shownProgress = 0;
-  const stageOf = (url) => progress[/atlas/.test(url) ? 1 : 0];
+  const stageOf = (url) => progress[/atlas.*\.webp$/.test(url) ? 1 : 0];
   const atlasFetched = [];  // for the service worker
   function showProgress() {
     let f = 0;
-    for (const [i, stage] of progress.entries()) {
-      const later = progress.slice(i + 1).some((s) => s.total > 0);
-      const part = later ? 1 : stage.total > 0 ? Math.min(1, stage.done / stage.total) : 0;
-      f += stage.share * part;
-    }
+    for (const stage of progress) f += stage.share * (stage.total > 0 ? Math.min(1, stage.done / stage.total) : 0);
     shownProgress = Math.max(shownProgress, f);
     el('loading').querySelector('.fill').style.width = (100 * shownProgress).toFixed(1) + '%';
   }
 
-  // A file's bytes, counted into the progress as they arrive.
-  async function fetchBytes(url, expected) {
+  // A file's response whose body is counted into the progress as it is
+  // read (by whoever reads it: the wasm compiler reads the program's).
+  async function fetchCounted(url) {
     const response = await fetch(url);
     if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
-    const length = Number(response.headers.get('Content-Length')) || expected || 0;
+    const length = Number(response.headers.get('Content-Length')) || 0;
     const stage = stageOf(url);
     if (/atlas/.test(url) && !atlasFetched.includes(url)) atlasFetched.push(url);
     stage.total += length;
     showProgress();
+    const headers = response.headers;
     if (!response.body || !response.body.getReader) {
-      const bytes = new Uint8Array(await response.arrayBuffer());
+      const bytes = await response.arrayBuffer();
       stage.done += length;
       showProgress();
-      return bytes;
+      return new Response(bytes, { headers });
     }
     const reader = response.body.getReader();
-    const parts = [];
     let got = 0;
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      parts.push(value);
-      got += value.length;
-      stage.done += value.length;
-      showProgress();
+    const body = new ReadableStream({
+      async pull(controller) {
+        const { done, value } = await reader.read();
+        if (done) {
+          if (got < length) stage.done += length - got;  // a compressed transfer counts what it stood for
+          showProgress();
+          controller.close();
+          return;
+        }
+        got += value.length;
+        stage.done += value.length;
+        showProgress();
+        controller.enqueue(value);
+      },
+    });
+    return new Response(body, { headers });
+  }
+
+  async function fetchBytes(url) {
+    return new Uint8Array(await (await fetchCounted(url)).arrayBuffer());
+  }
+
+  // The program, compiled as it downloads (the server says application/wasm).
+  async function compileProgram(url) {
+    if (WebAssembly.compileStreaming) {
+      try {
+        return await WebAssembly.compileStreaming(fetchCounted(url));
+      } catch (e) {
+        if (!(e instanceof TypeError)) throw e;  // served as some other type: compiled from its bytes below
+      }
     }
-    if (got < length) stage.done += length - got;  // a compressed transfer counts what it stood for
-    const bytes = new Uint8Array(got);
-    let at = 0;
-    for (const p of parts) {
-      bytes.set(p, at);
-      at += p.length;
+    return WebAssembly.compile(await fetchBytes(url));
+  }
+
+  // The atlas's pictures are decoded in a worker: a decode started on this
+  // thread reads its bytes here first, which waits for the program's start
+  // (one long task), and the picture is wanted as soon as that is done.
+  // Straight colour in the file: premultiplied as it is decoded, with no
+  // colour conversion. Where no worker can be made, decoded here.
+  const DECODE = { premultiplyAlpha: 'premultiply', colorSpaceConversion: 'none' };
+  const decoderSource = `'use strict';
+    self.onmessage = (e) => {
+      const { id, bytes, options } = e.data;
+      createImageBitmap(new Blob([bytes], { type: 'image/webp' }), options).then(
+        (picture) => self.postMessage({ id, picture }, [picture]),
+        (error) => self.postMessage({ id, error: String(error && error.message || error) }));
+    };`;
+  let decoder = null;
+  const decodes = new Map();
+  let lastDecode = 0;
+  function decodeHere(bytes) { return createImageBitmap(new Blob([bytes], { type: 'image/webp' }), DECODE); }
+  function startDecoder() {
+    try {
+      decoder = new Worker(URL.createObjectURL(new Blob([decoderSource], { type: 'text/javascript' })));
+    } catch (e) {
+      decoder = null;
+      return;
     }
-    return bytes;
+    decoder.onmessage = (e) => {
+      const waiting = decodes.get(e.data.id);
+      decodes.delete(e.data.id);
+      if (e.data.picture) waiting.resolve(e.data.picture);
+      else waiting.reject(new Error(e.data.error));
+    };
+    decoder.onerror = () => {
+      // The worker cannot run here: what it was given is decoded on this thread.
+      decoder = null;
+      for (const waiting of decodes.values()) decodeHere(waiting.bytes).then(waiting.resolve, waiting.reject);
+      decodes.clear();
+    };
+  }
+  function decodePicture(bytes) {
+    if (!decoder) return decodeHere(bytes);
+    return new Promise((resolve, reject) => {
+      const id = ++lastDecode;
+      decodes.set(id, { resolve, reject, bytes });
+      decoder.postMessage({ id, bytes, options: DECODE });
+    });
+  }
+
+  // An atlas size class ("atlas-2x"), once its files are in and their
+  // decoding has begun: its level list, and the decoded pictures to come of
+  // the levels that have them (null for those the GPU makes). A level's
+  // picture comes in bands of rows, each a file of its own: the browser
+  // decodes them side by side.
+  async function fetchAtlas(stem) {
+    const list = JSON.parse(new TextDecoder().decode(await fetchBytes('assets/' + stem + '.json')));
+    const files = await Promise.all(list.levels.map((level) => level.bands ?
+      Promise.all(level.bands.map((band) => fetchBytes('assets/' + band.file))) : null));
+    const levels = Promise.all(list.levels.map((level, i) => files[i] && Promise.all(files[i].map(
+      async (bytes, b) => ({ y: level.bands[b].y, picture: await decodePicture(bytes) })))));
+    levels.catch(() => {});  // reported when the program asks for them
+    return { list, levels };
+  }
+  function closeAtlas(levels) {
+    for (const bands of levels) for (const band of bands || []) band.picture.close();
+  }
+
+  // The size class the program will ask for, worked out from the scene's
+  // list and the canvas as the program does it (the smallest class showing
+  // the stage at one texel per screen pixel or more, else the largest), so
+  // that the atlas downloads and decodes while the program starts. Should
+  // the program ask for another, that one is fetched when it asks.
+  let atlasAhead = null;  // {stem, atlas: Promise}
+  function fetchAtlasAhead(sceneBytes) {
+    try {
+      const classes = [...JSON.parse(new TextDecoder().decode(sceneBytes)).atlas.textures].sort((a, b) => a.scale - b.scale);
+      const r = el('canvas').getBoundingClientRect(), ratio = window.devicePixelRatio > 0 ? window.devicePixelRatio : 1;
+      const w = Math.max(1, Math.round(r.width * ratio)), h = Math.max(1, Math.round(r.height * ratio));
+      const pxPerUnit = h > 1.5 * w ? w / 640 : h / 960;  // the stage is 640 x 960 units
+      const chosen = classes.find((c) => c.scale >= pxPerUnit) || classes[classes.length - 1];
+      const stem = chosen.file.replace(/\.tex$/, '');
+      const atlas = fetchAtlas(stem);
+      atlasAhead = { stem, atlas };
+      return atlas.catch(() => {});  // reported when the program asks for it
+    } catch (e) {
+      atlasAhead = null;  // the program's own request fetches it
+      return null;
+    }
   }
 
   function toast(text) {
@@ -133,35 +235,34 @@
     // Fetched at start and again after a lost context: the decoded picture is
     // dropped once uploaded (tens of MB in a phone browser), and the HTTP
     // cache or the service worker answers the second fetch.
+    // The first time, the class fetched ahead answers (when it is the one
+    // asked for).
     async loadAtlas(texFile) {
       try {
         const stem = texFile.replace(/\.tex$/, '');
-        const list = JSON.parse(new TextDecoder().decode(await fetchBytes('assets/' + stem + '.json')));
-        atlasLevels = await Promise.all(list.levels.map(async (level) => {
-          if (!level.file) return null;  // made by the GPU from the level above
-          const bytes = await fetchBytes('assets/' + level.file);
-          // Straight colour in the file: premultiplied as it is decoded, with no colour conversion.
-          return createImageBitmap(new Blob([bytes], { type: 'image/webp' }),
-                                   { premultiplyAlpha: 'premultiply', colorSpaceConversion: 'none' });
-        }));
-        list.levels.forEach((level) => Module._qwel_atlas_level(level.width, level.height));
+        const ahead = atlasAhead && atlasAhead.stem === stem ? atlasAhead.atlas : null;
+        atlasAhead = null;
+        const { list, levels } = await (ahead || fetchAtlas(stem));
+        atlasLevels = await levels;
+        list.levels.forEach((level, i) => Module._qwel_atlas_level(level.width, level.height, atlasLevels[i] ? 1 : 0));
         Module._qwel_atlas_ready();
       } catch (e) {
         fail('the art cannot be loaded (' + e.message + ')');
+      } finally {
+        // Uploaded by now (or the context was lost meanwhile: fetched again at its restore).
+        closeAtlas(atlasLevels);
+        atlasLevels = [];
       }
     },
+    // The levels below the pictures are made by the GPU (a box filter of the
+    // premultiplied level above, as the baked chain is made), when the
+    // program asks for them.
     uploadAtlasLevel(gl, level) {
-      const picture = atlasLevels[level];
       gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
       gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
       gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-      if (picture) gl.texSubImage2D(gl.TEXTURE_2D, level, 0, 0, gl.RGBA, gl.UNSIGNED_BYTE, picture);
-      if (level < atlasLevels.length - 1) return;
-      // The last level: the chain below the pictures is the GPU's box filter
-      // of the premultiplied level above, as the baked chain is made.
-      if (atlasLevels.length > 1 && !atlasLevels[atlasLevels.length - 1]) gl.generateMipmap(gl.TEXTURE_2D);
-      for (const p of atlasLevels) if (p) p.close();
-      atlasLevels = [];
+      for (const band of atlasLevels[level] || [])
+        gl.texSubImage2D(gl.TEXTURE_2D, level, 0, band.y, gl.RGBA, gl.UNSIGNED_BYTE, band.picture);
     },
     async loadPicture(id, url) {
       let pixels = null, w = 0, h = 0;
@@ -314,31 +415,43 @@
     return s;
   }
 
-  async function load() {
-    try {
-      const files = ['scene.json', 'font.json', 'sounds/lengths.json'];
-      const [wasm, script, ...data] = await Promise.all([
-        fetchBytes('qwel.wasm'), scriptText(), ...files.map((f) => fetchBytes('assets/' + f))]);
-      soundNames = Object.keys(JSON.parse(new TextDecoder().decode(data[2])));
-      window.qwelPage.options.script = script;
-      window.Module = {
-        canvas: el('canvas'),
-        wasmBinary: wasm.buffer,
-        print: (t) => console.log(t),
-        printErr: (t) => console.warn(t),
-        preRun: [() => {
+  // Everything the first frame needs is asked for at once (the page's
+  // head preloads the fixed files): the program compiles as it downloads,
+  // qwel.js runs meanwhile, and main() waits for the data and for the
+  // atlas's decoding to have begun, which goes on while the program starts.
+  function load() {
+    startDecoder();
+    const files = ['scene.json', 'font.json', 'sounds/lengths.json'];
+    const program = compileProgram('qwel.wasm');
+    const data = Promise.all(files.map((f) => fetchBytes('assets/' + f)));
+    const script = scriptText();
+    program.catch(() => {});  // reported when qwel.js asks for it
+    const atlasBegun = data.then((d) => fetchAtlasAhead(d[0]), () => {});
+    window.Module = {
+      canvas: el('canvas'),
+      instantiateWasm(imports, receive) {
+        program.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+          .catch((e) => fail('the program cannot be loaded (' + e.message + ')'));
+        return {};
+      },
+      print: (t) => console.log(t),
+      printErr: (t) => console.warn(t),
+      preRun: [() => {
+        Module.addRunDependency('qwel-data');
+        Promise.all([data, script, atlasBegun]).then(([d, s]) => {
+          soundNames = Object.keys(JSON.parse(new TextDecoder().decode(d[2])));
+          window.qwelPage.options.script = s;
           FS.mkdirTree('/assets/sounds');
-          files.forEach((f, i) => FS.writeFile('/assets/' + f, data[i]));
-        }],
-        onAbort: (what) => fail(String(what)),
-      };
-      const s = document.createElement('script');
-      s.src = 'qwel.js';
-      s.onerror = () => fail('qwel.js cannot be loaded');
-      document.body.appendChild(s);
-    } catch (e) {
-      fail(e.message);
-    }
+          files.forEach((f, i) => FS.writeFile('/assets/' + f, d[i]));
+          Module.removeRunDependency('qwel-data');
+        }).catch((e) => fail(e.message));
+      }],
+      onAbort: (what) => fail(String(what)),
+    };
+    const s = document.createElement('script');
+    s.src = 'qwel.js';
+    s.onerror = () => fail('qwel.js cannot be loaded');
+    document.body.appendChild(s);
   }
 
   // The service worker caches the whole game for offline play: asked for

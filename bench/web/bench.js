@@ -15,23 +15,9 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const {serve} = require('../../tests/web/support/server');
 const {browser, closeBrowser, PHONE, sleep} = require('../../tests/web/support/browser');
+const {commandLine} = require('./command_line');
 
-const args = process.argv.slice(2);
-let runs = 5;
-const runsAt = args.indexOf('--runs');
-if (runsAt >= 0) {
-  runs = Number(args[runsAt + 1]);
-  args.splice(runsAt, 2);
-  if (!Number.isInteger(runs) || runs < 1) {
-    console.error('bench: --runs takes a whole number of at least 1');
-    process.exit(2);
-  }
-}
-const webDir = path.resolve(args[0] || path.join(__dirname, '..', '..', 'build', 'web'));
-if (!fs.existsSync(path.join(webDir, 'index.html'))) {
-  console.error(`bench: ${webDir} holds no web build: make web builds it`);
-  process.exit(1);
-}
+const {runs, webDir} = commandLine('bench', 5);
 
 const gz = (buf) => zlib.gzipSync(buf, {level: 9}).length;
 const kB = (n) => `${(n / 1000).toFixed(1)} kB`;

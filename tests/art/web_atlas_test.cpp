@@ -1,4 +1,4 @@
-// The page's atlas is lossy (colour) and carries only its largest level, the
+// The page's atlas is lossy (colour) and carries only its largest level, in bands, the
 // smaller ones made by the GPU's box filter. Against the baked lossless chain:
 // the decoded art and a phone's frame drawn with it stay within 2/255 (mean).
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "platform/gl/draw_list.hpp"
 #include "runtime/scene_loader.hpp"
 #include "runtime/stage_fit.hpp"
+#include "bands.hpp"
 #include "resample.hpp"
 #include "web_classes.hpp"
 #include "webp_level.hpp"
@@ -68,6 +69,23 @@ Level halve(const Level& l) {
             static_cast<std::uint8_t>((sum + 2) / 4);
       }
   return h;
+}
+
+// Level 0 as the page gets it: in bands, each encoded and decoded on its
+// own, one under the other. Nothing when a band fails or they leave a gap.
+std::optional<Level> asThePageGetsIt(const Level& lossless) {
+  Level top{lossless.width, 0, {}};
+  for (const tools::Band& band : tools::cutBands({lossless.width, lossless.height, lossless.rgba})) {
+    if (band.y != top.height) return std::nullopt;
+    const auto webp = tools::encodeWebAtlasLevel(band.picture.rgba, band.picture.width, band.picture.height);
+    if (!webp) return std::nullopt;
+    int w = 0, h = 0;
+    auto rgba = tools::decodeWebAtlasLevel(*webp, w, h);
+    if (!rgba || w != top.width) return std::nullopt;
+    top.height += h;
+    top.rgba.insert(top.rgba.end(), rgba->begin(), rgba->end());
+  }
+  return top;
 }
 
 // The scene's first frame drawn on the CPU: every art quad sampled bilinearly
@@ -141,21 +159,16 @@ class WebAtlasTest : public ::testing::Test {
       baked_->push_back({small.width, small.height, small.rgba});
     }
     // Encoded at once, as the tool does: at full effort each takes a minute.
-    std::vector<std::future<std::optional<std::string>>> encodings;
+    std::vector<std::future<std::optional<Level>>> encodings;
     for (std::size_t i = 0; i < baked_->size(); ++i) {
       if (i == 1) continue;
-      const Level& l = (*baked_)[i];
-      encodings.push_back(std::async(std::launch::async, [&l] { return tools::encodeWebAtlasLevel(l.rgba, l.width, l.height); }));
+      encodings.push_back(std::async(std::launch::async, [&l = (*baked_)[i]] { return asThePageGetsIt(l); }));
     }
     web_ = new std::vector<Level>();
     for (auto& encoding : encodings) {
-      const auto webp = encoding.get();
-      ASSERT_TRUE(webp);
-      Level top;
-      auto rgba = tools::decodeWebAtlasLevel(*webp, top.width, top.height);
-      ASSERT_TRUE(rgba);
-      top.rgba = std::move(*rgba);
-      web_->push_back(top);
+      auto top = encoding.get();
+      ASSERT_TRUE(top) << "a band would not encode or decode, or the bands do not make up the level";
+      web_->push_back(std::move(*top));
     }
     // level 1 as the GPU makes it from the decoded level 0, between the two.
     web_->insert(web_->begin() + 1, halve(web_->front()));

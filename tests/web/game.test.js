@@ -56,6 +56,45 @@ describe('the page', () => {
     });
   });
 
+  // What the page asked the program for and what the GPU was told, in order:
+  // the atlas class the program asked for, the first frame, the mipmaps.
+  const ORDER = `window.__order = [];
+    let page;
+    Object.defineProperty(window, 'qwelPage', {configurable: true, get() { return page; }, set(v) {
+      page = v;
+      const loadAtlas = v.loadAtlas, firstFrame = v.firstFrame;
+      v.loadAtlas = function (file) { __order.push('atlas ' + file); return loadAtlas.apply(this, arguments); };
+      v.firstFrame = function () { __order.push('first frame'); return firstFrame.apply(this, arguments); };
+    }});
+    const generateMipmap = WebGLRenderingContext.prototype.generateMipmap;
+    WebGLRenderingContext.prototype.generateMipmap = function () { __order.push('mipmaps'); return generateMipmap.apply(this, arguments); };`;
+
+  test('fetches the atlas pictures of the class the program asks for, once, on phones and a tablet', async () => {
+    for (const context of [PHONE, {...PHONE, viewport: {width: 390, height: 844}, deviceScaleFactor: 3},
+                           {viewport: {width: 768, height: 1024}, deviceScaleFactor: 1}]) {
+      await withGame(server.url, {context, initScripts: [ORDER]}, async (game) => {
+        const [order, pictures] = await game.eval(`[__order, performance.getEntriesByType('resource')
+          .map((e) => new URL(e.name).pathname).filter((p) => /^\\/assets\\/atlas-.*\\.webp$/.test(p))]`);
+        const asked = order.find((o) => o.startsWith('atlas '));
+        const where = `at ${context.viewport.width} x ${context.viewport.height}`;
+        assert.ok(asked, `the program should ask for an atlas ${where}`);
+        const stem = '/assets/' + asked.slice(6).replace(/\.tex$/, '');
+        assert.ok(pictures.length > 0 && pictures.every((p) => p.startsWith(stem + '.0.')),
+                  `the page should fetch level 0 of the asked-for class only ${where}: ${pictures.join(' ')}`);
+        assert.equal(new Set(pictures).size, pictures.length, `each picture once ${where}: ${pictures.join(' ')}`);
+      });
+    }
+  });
+
+  test('draws its first frame from the atlas\'s largest level, then has the GPU make the smaller ones', async () => {
+    await withGame(server.url, {initScripts: [ORDER]}, async (game) => {
+      await game.waitFor('__order.includes("mipmaps")', {what: 'the atlas\'s mipmaps'});
+      await sleep(300);
+      const order = (await game.eval('__order')).filter((o) => !o.startsWith('atlas '));
+      assert.deepEqual(order, ['first frame', 'mipmaps'], 'the mipmaps come once, after the first frame');
+    });
+  });
+
   test('on a slow network the loading screen shows the download\'s progress until the first frame', async () => {
     await withGame(server.url, {wait: false, beforeLoad: async (game) => {
       await game.cdp.send('Network.enable');

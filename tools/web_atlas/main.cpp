@@ -1,11 +1,12 @@
 // qwel-web-atlas ASSETS OUT: the atlas's size classes for the page. For
-// each class the scene names (atlas-2x.tex), writes its largest level as a
-// lossy WebP with lossless alpha (atlas-2x.0.webp) and atlas-2x.json listing
-// every level's size (and the classes between 1x and 2x made for phones,
-// kWebClassScales below); the page fetches and decodes the one picture,
-// uploads it and has the GPU make the smaller levels from it (a box filter of
-// the premultiplied level, as the baked chain is made), which saves a quarter
-// of the bytes.
+// each class the scene names (atlas-2x.tex), writes its largest level as
+// bands of lossy WebP with lossless alpha (atlas-2x.0.0.webp, ...; see
+// bands.hpp) and atlas-2x.json listing every level's size and level 0's
+// bands (and the classes between 1x and 2x made for phones, kWebClassScales
+// in web_classes.hpp); the page fetches and decodes the one picture, uploads
+// it and has the GPU make the smaller levels from it (a box filter of the
+// premultiplied level, as the baked chain is made), which saves a quarter of
+// the bytes.
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -18,6 +19,7 @@
 
 #include "platform/gl/atlas_texture.hpp"
 #include "runtime/scene_loader.hpp"
+#include "bands.hpp"
 #include "resample.hpp"
 #include "web_classes.hpp"
 #include "webp_level.hpp"
@@ -30,18 +32,22 @@ bool writeFile(const std::filesystem::path& file, const std::string& bytes) {
   return static_cast<bool>(out.flush());
 }
 
-// stem.0.webp and stem.json: the picture of level 0 and every level's size
-// down to 1 x 1 (halved as GL sizes them), the smaller ones made by the GPU.
+// stem.0.<band>.webp and stem.json: the bands of level 0 and every level's
+// size down to 1 x 1 (halved as GL sizes them), the smaller ones made by the GPU.
 void writeClass(const std::filesystem::path& out, const std::string& stem, const qwel::tools::Picture& top) {
-  const auto webp = qwel::tools::encodeWebAtlasLevel(top.rgba, top.width, top.height);
-  const std::string name = stem + ".0.webp";
-  if (!webp || !writeFile(out / name, *webp)) throw std::runtime_error("cannot write " + (out / name).string());
+  nlohmann::json bands = nlohmann::json::array();
+  for (const qwel::tools::Band& band : qwel::tools::cutBands(top)) {
+    const auto webp = qwel::tools::encodeWebAtlasLevel(band.picture.rgba, band.picture.width, band.picture.height);
+    const std::string name = stem + ".0." + std::to_string(bands.size()) + ".webp";
+    if (!webp || !writeFile(out / name, *webp)) throw std::runtime_error("cannot write " + (out / name).string());
+    bands.push_back({{"file", name}, {"y", band.y}});
+  }
   nlohmann::json levels = nlohmann::json::array();
   for (int w = top.width, h = top.height;; w = std::max(1, w / 2), h = std::max(1, h / 2)) {
     levels.push_back({{"width", w}, {"height", h}});
     if (w == 1 && h == 1) break;
   }
-  levels[0]["file"] = name;
+  levels[0]["bands"] = bands;
   if (!writeFile(out / (stem + ".json"), nlohmann::json{{"levels", levels}}.dump() + "\n"))
     throw std::runtime_error("cannot write " + (out / (stem + ".json")).string());
 }

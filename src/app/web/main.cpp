@@ -58,7 +58,9 @@ void step() {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void qwel_atlas_level(int width, int height) { app->atlasLevel(width, height); }
+EMSCRIPTEN_KEEPALIVE void qwel_atlas_level(int width, int height, int picture) {
+  app->atlasLevel(width, height, picture != 0);
+}
 EMSCRIPTEN_KEEPALIVE void qwel_atlas_ready() {
   guarded([] { app->atlasReady(); });
 }

@@ -15,10 +15,14 @@ namespace qwel::web {
 
 void requestPageAtlas(const std::string& texFile) { qwel_page_request_atlas(texFile.c_str()); }
 
-gl::AtlasTexture pageAtlas(const std::vector<std::pair<int, int>>& levelSizes, double unitsPerTexel) {
+gl::AtlasTexture pageAtlas(const std::vector<PageAtlasLevel>& levels, double unitsPerTexel) {
   gl::AtlasTexture t;
   t.unitsPerTexel = unitsPerTexel;
-  for (const auto& [w, h] : levelSizes) t.levels.push_back({w, h, 0, 0});
+  for (const PageAtlasLevel& l : levels) {
+    t.levels.push_back({l.width, l.height, 0, 0});
+    // A level without its picture: the GPU makes the chain from level 0.
+    if (!l.picture) t.gpuMipmaps = true;
+  }
   t.uploadLevel = [](std::size_t level) { qwel_page_upload_level(static_cast<int>(level)); };
   return t;
 }

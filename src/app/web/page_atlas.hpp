@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/gl/atlas_texture.hpp"
 
@@ -15,8 +16,17 @@ namespace qwel::web {
 // (again after a lost context: it keeps no copy).
 void requestPageAtlas(const std::string& texFile);
 
+// One level as the page describes it: its size, and whether the page holds
+// its picture (else the GPU makes it from the level above).
+struct PageAtlasLevel {
+  int width = 0, height = 0;
+  bool picture = false;
+};
+
 // The atlas whose levels the page holds: sizes as the page gave them, and
-// uploads that copy the page's pictures into the bound texture.
-gl::AtlasTexture pageAtlas(const std::vector<std::pair<int, int>>& levelSizes, double unitsPerTexel);
+// uploads that copy the page's pictures into the bound texture. When a level
+// has no picture, only level 0 is uploaded and the renderer has the GPU make
+// the chain after the first frame.
+gl::AtlasTexture pageAtlas(const std::vector<PageAtlasLevel>& levels, double unitsPerTexel);
 
 }  // namespace qwel::web

@@ -48,7 +48,8 @@ std::unique_ptr<Session> WebApp::makeSession(const std::optional<Script>& script
   const std::uint64_t seed = script ? settings.seed.value_or(1) : std::random_device{}();
   const ScreenSize screen = canvas_->drawableSize();
 
-  s->scene = loadSceneFile(assets + "/scene.json");
+  s->scene = scene_.root ? std::move(scene_) : loadSceneFile(assets + "/scene.json");
+  scene_.root.reset();
   checkSceneContract(*s->scene.root, gameSceneContract(), assets + "/scene.json");
 
   // The store: the player's in localStorage, or a scripted run's in memory.

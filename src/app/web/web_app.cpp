@@ -59,6 +59,9 @@ void WebApp::boot() {
   unitsPerTexel_ = scene_.pixelScale / size.scale;
   atlasFile_ = size.file;
   requestPageAtlas(atlasFile_);
+  // The live session is put together while the atlas decodes, and starts
+  // (its clock at zero) when the art is there.
+  if (!options_.script) readySession_ = makeSession(std::nullopt);
 }
 
 void WebApp::atlasReady() {
@@ -70,13 +73,14 @@ void WebApp::atlasReady() {
     return;
   }
   renderer_ = std::make_unique<gl::Renderer>(*atlas_, font_.get());
+  rendererDrew_ = false;
   input_ = std::make_unique<PageInput>(*this, "#canvas", GameHost::kFreePoint, qwel_page_ios_signs() != 0);
   std::optional<Script> script;
   if (options_.script) {
     if (auto failed = playScript(*options_.script)) warn(*failed);
     if (session_) return;
   }
-  startSession(makeSession(std::nullopt));
+  startSession(readySession_ ? std::move(readySession_) : makeSession(std::nullopt));
 }
 
 void WebApp::startSession(std::unique_ptr<Session> s) {
@@ -186,6 +190,7 @@ void WebApp::makeRenderer() {
   renderer_.reset();
   try {
     renderer_ = std::make_unique<gl::Renderer>(*atlas_, font_.get());
+    rendererDrew_ = false;
   } catch (const std::exception& e) {
     warn(std::string("the renderer cannot be made again after a lost context: ") + e.what());
   }
@@ -193,9 +198,13 @@ void WebApp::makeRenderer() {
 
 void WebApp::draw() {
   if (canvas_->lost() || !renderer_) return;  // the game goes on; the drawing waits for the context
+  // The frame after a renderer's first: its atlas's smaller levels, made by
+  // the GPU once the first frame is out rather than before it.
+  if (rendererDrew_) renderer_->makeMipmaps();
   const ScreenSize size = canvas_->drawableSize();
   renderer_->layout(*session_->scene.root, fit(), session_->feedback.get());
   renderer_->submit(size.width, size.height);
+  rendererDrew_ = true;
   if (!firstFrameTold_) {
     firstFrameTold_ = true;
     qwel_page_first_frame();

@@ -28,6 +28,7 @@
 #include "app/host/replay.hpp"
 #include "app/sim/timeline.hpp"
 #include "feedback/feedback_layer.hpp"
+#include "app/web/page_atlas.hpp"
 #include "platform/gl/renderer.hpp"
 #include "platform/local/local_service_set.hpp"
 #include "platform/openal/al_sound.hpp"
@@ -112,7 +113,7 @@ class WebApp final : public InputSink {
   // time the session starts. The page frees its pictures once uploaded, so
   // a restored context asks for them again (the HTTP cache answers); the
   // game runs on undrawn until they are back.
-  void atlasLevel(int width, int height) { atlasLevels_.emplace_back(width, height); }
+  void atlasLevel(int width, int height, bool picture) { atlasLevels_.push_back({width, height, picture}); }
   void atlasReady();
   // One animation frame.
   void step();
@@ -153,9 +154,11 @@ class WebApp final : public InputSink {
   PageLines lines_;
   std::ostream out_{&lines_};
   std::unique_ptr<Canvas> canvas_;
-  LoadedScene scene_;  // read once for its atlas classes; each session loads its own tree
+  // Read at boot for its atlas classes; the first session takes its tree,
+  // each later one loads its own.
+  LoadedScene scene_;
   std::unique_ptr<gl::BakedFont> font_;
-  std::vector<std::pair<int, int>> atlasLevels_;
+  std::vector<PageAtlasLevel> atlasLevels_;
   std::string atlasFile_;
   double unitsPerTexel_ = 1;
   std::unique_ptr<gl::AtlasTexture> atlas_;
@@ -163,8 +166,10 @@ class WebApp final : public InputSink {
   LocalStorage localStorage_;
   std::unique_ptr<PageStoreOpener> pageStores_;  // the player's stores (the live session's)
   std::unique_ptr<Session> session_;
+  std::unique_ptr<Session> readySession_;  // made at boot, started with the art
   std::unique_ptr<PageInput> input_;
   bool firstFrameTold_ = false;
+  bool rendererDrew_ = false;  // the renderer has drawn a frame (its mipmaps may follow)
 };
 
 }  // namespace qwel::web

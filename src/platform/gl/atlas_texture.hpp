@@ -27,6 +27,10 @@ struct AtlasTexture {
   // when set, this puts level i into the bound texture at its top-left
   // corner (the renderer has sized the level already), and bytes is empty.
   std::function<void(std::size_t level)> uploadLevel;
+  // Only levels[0] is given (through uploadLevel); the GPU makes the smaller
+  // levels from it, when Renderer::makeMipmaps() is called. Until then the
+  // texture is sampled from level 0 alone.
+  bool gpuMipmaps = false;
 };
 
 // Reads one texture file. Throws std::runtime_error naming the file when it

@@ -88,20 +88,24 @@ bool mipmapsAnySize() {
 // chain once; each level is decompressed a band of rows at a time into one
 // small buffer, which stays in the cache while the band is uploaded from it.
 // Without mipmaps of any size the levels go into the top-left corner of a
-// power-of-two texture. Returns the texture's size at level 0.
+// power-of-two texture. When the GPU makes the smaller levels, only level 0
+// is allocated and sampled for now (the chain would cost the first frame
+// the driver's allocation and filtering of every level). Returns the
+// texture's size at level 0.
 std::pair<int, int> uploadAtlas(GLuint texture, const AtlasTexture& atlas) {
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                  atlas.levels.size() > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+                  atlas.levels.size() > 1 && !atlas.gpuMipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const int w = atlas.levels.front().width, h = atlas.levels.front().height;
   const bool padded = !(powerOfTwo(w) && powerOfTwo(h)) && !mipmapsAnySize();
   const int texW = padded ? powerOfTwoAtLeast(w) : w, texH = padded ? powerOfTwoAtLeast(h) : h;
+  const std::size_t given = atlas.gpuMipmaps ? 1 : atlas.levels.size();
   std::vector<std::uint8_t> band;
-  for (std::size_t i = 0; i < atlas.levels.size(); ++i) {
+  for (std::size_t i = 0; i < given; ++i) {
     const auto& l = atlas.levels[i];
     const auto level = static_cast<GLint>(i);
     glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, padded ? std::max(1, texW >> i) : l.width,
@@ -114,8 +118,8 @@ std::pair<int, int> uploadAtlas(GLuint texture, const AtlasTexture& atlas) {
       glTexSubImage2D(GL_TEXTURE_2D, level, 0, firstRow, l.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     });
   }
-  // A padded chain must still reach 1 x 1.
-  for (std::size_t i = atlas.levels.size(); padded && ((texW >> i) > 0 || (texH >> i) > 0); ++i)
+  // A padded chain must still reach 1 x 1 (the GPU's makes its own).
+  for (std::size_t i = given; padded && !atlas.gpuMipmaps && ((texW >> i) > 0 || (texH >> i) > 0); ++i)
     glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA, std::max(1, texW >> i), std::max(1, texH >> i), 0,
                  GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   return {texW, texH};
@@ -157,6 +161,7 @@ Renderer::Renderer(const AtlasTexture& atlas, const BakedFont* font) : font_(fon
   glActiveTexture(GL_TEXTURE0);
   glGenTextures(1, &atlasTex_);
   const auto [texW, texH] = uploadAtlas(atlasTex_, atlas);
+  mipmapsPending_ = atlas.gpuMipmaps && atlas.levels.size() > 1;
   atlasWidth_ = texW * atlas.unitsPerTexel;
   atlasHeight_ = texH * atlas.unitsPerTexel;
 
@@ -187,6 +192,14 @@ Renderer::~Renderer() {
   glDeleteBuffers(1, &ibo_);
   glDeleteTextures(1, &atlasTex_);
   glDeleteProgram(program_);
+}
+
+void Renderer::makeMipmaps() {
+  if (!mipmapsPending_) return;
+  mipmapsPending_ = false;
+  glBindTexture(GL_TEXTURE_2D, atlasTex_);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 }
 
 std::string Renderer::describeContext() {

@@ -48,6 +48,13 @@ class Renderer {
   // drawable (widthPx x heightPx) and handing the quads to GL.
   void layout(const Element& root, const StageFit& fit, const DrawOverlay* overlay = nullptr);
   FrameStats submit(int widthPx, int heightPx);
+  // When the atlas's smaller levels are the GPU's (AtlasTexture::gpuMipmaps),
+  // makes them now and samples through them from the next frame on; else
+  // nothing. The first frame goes out without waiting for them: its atlas
+  // class shows the art at one texel per pixel or more, where level 0 alone
+  // looks the same.
+  void makeMipmaps();
+  bool mipmapsPending() const { return mipmapsPending_; }
   // The pixels of the frame just drawn (before the swap), rows top down, opaque.
   png::Image readPixels(int widthPx, int heightPx) const;
   // "OpenGL ES 3.2 Mesa ... | llvmpipe ..." for diagnostics.
@@ -60,6 +67,7 @@ class Renderer {
 
   unsigned program_ = 0, vbo_ = 0, ibo_ = 0, atlasTex_ = 0;
   int uViewport_ = -1;
+  bool mipmapsPending_ = false;
   double atlasWidth_ = 1, atlasHeight_ = 1;  // the texture's extent in sprite uv units
   const BakedFont* font_;
   std::size_t vboCapacity_ = 0;  // in vertices

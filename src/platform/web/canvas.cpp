@@ -34,6 +34,9 @@ Canvas::Canvas(std::string selector) : selector_(std::move(selector)) {
   a.premultipliedAlpha = EM_TRUE;
   a.preserveDrawingBuffer = EM_FALSE;
   a.powerPreference = EM_WEBGL_POWER_PREFERENCE_LOW_POWER;
+  // The renderer is plain WebGL 1: asking the browser for each of its
+  // extensions up front took tens of milliseconds before the first frame.
+  a.enableExtensionsByDefault = EM_FALSE;
   context_ = emscripten_webgl_create_context(selector_.c_str(), &a);
   if (context_ <= 0) throw std::runtime_error("this browser gives the page no WebGL");
   emscripten_webgl_make_context_current(context_);

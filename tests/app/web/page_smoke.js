@@ -94,27 +94,30 @@ async function main() {
       fs.writeFileSync(screenshot, Buffer.from(shot.data, 'base64'));
     }
 
-    // One picture of the art for the phone's class, as the page asked for it
-    // (the service worker's own fetches aside); the page keeps no copy, so a
-    // lost context asks for it again while the game goes on.
+    // The art's pictures for the phone's class (level 0's bands), each once,
+    // as the page asked for them (the service worker's own fetches aside);
+    // the page keeps no copy, so a lost context asks for them again while
+    // the game goes on.
     const art = () => evaluate(tab, 'performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname)' +
                                     '.filter((p) => p.endsWith(".webp"))');
-    // 720 x 1280 draws the stage at 1.125 pixels per unit: the 1.25x class covers it.
+    // 720 x 1280 draws the stage at 1.125 pixels per unit: the 1.125x class covers it.
     const first = await art();
-    check(JSON.stringify(first) === '["/assets/atlas-1.25x.0.webp"]',
-          'the page fetches one picture of the art, of the class the canvas needs (' + first.join(' ') + ')');
+    check(first.length > 0 && first.every((p) => /^\/assets\/atlas-1\.125x\.0\.\d+\.webp$/.test(p)) &&
+          new Set(first).size === first.length,
+          'the page fetches the art\'s pictures once, of the class the canvas needs (' + first.join(' ') + ')');
     await evaluate(tab, '(window.smokeLoss = document.getElementById("canvas").getContext("webgl")' +
                         '.getExtension("WEBGL_lose_context")).loseContext()');
     const lostAt = await evaluate(tab, 'qwel.now()');
     await new Promise((r) => setTimeout(r, 300));
     await evaluate(tab, 'window.smokeLoss.restoreContext()');
     let again = first;
-    for (let i = 0; i < 100 && again.length < 2; i++) {
+    for (let i = 0; i < 100 && again.length < 2 * first.length; i++) {
       await new Promise((r) => setTimeout(r, 50));
       again = await art();
     }
     await new Promise((r) => setTimeout(r, 300));
-    check(JSON.stringify(again) === JSON.stringify([first[0], first[0]]) && await evaluate(tab, 'qwel.now()') > lostAt + 300 &&
+    check(JSON.stringify([...again].sort()) === JSON.stringify([...first, ...first].sort()) &&
+          await evaluate(tab, 'qwel.now()') > lostAt + 300 &&
           !log.some((l) => l.startsWith('exception')),
           'a restored context fetches the art again, and the clock ran meanwhile');
 
