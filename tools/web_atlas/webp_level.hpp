@@ -16,11 +16,12 @@ namespace qwel::tools {
 //
 // The colour's lossy quality. Measured at effort 6 on this art (frame error
 // from the 1.25x class in 1/255, 1.25x / 2x bytes): q30 1.90, 322 / 456 kB;
-// q40 1.63, 332 / 472 kB; q50 1.48, 343 / 490 kB. At q40 the 1.125x class a
-// 360-point phone loads draws at 1.67 (294 kB; 304 kB at q50); q30 would
-// leave no margin under the limit. Without sharp YUV: 1.77 at q40 for 4 kB
-// less.
-constexpr float kWebAtlasQuality = 40;
+// q40 1.63, 332 / 472 kB; q50 1.48, 343 / 490 kB; the 1.125x class a
+// 360-point phone loads: 1.67, 294 kB at q40; 1.54, 304 kB at q50. q40 stays
+// within the mean but loses detail a 3x phone's frame shows in the potion's
+// levels (the web tests' art check sees it). Without sharp YUV: 1.77 at q40
+// for 4 kB less.
+constexpr float kWebAtlasQuality = 50;
 // The alpha's: lossless. Lossy alpha is most of the saving on offer (q50:
 // alpha 80, 327 kB at 1.25x; 70, 220 kB, frame error 1.76) but it quantises
 // coverage to a few levels over the whole picture, and the lamp's soft light
