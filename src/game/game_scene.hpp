@@ -126,6 +126,8 @@ class GameScene {
   GamePlatform& platform_;
   Runtime& rt_;
   Tweens& tweens_;
+  // pozione.liquido, found at the first reading of the level.
+  mutable Element* liquid_ = nullptr;
 
   void setupAds();
   void setupSharing();
@@ -144,9 +146,11 @@ class GameScene {
   std::int32_t randomBelow(std::int32_t n);
   // The element at a dotted path below the scene, looked up once per path:
   // the paths are the game's own string literals, so the cache is keyed by
-  // their address, and the scene's elements live as long as the game.
+  // their address (one literal may have an address in each source file), and
+  // the scene's elements live as long as the game. An open-addressed table
+  // with room to spare, so that a look-up is a probe or two.
   Element& element(const char* dottedPath);
-  std::array<std::pair<const char*, Element*>, 32> elementCache_{};
+  std::array<std::pair<const char*, Element*>, 128> elementCache_{};
   // Band n (1 to 3) of the glass: pozione.livello<n>.
   Element& livello(std::int32_t n);
 };

@@ -1,6 +1,7 @@
 // Start-up, the record store, screen fitting, activation and labels.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "game/game_scene.hpp"
@@ -119,7 +120,13 @@ std::int32_t GameScene::randomBelow(std::int32_t n) {
 }
 
 Element& GameScene::element(const char* dottedPath) {
-  for (auto& [path, cached] : elementCache_) {
+  const std::size_t size = elementCache_.size();
+  // Literals are at least byte-aligned anywhere; mixing in the higher bits
+  // spreads neighbouring ones over the table.
+  const auto key = reinterpret_cast<std::uintptr_t>(dottedPath);
+  const std::size_t start = static_cast<std::size_t>((key ^ (key >> 7)) % size);
+  for (std::size_t probe = 0; probe < size; ++probe) {
+    auto& [path, cached] = elementCache_[(start + probe) % size];
     if (path == dottedPath) return *cached;
     if (path != nullptr) continue;
     Element* e = platform_.scene.findPath(dottedPath);
@@ -139,7 +146,10 @@ Element& GameScene::livello(std::int32_t n) {
   return element(kBands[n - 1]);
 }
 
-double GameScene::level() const { return pozione.child("liquido").height(); }
+double GameScene::level() const {
+  if (liquid_ == nullptr) liquid_ = &pozione.child("liquido");
+  return liquid_->height();
+}
 
 const char* GameScene::stateName() const {
   Input& in = rt_.input();

@@ -155,7 +155,7 @@ class Element {
   }
   // Brings the values up to date with the tweens that drive them.
   void refresh() const {
-    if (stale_ != nullptr) refreshFromTweens();
+    if (stale_ != nullptr && freshAt_ != *staleStep_) refreshFromTweens();
   }
   void refreshFromTweens() const;
 
@@ -178,9 +178,13 @@ class Element {
   Rect naturalBounds_;
 
   std::array<std::uint64_t, kPropCount> owners_{};
-  // The tween facility whose running tweens have stepped since they last
-  // wrote this element's values (nothing: they are up to date).
+  // The tween facility that may drive this element: set when one of its
+  // tweens starts running here, cleared once none does. Its running tweens
+  // write this element's values when they are read or set, at most once a
+  // step (freshAt_: the step at which they last did).
   mutable Tweens* stale_ = nullptr;
+  mutable const std::uint64_t* staleStep_ = nullptr;  // that facility's step count
+  mutable std::uint64_t freshAt_ = 0;
 };
 
 }  // namespace qwel

@@ -18,15 +18,20 @@ void Timers::start(TimerId id) {
   if (Entry* e = byId(id); e != nullptr && !e->running) {
     e->running = true;
     e->due = clock_.now() + e->period;
+    nextKnown_ = false;
   }
 }
 
 void Timers::stop(TimerId id) {
-  if (Entry* e = byId(id)) e->running = false;
+  if (Entry* e = byId(id)) {
+    e->running = false;
+    nextKnown_ = false;
+  }
 }
 
 TimerId Timers::after(double delayMs, std::function<void()> fn) {
   entries_.push_back({nextId_, 0, clock_.now() + std::max<Micros>(0, millisToMicros(delayMs)), true, false, std::move(fn)});
+  nextKnown_ = false;
   return nextId_++;
 }
 
@@ -35,6 +40,7 @@ void Timers::cancel(TimerId id) {
   if (e == nullptr) return;
   e->running = false;
   if (e->period == 0) e->dead = true;
+  nextKnown_ = false;
 }
 
 bool Timers::pending(TimerId id) const {
@@ -47,13 +53,18 @@ std::size_t Timers::size() const {
 }
 
 Micros Timers::nextDue() const {
+  if (nextKnown_) return next_;
   Micros next = kNever;
   for (const Entry& e : entries_)
     if (e.running && !e.dead) next = std::min(next, e.due);
+  next_ = next;
+  nextKnown_ = true;
   return next;
 }
 
 bool Timers::fireDue(Micros now) {
+  if (nextDue() > now) return false;
+  nextKnown_ = false;  // what fires now is due again later, or not at all
   bool fired = false;
   ++firing_;
   // Index loop: a handler may add timers (they wait for the next pass) or cancel any.
@@ -74,6 +85,7 @@ bool Timers::fireDue(Micros now) {
     }
   }
   --firing_;
+  nextKnown_ = false;  // handlers may have read it while the fired ones were still due
   if (firing_ == 0) std::erase_if(entries_, [](const Entry& e) { return e.dead; });
   return fired;
 }

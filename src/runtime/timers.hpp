@@ -49,6 +49,10 @@ class Timers {
   std::vector<Entry> entries_;  // in creation order
   TimerId nextId_ = 1;
   int firing_ = 0;
+  // The earliest due instant, kept until a timer is started, stopped, added,
+  // cancelled or fired.
+  mutable Micros next_ = kNever;
+  mutable bool nextKnown_ = false;
 };
 
 }  // namespace qwel

@@ -85,6 +85,7 @@ void Tweens::begin(Tween& t) {
     if (!tr.hasFrom) tr.from = t.element->get(tr.prop);
     owners[static_cast<std::size_t>(tr.prop)] = t.id;
   }
+  markDriven(*t.element);  // it runs here from now on (once its start values are read)
 }
 
 namespace {
@@ -116,21 +117,21 @@ void Tweens::write(Tween& t, Micros now) {
 }
 
 void Tweens::update(Micros now) {
-  ++iterating_;
   ++step_;
   stepAt_ = now;
+  // A step at which no tween begins or ends changes nothing yet: the running
+  // ones write their values when they are next needed.
+  if (nextBeginOrEnd() > now) return;
+  ++iterating_;
   // Running tweens first, so that a tween beginning at this instant reads the
   // values the others have reached. One that ends now writes its end values
   // now (its element's others first, in request order); the others write
   // theirs when they are next needed.
-  for (Tween& t : tweens_) {
-    if (!t.running()) continue;
-    t.element->stale_ = this;
-    if (t.elapsed(now) - t.delay >= t.duration) flush(*t.element);
-  }
+  for (Tween& t : tweens_)
+    if (t.running() && t.elapsed(now) - t.delay >= t.duration) flush(*t.element);
   if (waiting_ > 0) {
     for (Tween& t : tweens_) {
-      if (t.dead || t.paused || t.begun || t.elapsed(now) < t.delay) continue;
+      if (t.dead + t.paused + t.begun != 0 || t.elapsed(now) < t.delay) continue;
       begin(t);
       write(t, now);
     }
@@ -143,9 +144,11 @@ bool Tweens::completeDue(Micros now) {
   (void)now;
   if (ended_ == 0) return false;
   due_.clear();
-  for (std::size_t i = 0; i < tweens_.size(); ++i) {
+  // ended_ counts them: the scan stops at the last.
+  const auto due = static_cast<std::size_t>(ended_);
+  for (std::size_t i = 0; i < tweens_.size() && due_.size() < due; ++i) {
     const Tween& t = tweens_[i];
-    if (!t.dead && !t.paused && t.ended) due_.push_back(i);
+    if (t.dead + t.paused == 0 && t.ended) due_.push_back(i);
   }
   bool ran = false;
   ++iterating_;
@@ -167,21 +170,20 @@ bool Tweens::completeDue(Micros now) {
   return ran;
 }
 
-Micros Tweens::nextEventTime() const {
+Micros Tweens::nextBeginOrEnd() const {
   if (nextKnown_) return nextEvent_;
   Micros next = kNever;
-  bool completionDue = false;
-  for (const Tween& t : tweens_) {
-    if (t.dead || t.paused) continue;
-    if (t.ended)
-      completionDue = true;
-    else
-      next = std::min(next, t.nextEvent());
-  }
-  // A due completion runs at the present instant, which moves with the clock.
-  if (completionDue) return std::min(next, clock_.now());
+  for (const Tween& t : tweens_)
+    if (t.live()) next = std::min(next, t.nextEvent());
   nextEvent_ = next;
   nextKnown_ = true;
+  return next;
+}
+
+Micros Tweens::nextEventTime() const {
+  const Micros next = nextBeginOrEnd();
+  // A due completion runs at the present instant, which moves with the clock.
+  if (ended_ > 0) return std::min(next, clock_.now());
   return next;
 }
 
@@ -212,6 +214,7 @@ void Tweens::pauseAll() {
     flush(*t.element);
     t.held = now - t.origin;
     t.paused = true;
+    if (t.ended) --ended_;  // its completion waits for the resume
     changed();
   }
 }
@@ -222,7 +225,9 @@ void Tweens::resumeAll() {
     if (t.dead || !t.paused) continue;
     t.origin = now - t.held;
     t.paused = false;
+    if (t.ended) ++ended_;
     t.writtenAt = step_;  // its values are those it wrote when it was paused
+    if (t.begun && !t.ended) markDriven(*t.element);
     changed();
   }
 }
@@ -259,7 +264,7 @@ void Tweens::kill(Tween& t) {
   t.dead = true;
   ++dead_;
   if (!t.begun) --waiting_;
-  if (t.ended) --ended_;
+  if (t.ended && !t.paused) --ended_;
   auto& owners = t.element->propertyOwners();
   for (std::size_t i = 0; i < t.trackCount; ++i) {
     auto& owner = owners[static_cast<std::size_t>(t.tracks[i].prop)];
@@ -274,10 +279,20 @@ const Tweens::Tween* Tweens::byId(TweenId id) const {
 }
 
 void Tweens::flush(Element& e) {
-  if (e.stale_ == nullptr) return;
-  e.stale_ = nullptr;
-  for (Tween& t : tweens_)
-    if (t.element == &e && t.running() && t.writtenAt != step_) write(t, stepAt_);
+  if (e.stale_ == nullptr || e.freshAt_ == step_) return;
+  e.freshAt_ = step_;
+  bool runs = false;
+  for (Tween& t : tweens_) {
+    if (t.element != &e || !t.running()) continue;
+    if (t.writtenAt != step_) write(t, stepAt_);
+    runs = runs || t.running();
+  }
+  if (!runs) e.stale_ = nullptr;
+}
+
+void Tweens::markDriven(Element& e) {
+  e.stale_ = this;
+  e.staleStep_ = &step_;
 }
 
 void Element::refreshFromTweens() const { stale_->flush(const_cast<Element&>(*this)); }

@@ -41,7 +41,9 @@ struct PropValue {
 class PropList {
  public:
   static constexpr std::size_t kCapacity = 4;
-  PropList() = default;
+  // User-provided, so that an empty list is not zero-filled (a request is
+  // made for every move of the game): only the first size() items are read.
+  PropList() {}  // NOLINT(modernize-use-equals-default)
   PropList(std::initializer_list<PropValue> values);
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -49,7 +51,7 @@ class PropList {
   const PropValue* end() const { return items_.data() + size_; }
 
  private:
-  std::array<PropValue, kCapacity> items_{};
+  std::array<PropValue, kCapacity> items_;
   std::size_t size_ = 0;
 };
 
@@ -110,6 +112,10 @@ class Tweens {
     double to;
   };
   struct Tween {
+    // User-provided, so that a new tween is not zero-filled first (a request
+    // is made for every move of the game): its fields have their own
+    // initialisers, and only its first trackCount tracks are ever read.
+    Tween() {}  // NOLINT(modernize-use-equals-default)
     TweenId id = 0;
     Element* element = nullptr;
     Micros delay = 0;
@@ -124,10 +130,13 @@ class Tweens {
     bool ended = false;  // end values set; its completion is due
     bool dead = false;
     std::uint64_t writtenAt = 0;  // the step (update) at which it last wrote its values
-    std::array<Track, PropList::kCapacity> tracks{};
+    std::array<Track, PropList::kCapacity> tracks;
     std::function<void()> onComplete;
     Micros elapsed(Micros now) const { return paused ? held : now - origin; }
-    bool running() const { return !dead && !paused && begun && !ended; }
+    // Summed rather than chained with && so that the hot scans test the
+    // flags at once, without a branch for each.
+    bool running() const { return dead + paused + ended + !begun == 0; }
+    bool live() const { return dead + paused + ended == 0; }  // waiting or running
     // The instant of its next event (its begin or its end) while it is neither
     // paused nor ended.
     Micros nextEvent() const { return origin + delay + (begun ? duration : 0); }
@@ -140,11 +149,16 @@ class Tweens {
   // writes when its element is read or set, when it ends, is paused or
   // stopped, or when another begins on its element, and not at every step.
   void flush(Element& e);
+  // e has a running tween of this facility: its reads and sets bring it up to date.
+  void markDriven(Element& e);
   friend class Element;
   void kill(Tween& t);
   const Tween* byId(TweenId id) const;
   void sweep();
   void changed() const { nextKnown_ = false; }
+  // The earliest begin or end of a live tween that is neither paused nor
+  // ended (kNever when none), kept until one of those changes.
+  Micros nextBeginOrEnd() const;
 
   const Clock& clock_;
   std::vector<Tween> tweens_;   // in request order; dead ones until the next sweep
@@ -152,13 +166,13 @@ class Tweens {
   TweenId nextId_ = 1;
   int iterating_ = 0;
   // Bookkeeping that spares the event loop its scans: live tweens still
-  // waiting out their delay, live tweens whose completion is due (paused ones
-  // included), dead ones not yet swept.
+  // waiting out their delay, live tweens whose completion is due (not paused),
+  // dead ones not yet swept.
   int waiting_ = 0;
   int ended_ = 0;
   std::size_t dead_ = 0;
-  // The earliest begin or end of a live tween that is not paused, while no
-  // completion is due; recomputed after any change of those.
+  // The earliest begin or end of a live tween that is neither paused nor
+  // ended; recomputed after any change of those.
   mutable Micros nextEvent_ = kNever;
   mutable bool nextKnown_ = false;
   // The latest step: its count and its instant.

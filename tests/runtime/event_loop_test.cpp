@@ -33,6 +33,25 @@ TEST_F(EventLoopTest, IntervalsFireOnceAndCanBeCancelled) {
   rt.timers().cancel(kept);  // cancelling what has run is harmless
 }
 
+// What fires next follows every start, stop and cancel, made between steps
+// or by a handler while timers fire.
+TEST_F(EventLoopTest, StartingStoppingAndCancellingChangeWhatFiresNext) {
+  const TimerId slow = rt.timers().makeRepeating(1000, note("slow"));
+  const TimerId later = rt.timers().after(1500, note("later"));
+  at(100);  // by now the next instant, 1500, has been looked at
+  rt.timers().start(slow);  // due at 1100, before it
+  EXPECT_EQ(rt.nextEventTime(), ms(1100));
+  rt.timers().after(1100, [&] {  // at 1200
+    log.push_back(sim(rt.now()) + " handler");
+    rt.timers().cancel(later);
+    rt.timers().stop(slow);
+    rt.timers().after(100, note("added"));
+  });
+  at(5000);
+  EXPECT_EQ(log, (std::vector<std::string>{"1100.0 slow", "1200.0 handler", "1300.0 added"}));
+  EXPECT_EQ(rt.nextEventTime(), Runtime::kNever);
+}
+
 TEST_F(EventLoopTest, PausingTweensDoesNotHoldTimers) {
   rt.timers().after(1200, note("interval"));
   rt.tweens().to(*box, Prop::X, 1, 1.0, Ease::Linear, 0, note("tween"));

@@ -7,6 +7,7 @@
 namespace qwel {
 namespace {
 
+using testing::ms;
 using testing::RuntimeTest;
 
 using TweenTest = RuntimeTest;
@@ -172,6 +173,28 @@ TEST_F(TweenTest, ZeroSecondTintWithoutDelayShowsBeforeTheRequestReturns) {
   EXPECT_EQ(box->tint(), Color{0xABCDEF}) << "a delayed one waits";
   at(100);
   EXPECT_EQ(box->tint(), Color{0x000000});
+}
+
+// A zero-second tween ends as it is requested; paused before the event loop
+// ran its completion, the completion waits for the resume (nothing is due
+// meanwhile) and then runs once.
+TEST_F(TweenTest, ACompletionDueWhenPausedWaitsForTheResumeAndRunsOnce) {
+  rt.tweens().to(*box, Prop::X, 100, 1.0, Ease::Linear);
+  at(100);
+  rt.tweens().to(*inner, Prop::Alpha, 0, 0, kDefaultEase, 0, note("faded"));
+  EXPECT_DOUBLE_EQ(inner->alpha(), 0);
+  rt.tweens().pauseAll();
+  ASSERT_EQ(rt.nextEventTime(), Runtime::kNever) << "a paused completion is not due";
+  at(500);
+  EXPECT_TRUE(log.empty());
+  rt.tweens().resumeAll();
+  EXPECT_EQ(rt.nextEventTime(), ms(500));
+  at(500);
+  EXPECT_EQ(log, std::vector<std::string>{"500.0 faded"});
+  EXPECT_EQ(rt.nextEventTime(), ms(1400)) << "the move's end: 100 ms ran before the pause";
+  at(1400);
+  EXPECT_DOUBLE_EQ(box->x(), 100);
+  EXPECT_EQ(rt.nextEventTime(), Runtime::kNever);
 }
 
 TEST_F(TweenTest, TintMovesEachChannelFromWhiteWhenUntinted) {

@@ -157,7 +157,7 @@ bool Session::completePotion(const std::function<double()>& timingErrorMs) {
   const std::int32_t scoreBefore = g.punteggio;
   for (;;) {
     waitUntil([this] { return rt_.input().listensToStagePress(); }, "win: a potion ready to pour");
-    Element& band = g.pozione.child("livello" + std::to_string(g.rilascio + 1));
+    Element& band = glassPart(g.rilascio + 1);
     const double middle = band.y() + band.height() / 2;
     const int kind = g.pozione.pose();
     // The perfect aim only has to start the millisecond search early enough,
@@ -178,7 +178,7 @@ bool Session::completePotion(const std::function<double()>& timingErrorMs) {
       // Each millisecond is probed without running the runtime while nothing
       // else is due before it (the level is then what the tweens will give
       // there); the clock moves only to the instant of the release.
-      Element& liquid = g.pozione.child("liquido");
+      Element& liquid = glassPart(0);
       Micros t = std::max(firstWholeMs, predicted / kMicrosPerMilli * kMicrosPerMilli - 2 * kMicrosPerMilli);
       for (;; t += kMicrosPerMilli) {
         const std::optional<double> probed = rt_.valueAt(liquid, Prop::Height, t);
@@ -193,6 +193,15 @@ bool Session::completePotion(const std::function<double()>& timingErrorMs) {
     if (g.punteggio > scoreBefore) return true;
     if (g.perso) return false;
   }
+}
+
+Element& Session::glassPart(std::int32_t index) {
+  if (index < 0 || index >= static_cast<std::int32_t>(glassParts_.size()))
+    return host_->game().pozione.child("livello" + std::to_string(index));  // names no band: throws
+  Element*& part = glassParts_[static_cast<std::size_t>(index)];
+  if (part == nullptr)
+    part = &host_->game().pozione.child(index == 0 ? std::string("liquido") : "livello" + std::to_string(index));
+  return *part;
 }
 
 void Session::missPotion(double holdMs) {

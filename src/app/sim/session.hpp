@@ -3,6 +3,7 @@
 // the virtual clock.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -96,6 +97,10 @@ class Session {
  private:
   void advanceBy(double ms);
   void waitExactly(std::int64_t picos);
+  // The glass's liquid (0) and its bands (1 to 3), found once: the bot reads
+  // them at every release.
+  Element& glassPart(std::int32_t index);
+  std::array<Element*, 4> glassParts_{};
 
   // Where the last wait brought the clock, and the part of a microsecond by
   // which the exact sum of waits lies past it (picoseconds, either side).
