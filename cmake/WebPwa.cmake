@@ -13,12 +13,16 @@ function(qwel_web_pwa)
   cmake_parse_arguments(PWA "" "WEB_DIR;BAKER;SCENE_SVG" "AFTER" ${ARGN})
   set(src ${PROJECT_SOURCE_DIR}/web/pwa)
   set(outputs)
+  # Each icon is drawn at full colour into the build tree (the tests compare
+  # against it), then written to the page as a palette picture.
+  set(full ${CMAKE_BINARY_DIR}/icons)
   foreach(size 192 512)
     set(icon ${PWA_WEB_DIR}/icon-${size}.png)
     add_custom_command(
       OUTPUT ${icon}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${PWA_WEB_DIR}
-      COMMAND ${PWA_BAKER} ${src}/icon.svg ${PWA_SCENE_SVG} ${icon} ${size}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PWA_WEB_DIR} ${full}
+      COMMAND ${PWA_BAKER} ${src}/icon.svg ${PWA_SCENE_SVG} ${full}/icon-${size}.png ${size}
+      COMMAND ${QWEL_PNGQUANT} ${QWEL_PNGQUANT_OPTIONS} --output ${icon} ${full}/icon-${size}.png
       DEPENDS ${src}/icon.svg ${PWA_SCENE_SVG} ${PWA_BAKER}
       COMMENT "Baking the ${size} px icon"
       VERBATIM)

@@ -9,6 +9,10 @@
 #include <stdexcept>
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/gl/atlas_texture.hpp"
@@ -17,6 +21,7 @@
 #include "runtime/stage_fit.hpp"
 #include "bands.hpp"
 #include "resample.hpp"
+#include "web_classes.hpp"
 #include "webp_level.hpp"
 
 namespace qwel {
@@ -24,7 +29,22 @@ namespace {
 
 const std::string kAssets = QWEL_ASSET_DIR;
 constexpr double kMaxMeanError = 2.0 / 255;
-const char* const kPictures[] = {"2x level 0", "2x level 1 (the GPU's)", "1.25x level 0"};
+// The pictures compared, and the scale of each against the 2x level 0's:
+// the level, the level below it and the web's classes.
+struct Compared {
+  std::string name;
+  double scale;
+};
+std::vector<Compared> pictures() {
+  std::vector<Compared> list{{"2x level 0", 1}, {"2x level 1 (the GPU's)", 0.5}};
+  for (const double scale : tools::kWebClassScales) {
+    std::ostringstream name;
+    name << scale << "x level 0";
+    list.push_back({name.str(), scale / 2});
+  }
+  return list;
+}
+const std::vector<Compared> kPictures = pictures();
 
 struct Level {
   int width = 0, height = 0;
@@ -49,6 +69,23 @@ Level halve(const Level& l) {
             static_cast<std::uint8_t>((sum + 2) / 4);
       }
   return h;
+}
+
+// Level 0 as the page gets it: in bands, each encoded and decoded on its
+// own, one under the other. Nothing when a band fails or they leave a gap.
+std::optional<Level> asThePageGetsIt(const Level& lossless) {
+  Level top{lossless.width, 0, {}};
+  for (const tools::Band& band : tools::cutBands({lossless.width, lossless.height, lossless.rgba})) {
+    if (band.y != top.height) return std::nullopt;
+    const auto webp = tools::encodeWebAtlasLevel(band.picture.rgba, band.picture.width, band.picture.height);
+    if (!webp) return std::nullopt;
+    int w = 0, h = 0;
+    auto rgba = tools::decodeWebAtlasLevel(*webp, w, h);
+    if (!rgba || w != top.width) return std::nullopt;
+    top.height += h;
+    top.rgba.insert(top.rgba.end(), rgba->begin(), rgba->end());
+  }
+  return top;
 }
 
 // The scene's first frame drawn on the CPU: every art quad sampled bilinearly
@@ -115,26 +152,23 @@ class WebAtlasTest : public ::testing::Test {
       gl::decompressLevel(baked, i, l.rgba);
       baked_->push_back(std::move(l));
     }
-    // The web's 1.25x class, scaled from the lossless 2x level as the tool does.
-    const tools::Picture small = tools::scaleDown({baked_->front().width, baked_->front().height, baked_->front().rgba}, 0.625);
-    baked_->push_back({small.width, small.height, small.rgba});
+    // The web's classes between 1x and 2x, scaled from the lossless 2x level as the tool does.
+    for (std::size_t i = 2; i < kPictures.size(); ++i) {
+      const tools::Picture small =
+          tools::scaleDown({baked_->front().width, baked_->front().height, baked_->front().rgba}, kPictures[i].scale);
+      baked_->push_back({small.width, small.height, small.rgba});
+    }
+    // Encoded at once, as the tool does: at full effort each takes a minute.
+    std::vector<std::future<std::optional<Level>>> encodings;
+    for (std::size_t i = 0; i < baked_->size(); ++i) {
+      if (i == 1) continue;
+      encodings.push_back(std::async(std::launch::async, [&l = (*baked_)[i]] { return asThePageGetsIt(l); }));
+    }
     web_ = new std::vector<Level>();
-    // Level 0 as the page gets it: in bands, each encoded and decoded on its own.
-    for (std::size_t i : {0, 2}) {
-      const Level& lossless = (*baked_)[i];
-      Level top{lossless.width, 0, {}};
-      for (const tools::Band& band : tools::cutBands({lossless.width, lossless.height, lossless.rgba})) {
-        ASSERT_EQ(band.y, top.height);
-        const auto webp = tools::encodeWebAtlasLevel(band.picture.rgba, band.picture.width, band.picture.height);
-        ASSERT_TRUE(webp);
-        int w = 0, h = 0;
-        auto rgba = tools::decodeWebAtlasLevel(*webp, w, h);
-        ASSERT_TRUE(rgba);
-        ASSERT_EQ(w, top.width);
-        top.height += h;
-        top.rgba.insert(top.rgba.end(), rgba->begin(), rgba->end());
-      }
-      web_->push_back(top);
+    for (auto& encoding : encodings) {
+      auto top = encoding.get();
+      ASSERT_TRUE(top) << "a band would not encode or decode, or the bands do not make up the level";
+      web_->push_back(std::move(*top));
     }
     // level 1 as the GPU makes it from the decoded level 0, between the two.
     web_->insert(web_->begin() + 1, halve(web_->front()));
@@ -174,11 +208,11 @@ TEST(ScaleDownTest, EachTexelIsTheAreaMeanOfWhatItCovers) {
   EXPECT_THROW(tools::scaleDown(flat, 0.4), std::invalid_argument);
 }
 
-// Level 0 as decoded, level 1 as the GPU makes it from there, and the 1.25x
-// class as decoded, each against its lossless picture.
+// Level 0 as decoded, level 1 as the GPU makes it from there, and the web's
+// classes as decoded, each against its lossless picture.
 TEST_F(WebAtlasTest, TheDecodedArtStaysCloseOverEveryCoveredTexel) {
-  for (std::size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(kPictures[i]);
+  for (std::size_t i = 0; i < kPictures.size(); ++i) {
+    SCOPED_TRACE(kPictures[i].name);
     const Level &want = (*baked_)[i], &got = (*web_)[i];
     ASSERT_EQ(got.width, want.width);
     ASSERT_EQ(got.height, want.height);
@@ -191,20 +225,20 @@ TEST_F(WebAtlasTest, TheDecodedArtStaysCloseOverEveryCoveredTexel) {
     }
     ASSERT_GT(covered, want.rgba.size() / 40);
     const double mean = error / static_cast<double>(covered * 4) / 255;
-    std::printf("%s: mean error %.3f/255 over %zu covered texels\n", kPictures[i], mean * 255, covered);
+    std::printf("%s: mean error %.3f/255 over %zu covered texels\n", kPictures[i].name.c_str(), mean * 255, covered);
     EXPECT_LE(mean, kMaxMeanError);
   }
 }
 
 // A 360 x 640 phone at twice its points (stage scale 1.125): drawn from the
-// 2x atlas's level 0 and level 1 (the GPU's chain lies between them), and
-// from the 1.25x class the page loads there.
+// 2x atlas's level 0 and level 1 (the GPU's chain lies between them), from
+// the 1.125x class the page loads there and from the 1.25x class.
 TEST_F(WebAtlasTest, APhonesFrameDrawnWithItStaysCloseToTheLosslessFrame) {
-  const double units[] = {unitsPerTexel_, 2 * unitsPerTexel_, unitsPerTexel_ / 0.625};
-  for (std::size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(kPictures[i]);
-    const auto want = drawFrame(*scene_, (*baked_)[i], units[i], 720, 1280);
-    const auto got = drawFrame(*scene_, (*web_)[i], units[i], 720, 1280);
+  for (std::size_t i = 0; i < kPictures.size(); ++i) {
+    SCOPED_TRACE(kPictures[i].name);
+    const double units = unitsPerTexel_ / kPictures[i].scale;
+    const auto want = drawFrame(*scene_, (*baked_)[i], units, 720, 1280);
+    const auto got = drawFrame(*scene_, (*web_)[i], units, 720, 1280);
     double error = 0, lit = 0;
     for (std::size_t p = 0; p < want.size(); ++p) {
       error += std::abs(static_cast<double>(got[p]) - want[p]);
@@ -212,7 +246,7 @@ TEST_F(WebAtlasTest, APhonesFrameDrawnWithItStaysCloseToTheLosslessFrame) {
     }
     ASSERT_GT(lit / static_cast<double>(want.size()), 0.05) << "the frame shows the art";
     const double mean = error / static_cast<double>(want.size());
-    std::printf("frame from %s: mean error %.3f/255\n", kPictures[i], mean * 255);
+    std::printf("frame from %s: mean error %.3f/255\n", kPictures[i].name.c_str(), mean * 255);
     EXPECT_LE(mean, kMaxMeanError);
   }
 }

@@ -13,7 +13,7 @@ const {serve} = require('./support/server');
 const {withGame} = require('./support/browser');
 const {SETTLE, missPotion} = require('./support/play');
 const {runSim, statesOf} = require('./support/sim');
-const {scene} = require('./support/checks');
+const {scene, expectCloseToDrawn} = require('./support/checks');
 const art = require('./support/art');
 const png = require('./support/png');
 const web = require('./support/web_dir');
@@ -49,6 +49,7 @@ describe('installing', () => {
         assert.equal(corner[3], 255, `${icon.src}: the background should fill the square`);
         const middle = ((image.height / 2) * image.width + image.width / 2) * 4;
         assert.notDeepEqual([...image.rgba.subarray(middle, middle + 3)], [...corner.subarray(0, 3)]);
+        expectCloseToDrawn(image, png.decode(fs.readFileSync(path.join(web.iconDir(), icon.src))), icon.src);
       }
       assert.deepEqual(sizes.sort((a, b) => a - b), [192, 512]);
   });
@@ -167,8 +168,10 @@ describe('sharing', () => {
       assert.match([shared[0].title, shared[0].text, shared[0].url].join(' '), MESSAGE);
       assert.equal(shared[0].files.length, 1);
       assert.equal(shared[0].files[0].type, 'image/png');
-      const picture = png.header(Buffer.from(shared[0].files[0].bytes));
+      const picture = png.decode(Buffer.from(shared[0].files[0].bytes));
       assert.deepEqual([picture.width, picture.height], [512, 512]);
+      // The page ships the share picture with a palette; it stays the one drawn.
+      expectCloseToDrawn(picture, png.decode(fs.readFileSync(path.join(web.assetDir(), 'img.png'))), 'the share picture');
       await game.waitFor('qwel.lines().some((l) => l.endsWith(" console: Generic share completed."))',
                          {timeout: 5000, what: 'the share dialog\'s notice'});
     });

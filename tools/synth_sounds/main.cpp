@@ -33,9 +33,10 @@ constexpr double kMusicLufs = -20.5;
 constexpr double kCeilingDb = -1.5;
 constexpr float kEffectQuality = 0.4f;
 constexpr float kMusicQuality = 0.4f;
-// The web's: the music (two thirds of the bytes) at the lowest; the effects
-// one step above, since at the lowest the pour's codec noise outlasts its fade.
-constexpr float kWebEffectQuality = 0.0f;
+// The web's: everything at the lowest but the pour, one step above: at the
+// lowest its codec noise outlasts its fade.
+constexpr float kWebEffectQuality = -0.1f;
+constexpr float kWebPourQuality = 0.0f;
 constexpr float kWebMusicQuality = -0.1f;
 
 // The lower quality overshoots more (a sigh's peak reached -0.2 dBFS from
@@ -44,7 +45,7 @@ constexpr double kWebCeilingDb = -3.0;
 
 struct Encoding {
   bool mono = false;
-  float effectQuality = kEffectQuality, musicQuality = kMusicQuality;
+  float effectQuality = kEffectQuality, pourQuality = kEffectQuality, musicQuality = kMusicQuality;
   double ceilingDb = kCeilingDb;
 };
 
@@ -52,6 +53,7 @@ struct Asset {
   std::string name;
   std::function<std::vector<Mono>()> render;
   bool loop;
+  bool pour = false;  // a long noisy tail, resumed mid-way by the game
 };
 
 std::vector<Asset> catalogue() {
@@ -61,7 +63,7 @@ std::vector<Asset> catalogue() {
                     return std::vector<Mono>{std::move(s.left), std::move(s.right)};
                   },
                   true});
-  list.push_back({"riempimento", [] { return std::vector<Mono>{synth::pour()}; }, false});
+  list.push_back({"riempimento", [] { return std::vector<Mono>{synth::pour()}; }, false, true});
   list.push_back({"_baffi", [] { return std::vector<Mono>{synth::boing()}; }, false});
   for (int i = 1; i <= 5; ++i) {
     list.push_back({"_risata" + std::to_string(i),
@@ -137,8 +139,8 @@ void bake(const Asset& asset, const std::filesystem::path& dir, const std::files
   for (const Mono& c : channels) read.push_back(&c);
   if (!wavDir.empty()) writeWav(wavDir / (asset.name + ".wav"), read);
   const std::filesystem::path path = dir / (asset.name + ".ogg");
-  synth::writeOggVorbis(path.string(), read, asset.loop ? encoding.musicQuality : encoding.effectQuality, serial,
-                        asset.name);
+  const float quality = asset.loop ? encoding.musicQuality : asset.pour ? encoding.pourQuality : encoding.effectQuality;
+  synth::writeOggVorbis(path.string(), read, quality, serial, asset.name);
   const double ms = 1000.0 * static_cast<double>(channels.front().size()) / synth::kRate;
   const double peakDb = 20.0 * std::log10(synth::peakOf(read));
   const double target = asset.loop ? kMusicLufs : kEffectLufs;
@@ -173,7 +175,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--wav" && i + 1 < argc) {
       wavDir = argv[++i];
     } else if (arg == "--web") {
-      encoding = Encoding{true, kWebEffectQuality, kWebMusicQuality, kWebCeilingDb};
+      encoding = Encoding{true, kWebEffectQuality, kWebPourQuality, kWebMusicQuality, kWebCeilingDb};
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else {

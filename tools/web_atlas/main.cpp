@@ -2,31 +2,29 @@
 // each class the scene names (atlas-2x.tex), writes its largest level as
 // bands of lossy WebP with lossless alpha (atlas-2x.0.0.webp, ...; see
 // bands.hpp) and atlas-2x.json listing every level's size and level 0's
-// bands (and one class more for phones, kWebClassScale below);
-// the page fetches and decodes the one picture, uploads
+// bands (and the classes between 1x and 2x made for phones, kWebClassScales
+// in web_classes.hpp); the page fetches and decodes the one picture, uploads
 // it and has the GPU make the smaller levels from it (a box filter of the
 // premultiplied level, as the baked chain is made), which saves a quarter of
 // the bytes.
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "platform/gl/atlas_texture.hpp"
 #include "runtime/scene_loader.hpp"
 #include "bands.hpp"
 #include "resample.hpp"
+#include "web_classes.hpp"
 #include "webp_level.hpp"
 
 namespace {
-
-// A class between 1x and 2x for the web only: a phone of 360 to 400 points
-// at twice its points draws the stage at 1.1 to 1.25 pixels per unit, and
-// 2x would send it two and a half times the texels it shows. Made from the
-// 2x level by area sampling; the scene the page reads lists it.
-constexpr double kWebClassScale = 1.25;
 
 bool writeFile(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -65,26 +63,36 @@ int main(int argc, char** argv) {
   try {
     std::filesystem::create_directories(out);
     const qwel::LoadedScene scene = qwel::loadSceneFile((assets / "scene.json").string());
+    // Each class is encoded on a thread of its own: at full effort one takes
+    // about a minute.
+    std::vector<std::future<void>> encodings;
+    const auto encode = [&](std::string stem, qwel::tools::Picture top) {
+      encodings.push_back(std::async(std::launch::async, [&out, stem = std::move(stem), top = std::move(top)] {
+        writeClass(out, stem, top);
+      }));
+    };
     qwel::tools::Picture largest;
     for (const qwel::AtlasTextureClass& c : scene.atlasTextures) {
       const qwel::gl::AtlasTexture texture = qwel::gl::readAtlasTexture((assets / c.file).string(), 1);
       qwel::tools::Picture top{texture.levels.at(0).width, texture.levels.at(0).height, {}};
       qwel::gl::decompressLevel(texture, 0, top.rgba);
-      writeClass(out, std::filesystem::path(c.file).stem().string(), top);
-      largest = std::move(top);  // the classes come smallest first
+      largest = top;  // the classes come smallest first
+      encode(std::filesystem::path(c.file).stem().string(), std::move(top));
     }
     const double largestScale = scene.atlasTextures.back().scale;
-    if (kWebClassScale * 2 >= largestScale && kWebClassScale < largestScale) {
+    std::ifstream in(assets / "scene.json", std::ios::binary);
+    nlohmann::json doc = nlohmann::json::parse(in);
+    for (const double scale : qwel::tools::kWebClassScales) {
+      if (scale * 2 < largestScale || scale >= largestScale) continue;
       std::ostringstream stem;
-      stem << "atlas-" << kWebClassScale << "x";
-      writeClass(out, stem.str(), qwel::tools::scaleDown(largest, kWebClassScale / largestScale));
-      // The page's scene lists the class with the baked ones.
-      std::ifstream in(assets / "scene.json", std::ios::binary);
-      nlohmann::json doc = nlohmann::json::parse(in);
-      doc["atlas"]["textures"].push_back({{"file", stem.str() + ".tex"}, {"scale", kWebClassScale}});
-      if (!writeFile(out / "scene.json", doc.dump(2) + "\n"))
-        throw std::runtime_error("cannot write " + (out / "scene.json").string());
+      stem << "atlas-" << scale << "x";
+      encode(stem.str(), qwel::tools::scaleDown(largest, scale / largestScale));
+      doc["atlas"]["textures"].push_back({{"file", stem.str() + ".tex"}, {"scale", scale}});
     }
+    for (auto& e : encodings) e.get();  // rethrows a class's failure
+    // The page's scene lists the web's classes with the baked ones.
+    if (!writeFile(out / "scene.json", doc.dump(2) + "\n"))
+      throw std::runtime_error("cannot write " + (out / "scene.json").string());
   } catch (const std::exception& e) {
     std::cerr << "qwel-web-atlas: " << e.what() << '\n';
     return 1;

@@ -46,7 +46,7 @@ std::optional<std::string> encodeLossyWebp(const std::vector<std::uint8_t>& rgba
   WebPConfig config;
   if (WebPConfigInitInternal(&config, WEBP_PRESET_PICTURE, quality, WEBP_ENCODER_ABI_VERSION) == 0)
     return std::nullopt;
-  config.method = 4;
+  config.method = kWebAtlasMethod;
   config.use_sharp_yuv = 1;   // keeps thin coloured outlines from bleeding in the half-size chroma
   config.alpha_compression = 1;
   config.alpha_quality = static_cast<int>(alphaQuality);

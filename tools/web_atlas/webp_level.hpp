@@ -10,19 +10,27 @@
 
 namespace qwel::tools {
 
-// The lossy colour quality the page's atlas is encoded at. The decoded 2x
-// atlas and a phone's frame drawn with it must stay within 2/255 (mean) of
-// the lossless ones (tests/art/web_atlas_test.cpp). Measured on this art
-// (texel / frame error in 1/255, level 0 bytes): q30 1.1 / 1.6, 481 kB;
-// q50 0.9 / 1.2, 514 kB; q75 0.75 / 1.0, 553 kB; q85 0.6 / 0.8, 621 kB.
-// 50 keeps a margin under the limit for a few per cent more than 30; the
-// alpha is most of the file.
+// The page's atlas settings, in one place. The decoded art and a phone's
+// frame drawn with it must stay within 2/255 (mean) of the lossless ones
+// (tests/art/web_atlas_test.cpp).
+//
+// The colour's lossy quality. Measured at effort 6 on this art (frame error
+// from the 1.25x class in 1/255, 1.25x / 2x bytes): q30 1.90, 322 / 456 kB;
+// q40 1.63, 332 / 472 kB; q50 1.48, 343 / 490 kB; the 1.125x class a
+// 360-point phone loads: 1.67, 294 kB at q40; 1.54, 304 kB at q50. q40 stays
+// within the mean but loses detail a 3x phone's frame shows in the potion's
+// levels (the web tests' art check sees it). Without sharp YUV: 1.77 at q40
+// for 4 kB less.
 constexpr float kWebAtlasQuality = 50;
-// ... and its alpha's: lossless. Measured at colour 50 (frame error in 1/255,
-// 2x and 1.25x bytes): lossless 1.2, 514 kB, 354 kB; 75: 1.3, 535 kB, 297 kB;
-// 60: 1.8, 366 kB, 216 kB, but fewer coverage levels band the lamp's soft
-// light cone in plain view, which the mean error does not see.
+// The alpha's: lossless. Lossy alpha is most of the saving on offer (q50:
+// alpha 80, 327 kB at 1.25x; 70, 220 kB, frame error 1.76) but it quantises
+// coverage to a few levels over the whole picture, and the lamp's soft light
+// cone, whose coverage stays under a quarter, shows bands even at 75, which
+// the mean error does not see.
 constexpr float kWebAtlasAlphaQuality = 100;
+// The encoder's effort (0..6): 6 makes the file 3 to 5 per cent smaller than
+// 4 at the same error.
+constexpr int kWebAtlasMethod = 6;
 
 // Every byte kept. Nothing when the encoder refuses the picture.
 std::optional<std::string> encodeExactWebp(const std::vector<std::uint8_t>& rgba, int width, int height);

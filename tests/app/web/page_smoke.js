@@ -100,9 +100,9 @@ async function main() {
     // the game goes on.
     const art = () => evaluate(tab, 'performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname)' +
                                     '.filter((p) => p.endsWith(".webp"))');
-    // 720 x 1280 draws the stage at 1.125 pixels per unit: the 1.25x class covers it.
+    // 720 x 1280 draws the stage at 1.125 pixels per unit: the 1.125x class covers it.
     const first = await art();
-    check(first.length > 0 && first.every((p) => /^\/assets\/atlas-1\.25x\.0\.\d+\.webp$/.test(p)) &&
+    check(first.length > 0 && first.every((p) => /^\/assets\/atlas-1\.125x\.0\.\d+\.webp$/.test(p)) &&
           new Set(first).size === first.length,
           'the page fetches the art\'s pictures once, of the class the canvas needs (' + first.join(' ') + ')');
     await evaluate(tab, '(window.smokeLoss = document.getElementById("canvas").getContext("webgl")' +

@@ -38,4 +38,20 @@ function meanDifference(a, b, {x, y, w, h}) {
   return sum / n;
 }
 
-module.exports = {scene, expectArt, meanDifference};
+// A palette picture the build made from a full-colour one keeps it: a small
+// mean error over every channel, and few values far off (a band across a
+// soft glow would put many there).
+function expectCloseToDrawn(got, drawn, what) {
+  assert.deepEqual([got.width, got.height], [drawn.width, drawn.height], `${what}: its size`);
+  let sum = 0, far = 0;
+  for (let i = 0; i < drawn.rgba.length; ++i) {
+    const d = Math.abs(drawn.rgba[i] - got.rgba[i]);
+    sum += d;
+    if (d > 8) ++far;
+  }
+  const mean = sum / drawn.rgba.length, farShare = far / drawn.rgba.length;
+  assert.ok(mean <= 1, `${what}: mean error ${mean.toFixed(2)}/255`);
+  assert.ok(farShare <= 0.01, `${what}: ${(100 * farShare).toFixed(2)}% of its values more than 8/255 off`);
+}
+
+module.exports = {scene, expectArt, meanDifference, expectCloseToDrawn};

@@ -1,6 +1,6 @@
 // Reads the PNG files the tests compare (the atlas, the page's screenshots,
-// a shared picture): 8-bit greyscale, RGB and RGBA, with or without alpha,
-// not interlaced. Returns {width, height, rgba} with 4 bytes a pixel.
+// a shared picture, the palette icons): 8-bit greyscale, RGB, RGBA and
+// palette, with or without alpha, not interlaced. Returns {width, height, rgba} with 4 bytes a pixel.
 'use strict';
 
 const zlib = require('node:zlib');
@@ -21,13 +21,16 @@ function paeth(a, b, c) {
 
 function decode(buf) {
   const h = header(buf);
-  const channels = {0: 1, 2: 3, 4: 2, 6: 4}[h.colour];
+  const channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[h.colour];
   if (h.depth !== 8 || !channels || h.interlace !== 0)
     throw new Error(`unsupported PNG (depth ${h.depth}, colour type ${h.colour}, interlace ${h.interlace})`);
   const parts = [];
+  let palette = null, opacity = null;
   for (let at = 8; at + 8 <= buf.length;) {
     const length = buf.readUInt32BE(at), type = buf.toString('latin1', at + 4, at + 8);
     if (type === 'IDAT') parts.push(buf.subarray(at + 8, at + 8 + length));
+    if (type === 'PLTE') palette = buf.subarray(at + 8, at + 8 + length);
+    if (type === 'tRNS') opacity = buf.subarray(at + 8, at + 8 + length);
     if (type === 'IEND') break;
     at += 12 + length;
   }
@@ -49,6 +52,16 @@ function decode(buf) {
     }
   }
   const rgba = Buffer.alloc(h.width * h.height * 4);
+  if (h.colour === 3) {
+    if (!palette) throw new Error('palette PNG without a palette');
+    for (let i = 0; i < h.width * h.height; ++i) {
+      const k = px[i];
+      if (3 * k + 2 >= palette.length) throw new Error(`PNG palette index ${k} out of range`);
+      palette.copy(rgba, i * 4, 3 * k, 3 * k + 3);
+      rgba[i * 4 + 3] = opacity && k < opacity.length ? opacity[k] : 255;
+    }
+    return {width: h.width, height: h.height, rgba};
+  }
   for (let i = 0, j = 0; i < h.width * h.height; ++i, j += channels) {
     const grey = channels <= 2;
     rgba[i * 4] = px[j];

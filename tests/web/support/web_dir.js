@@ -18,9 +18,16 @@ function assetDir() {
   return d;
 }
 
+// The icons as drawn, before the build wrote them to the page with a palette.
+function iconDir() {
+  const d = process.env.QWEL_ICON_DIR;
+  if (!d) throw new Error('QWEL_ICON_DIR is not set: the full-colour icons (build/wasm/icons)');
+  return d;
+}
+
 // The sources the build makes the page's files from.
 const source = path.resolve(__dirname, '..', '..', '..');
 const pwaSource = (name) => path.join(source, 'web', 'pwa', name);
 const cmakeScript = (name) => path.join(source, 'cmake', name);
 
-module.exports = {dir, assetDir, pwaSource, cmakeScript};
+module.exports = {dir, assetDir, iconDir, pwaSource, cmakeScript};
