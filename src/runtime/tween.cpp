@@ -8,7 +8,7 @@ namespace qwel {
 namespace {
 // Dead tweens are skipped by every pass, so they are swept in batches rather
 // than one erase per completion.
-constexpr std::size_t kSweepAt = 8;
+constexpr std::size_t kSweepAt = 4;
 
 // How far a run of `run` microseconds is through `duration`, from 0 to 1.
 double progressOf(Micros run, Micros duration) {
