@@ -29,6 +29,7 @@
 #include "platform/gl/renderer.hpp"
 #include "platform/local/local_service_set.hpp"
 #include "platform/openal/al_sound.hpp"
+#include "platform/openal/device_later.hpp"
 #include "platform/sdl/devices.hpp"
 #include "platform/sdl/pump.hpp"
 #include "platform/sdl/swap_pacer.hpp"
@@ -93,6 +94,7 @@ class App final : public sdl::PumpSink {
   // At each game over, and at exit, the session's replay so far goes to the board.
   void postToBoard();
   void openSound(const std::string& assets);
+  void openDevice();
   void composeHost(const std::string& assets);
   void loop();
   void frame(Micros t);
@@ -133,7 +135,9 @@ class App final : public sdl::PumpSink {
   std::unique_ptr<sdl::FolderPictureLoader> pictures_;
   std::unique_ptr<StoreOpener> stores_;
   std::unique_ptr<SoundSystem> sound_;
-  al::AlSoundSystem* alSound_ = nullptr;  // sound_, when it is heard
+  al::DeviceLater* deviceLater_ = nullptr;  // sound_, unless muted
+  al::AlSoundSystem* alSound_ = nullptr;    // the device's, once it is heard
+  bool soundOn_ = true;                     // the player's sound switch
   std::unique_ptr<LoggingSound> servicesSound_;
   std::unique_ptr<SeededRandom> random_;
   // The platform services: the local stand-ins (a live run, or --local-services),

@@ -64,10 +64,14 @@ void App::present() {
   report.renderProcessCpuUs = clockMicros(CLOCK_PROCESS_CPUTIME_ID) - processCpuAtDraw_;
   report.swapBlockedUs = blocked;
   if (observer_ != nullptr) observer_->frame(report);
-  // The assets nothing has read yet are checked once the first frame is up,
-  // before anything reads them.
-  if (++framesShown_ == 1)
+  // Once the first frame is up: the saves held till now are written; the
+  // assets nothing has read yet are checked, before anything reads them;
+  // then the audio device opens.
+  if (++framesShown_ == 1) {
+    if (auto* folderStores = dynamic_cast<sdl::FolderStoreOpener*>(stores_.get())) folderStores->releaseFlushes();
     checkAssets([this](std::string_view path) { return !readBeforeFirstFrame(path) && path != atlasFile_; });
+    openDevice();
+  }
   // Between frames: the sounds not needed yet are decoded a little at a time.
   if (alSound_ != nullptr && alSound_->decodingAhead()) alSound_->decodeAhead(kDecodeAheadBudget);
 }

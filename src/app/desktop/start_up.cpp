@@ -7,6 +7,7 @@
 #include "app/messages.hpp"
 #include "app/shipped_assets.hpp"
 #include "game/scene_contract.hpp"
+#include "platform/openal/device_later.hpp"
 #include "platform/openal/silent_sound.hpp"
 #include "platform/sim/sound_lengths.hpp"
 #include "runtime/stage_fit.hpp"
@@ -122,7 +123,9 @@ void App::setUp() {
   composeHost(assets);
 }
 
-bool App::readBeforeFirstFrame(std::string_view path) { return !path.ends_with(".tex") && !path.ends_with(".png"); }
+bool App::readBeforeFirstFrame(std::string_view path) {
+  return !path.ends_with(".tex") && !path.ends_with(".png") && !path.ends_with(".ogg");
+}
 
 void App::checkAssets(const std::function<bool(std::string_view path)>& which) const {
   if (const auto damaged = damagedAsset(options_.assets, shippedAssets(), which))
@@ -180,6 +183,9 @@ std::optional<double> App::chooseStore(const ScriptSettings& settings) {
     warn("there is no user data folder (" + noDataFolder + "); the record is kept for this run only");
     stores_ = std::make_unique<MemoryStoreOpener>();
   }
+  // What the game saves before its first frame is up (the first start's
+  // empty record) is written once the frame is up.
+  if (auto* folderStores = dynamic_cast<sdl::FolderStoreOpener*>(stores_.get())) folderStores->holdFlushes();
   KeyValueStore& records = stores_->open(kRecordStore);
   // The store warned on standard error; the window says it too, for as long as it is open.
   if (auto* folderStores = dynamic_cast<sdl::FolderStoreOpener*>(stores_.get()); folderStores && folderStores->inMemoryOnly())
@@ -189,24 +195,33 @@ std::optional<double> App::chooseStore(const ScriptSettings& settings) {
 }
 
 void App::openSound(const std::string& assets) {
-  // The sound: heard through OpenAL, else silent on the game clock.
   const std::filesystem::path sounds = std::filesystem::path(assets) / "sounds";
-  if (!options_.mute) {
-    std::string why;
-    if (auto al = al::AlSoundSystem::open(rt_.clock(), sounds, why)) {
-      alSound_ = al.get();
-      sound_ = std::move(al);
-    } else {
-      warner()(why + "; the game runs silently");
-    }
+  std::map<std::string, double, std::less<>> lengths;
+  try {
+    lengths = sim::soundLengthsIn(sounds);
+  } catch (const std::exception& e) {
+    throw Failure{1, e.what()};
   }
-  if (!sound_) {
-    try {
-      sound_ = std::make_unique<al::SilentSound>(rt_.clock(), sim::soundLengthsIn(sounds));
-    } catch (const std::exception& e) {
-      throw Failure{1, e.what()};
-    }
+  if (options_.mute) {
+    sound_ = std::make_unique<al::SilentSound>(rt_.clock(), std::move(lengths));
+    return;
   }
+  // Heard through OpenAL once the first frame is up (openDevice), silent on
+  // the game clock until then, and after it when there is no device.
+  auto later = std::make_unique<al::DeviceLater>(rt_.clock(), std::move(lengths),
+                                                 [this, sounds](std::string& why) -> std::unique_ptr<SoundSystem> {
+                                                   auto al = al::AlSoundSystem::open(rt_.clock(), sounds, why);
+                                                   alSound_ = al.get();
+                                                   if (alSound_ != nullptr) alSound_->setMuted(!soundOn_);
+                                                   return al;
+                                                 });
+  deviceLater_ = later.get();
+  sound_ = std::move(later);
+}
+
+void App::openDevice() {
+  std::string why;
+  if (deviceLater_ != nullptr && !deviceLater_->open(why)) warner()(why + "; the game runs silently");
 }
 
 void App::composeHost(const std::string& assets) {
@@ -263,6 +278,7 @@ void App::composeHost(const std::string& assets) {
     host_ = std::make_unique<GameHost>(rt_, *scene_.root, seams, hostOptions);
     feedback_ = std::make_unique<feedback::FeedbackLayer>(*scene_.root, *sound_, stores_->open("settings.kvd"),
                                                          [this](bool on) {
+                                                           soundOn_ = on;
                                                            if (alSound_ != nullptr) alSound_->setMuted(!on);
                                                          });
     // The layer looks after every event the host dispatches (at the event's

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 namespace qwel {
@@ -26,7 +28,7 @@ const char* kindOf(mode_t mode) {
   return "not a regular file";
 }
 
-bool writeAll(int fd, const std::string& data) {
+bool writeAll(int fd, std::string_view data) {
   const char* p = data.data();
   std::size_t left = data.size();
   while (left > 0) {
@@ -71,29 +73,51 @@ fs::path asideName(const fs::path& file) {
   return candidate;
 }
 
-std::optional<std::string> writeFileAtomically(const fs::path& path, const std::string& text, unsigned mode) {
+std::optional<std::string> writeFileAtomically(const fs::path& path, std::string_view text, unsigned mode) {
+  return AtomicFileWriter(path, mode).write(text);
+}
+
+namespace {
+// Temporaries are numbered across every writer of this process.
+std::atomic<unsigned> temporarySerial{0};
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+constexpr std::size_t kMaxDigits = std::numeric_limits<unsigned long long>::digits10 + 1;
+void appendNumber(std::string& out, unsigned long long n) {
+  char digits[kMaxDigits];
+  const char* end = std::to_chars(digits, digits + kMaxDigits, n).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+}
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const fs::path& path, unsigned mode)
+    : path_(path.string()), folder_((path.has_parent_path() ? path.parent_path() : fs::path(".")).string()), mode_(mode) {
+  // "<file>.tmp-<pid>-<serial>": room for the longest pid and serial.
+  temporary_.reserve(path_.size() + kTemporaryInfix.size() + 2 * kMaxDigits + 1);
+}
+
+std::optional<std::string> AtomicFileWriter::write(std::string_view text) {
   // The temporary is this writer's own, created exclusively: two writers of
   // one file never write into one temporary. A name that exists already (a
   // killed writer's, whose process id has come round again) is passed over.
-  static std::atomic<unsigned> serial{0};
   auto failed = [](const std::string& what) { return what + " (" + systemError() + ")"; };
-  fs::path tmp;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    tmp = path.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0 && (errno != EEXIST || attempt >= 1000)) return failed("cannot create " + tmp.string());
+    temporary_.assign(path_).append(kTemporaryInfix);
+    appendNumber(temporary_, static_cast<unsigned long long>(::getpid()));
+    temporary_ += '-';
+    appendNumber(temporary_, temporarySerial++);
+    fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode_));
+    if (fd < 0 && (errno != EEXIST || attempt >= 1000)) return failed("cannot create " + temporary_);
   }
   // The umask can only take bits away: a 0600 file is never readable by others.
   const bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
   ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    const std::string error = failed((ok ? "cannot rename " : "cannot write ") + tmp.string());
-    ::unlink(tmp.c_str());
+  if (!ok || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    const std::string error = failed((ok ? "cannot rename " : "cannot write ") + temporary_);
+    ::unlink(temporary_.c_str());
     return error;
   }
-  const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dfd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace qwel {
 
@@ -26,8 +27,22 @@ std::filesystem::path resolveKeptFile(const std::filesystem::path& path, const c
 // the folder: a crash at any instant leaves the old file or the new one.
 // Returns an error message, or nothing on success. mode: the new file's
 // permission bits (0600 for a file that holds a secret).
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, const std::string& text,
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view text,
                                                unsigned mode = 0644);
+
+// writeFileAtomically for one file written again and again: the names it
+// needs (the file's, its folder's, room for its temporaries') are made once,
+// so a successful write allocates nothing and can happen inside a frame.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::filesystem::path& path, unsigned mode = 0644);
+  // An error message (only a failure allocates), or nothing on success.
+  std::optional<std::string> write(std::string_view text);
+
+ private:
+  std::string path_, folder_, temporary_;
+  unsigned mode_;
+};
 
 // The text of a regular file, nothing when it is missing. The file is opened
 // without following a link and without blocking, so a FIFO or device put in

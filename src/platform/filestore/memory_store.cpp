@@ -8,4 +8,11 @@ std::optional<double> MemoryStore::read(std::string_view key) const {
   return it->second;
 }
 
+void MemoryStore::write(std::string_view key, double value) {
+  if (auto it = values_.find(key); it != values_.end())
+    it->second = value;
+  else
+    values_.emplace(std::string(key), value);
+}
+
 }  // namespace qwel

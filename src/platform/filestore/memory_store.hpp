@@ -11,7 +11,8 @@ namespace qwel {
 class MemoryStore : public KeyValueStore {
  public:
   std::optional<double> read(std::string_view key) const override;
-  void write(std::string_view key, double value) override { values_[std::string(key)] = value; }
+  // A key already held is written in place, without allocating.
+  void write(std::string_view key, double value) override;
   void flush() override {}
   const std::map<std::string, double, std::less<>>& values() const { return values_; }
 

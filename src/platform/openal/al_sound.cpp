@@ -326,7 +326,13 @@ std::unique_ptr<AlSoundSystem> AlSoundSystem::open(const Clock& clock, std::file
 }
 
 AlSoundSystem::AlSoundSystem(const Clock& clock, std::filesystem::path soundsDir, void* device, void* context)
-    : clock_(clock), dir_(std::move(soundsDir)), device_(device), context_(context) {}
+    : clock_(clock), dir_(std::move(soundsDir)), device_(device), context_(context) {
+  // Room for as many playings as there can be sources, so that the pool's
+  // lists do not grow in a frame.
+  freeSources_.reserve(kMaxSources);
+  active_.reserve(kMaxSources);
+  voices_.reserve(kMaxSources);
+}
 
 AlSoundSystem::~AlSoundSystem() {
   for (auto& v : voices_) v->detach();  // the active ones among them

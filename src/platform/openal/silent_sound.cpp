@@ -39,11 +39,12 @@ class SilentPlayback final : public Playback {
 // and again allocates nothing.
 class SilentInstance final : public SoundInstance {
  public:
-  // One playing is made with the instance, so that its first play (and any
-  // play while no playing is held) allocates nothing either.
+  // Two playings are made with the instance: `handle = sound->play()` still
+  // holds the last one while the next is asked for, so a sound replayed that
+  // way (the fill sound, the doctor's voice) allocates nothing in any frame.
   SilentInstance(const Clock& clock, double lengthMs) : clock_(clock), lengthMs_(lengthMs) {
     playings_.reserve(4);
-    playings_.push_back(std::make_shared<SilentPlayback>(clock_, 0, lengthMs_, 0));
+    for (int i = 0; i < 2; ++i) playings_.push_back(std::make_shared<SilentPlayback>(clock_, 0, lengthMs_, 0));
   }
   std::shared_ptr<Playback> play(double startMs, int repeats) override {
     for (const auto& p : playings_)
@@ -70,10 +71,14 @@ std::shared_ptr<Playback> silentPlayback(const Clock& clock, double startMs, dou
 SilentSound::SilentSound(const Clock& clock, std::map<std::string, double, std::less<>> lengthsMs)
     : clock_(clock), lengths_(std::move(lengthsMs)) {}
 
-std::unique_ptr<SoundInstance> SilentSound::makeInstance(std::string_view asset) {
+double SilentSound::lengthMs(std::string_view asset) const {
   auto it = lengths_.find(asset);
   if (it == lengths_.end()) throw std::runtime_error("there is no sound asset '" + std::string(asset) + "'");
-  return std::make_unique<SilentInstance>(clock_, it->second);
+  return it->second;
+}
+
+std::unique_ptr<SoundInstance> SilentSound::makeInstance(std::string_view asset) {
+  return std::make_unique<SilentInstance>(clock_, lengthMs(asset));
 }
 
 }  // namespace qwel::al

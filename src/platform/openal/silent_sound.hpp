@@ -17,6 +17,8 @@ class SilentSound final : public SoundSystem {
   // lengthsMs: every asset there is, with its length in ms.
   SilentSound(const Clock& clock, std::map<std::string, double, std::less<>> lengthsMs);
   std::unique_ptr<SoundInstance> makeInstance(std::string_view asset) override;
+  // The asset's length; throws std::runtime_error naming it when there is no such sound.
+  double lengthMs(std::string_view asset) const;
   void setVolume(double, double) override {}
   void setAmbientMode() override {}
 

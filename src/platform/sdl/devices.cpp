@@ -67,6 +67,8 @@ KeyValueStore& FolderStoreOpener::open(std::string_view name) {
   try {
     auto file = std::make_unique<FileStore>(folder_ / std::string(name), warn_);
     inMemoryOnly_ = inMemoryOnly_ || file->inMemoryOnly();
+    if (holding_) file->hold();
+    files_.push_back(file.get());
     store = std::move(file);
   } catch (const KeptFileError& e) {
     // Nothing is moved or written over: the player's record lives in memory.
@@ -75,6 +77,16 @@ KeyValueStore& FolderStoreOpener::open(std::string_view name) {
     inMemoryOnly_ = true;
   }
   return *stores_.emplace(std::string(name), std::move(store)).first->second;
+}
+
+void FolderStoreOpener::holdFlushes() {
+  holding_ = true;
+  for (FileStore* f : files_) f->hold();
+}
+
+void FolderStoreOpener::releaseFlushes() {
+  holding_ = false;
+  for (FileStore* f : files_) f->release();
 }
 
 std::optional<std::filesystem::path> userDataFolder(std::string* why) {

@@ -81,12 +81,18 @@ class FolderStoreOpener final : public StoreOpener {
   KeyValueStore& open(std::string_view name) override;
   // Whether a store opened so far keeps what is written in memory only.
   bool inMemoryOnly() const { return inMemoryOnly_; }
+  // Holds the flushes of every store, opened so far or later, until
+  // releaseFlushes (FileStore::hold).
+  void holdFlushes();
+  void releaseFlushes();
 
  private:
   std::filesystem::path folder_;
   FileStore::Warn warn_;
   std::map<std::string, std::unique_ptr<MemoryStore>, std::less<>> stores_;
+  std::vector<FileStore*> files_;  // the stores among them kept in files
   bool inMemoryOnly_ = false;
+  bool holding_ = false;
 };
 
 // The user's data folder for the game (dataFolderFrom), created if missing;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "platform/filestore/data_folder.hpp"
 #include "platform/filestore/file_store.hpp"
@@ -194,6 +195,80 @@ TEST_F(FileStoreTest, ASecondOpenerKeepsItsWritesInMemoryAndSaysSoOnce) {
   first.write("record", 101);
   first.flush();
   EXPECT_EQ(slurp(file), "{\"record\":101}\n");
+}
+
+// The file is written by hand, in place: every key and number must come back
+// as written, and whole numbers stay whole in the text.
+TEST_F(FileStoreTest, TheFileIsCompactJsonThatReadsBackAsWritten) {
+  struct Case {
+    std::vector<std::pair<std::string, double>> values;
+    const char* text;  // the file exactly; nullptr where only the read-back is checked
+  };
+  const Case cases[] = {
+      {{{"record", 12}}, "{\"record\":12}\n"},
+      {{{"sound", 0}, {"record", -3}, {"a", 0}}, "{\"a\":0,\"record\":-3,\"sound\":0}\n"},
+      {{{"say \"hi\"\\ now", 1}, {std::string("tab\tnl\n\x01\x1f", 10), 2}},
+       "{\"say \\\"hi\\\"\\\\ now\":1,\"tab\\tnl\\n\\u0001\\u001f\\u0000\":2}\n"},
+      {{{"ünïcode", 4}}, "{\"ünïcode\":4}\n"},
+      {{{"fraction", 0.1}, {"tiny", 1e-300}, {"huge", 1e300}, {"past whole", 9.5e15}, {"negative", -2.75}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+      FileStore s = open();
+      for (const auto& [key, value] : c.values) s.write(key, value);
+      s.flush();
+    }
+    if (c.text != nullptr) {
+      EXPECT_EQ(slurp(file), c.text);
+    }
+    FileStore again = open();
+    EXPECT_EQ(again.values().size(), c.values.size()) << slurp(file);
+    for (const auto& [key, value] : c.values) EXPECT_EQ(again.read(key), value) << key << " in " << slurp(file);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+  }
+}
+
+// A store read from a file holds more than the game writes; every flush
+// writes it all, a long key rewritten in place included.
+TEST_F(FileStoreTest, KeysReadFromTheFileAreKeptByEveryFlush) {
+  put("{\"a key far longer than a short string\": 7, \"record\": 3}");
+  {
+    FileStore s = open();
+    s.write("a key far longer than a short string", 8);
+    s.write("record", 4);
+    s.flush();
+    s.write("record", 5);
+    s.flush();
+  }
+  EXPECT_EQ(slurp(file), "{\"a key far longer than a short string\":8,\"record\":5}\n");
+}
+
+TEST_F(FileStoreTest, AHeldFlushIsWrittenOnceAtReleaseOrWhenTheStoreCloses) {
+  {
+    FileStore s = open();
+    s.hold();
+    s.write("record", 0);
+    s.flush();
+    EXPECT_FALSE(fs::exists(file)) << "held";
+    s.write("record", 1);
+    s.release();
+    EXPECT_EQ(slurp(file), "{\"record\":1}\n") << "the values of the release";
+    s.write("record", 2);
+    s.flush();
+    EXPECT_EQ(slurp(file), "{\"record\":2}\n") << "released, a flush writes at once";
+    s.hold();
+    s.write("record", 3);
+    s.flush();
+  }
+  EXPECT_EQ(slurp(file), "{\"record\":3}\n") << "closed while held";
+  {
+    FileStore s = open();
+    s.hold();
+    s.write("record", 4);  // never flushed: never written
+  }
+  EXPECT_EQ(slurp(file), "{\"record\":3}\n");
 }
 
 TEST(DataFolder, FollowsXdgDataHomeWhenItIsAnAbsoluteFolder) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/openal/al_sound.hpp"
+#include "platform/openal/device_later.hpp"
 #include "platform/openal/silent_sound.hpp"
 #include "platform/openal/vorbis_file.hpp"
 #include "platform/sim/sound_lengths.hpp"
@@ -187,6 +188,130 @@ TEST(SilentSoundTest, PlayingsFollowTheGameClockAndAStopHoldsThePosition) {
   clock.setNow(2000 * kMicrosPerMilli);
   EXPECT_DOUBLE_EQ(fill->positionMs(), 1700);
   EXPECT_THROW(sound.makeInstance("fanfara"), std::runtime_error);
+}
+
+// A device that records what it is asked to play; each playing stands where it began.
+class RecordingDevice final : public SoundSystem {
+ public:
+  struct Play {
+    std::string asset;
+    double startMs;
+    int repeats;
+    bool stopped = false;
+  };
+  class Recorded final : public Playback {
+   public:
+    Recorded(std::vector<Play>& plays, std::size_t i) : plays_(plays), i_(i) {}
+    double positionMs() const override { return plays_[i_].startMs; }
+    void stop() override { plays_[i_].stopped = true; }
+
+   private:
+    std::vector<Play>& plays_;
+    std::size_t i_;
+  };
+  class Instance final : public SoundInstance {
+   public:
+    Instance(RecordingDevice& d, std::string asset) : d_(d), asset_(std::move(asset)) {}
+    std::shared_ptr<Playback> play(double startMs, int repeats) override {
+      d_.plays.push_back({asset_, startMs, repeats});
+      return std::make_shared<Recorded>(d_.plays, d_.plays.size() - 1);
+    }
+
+   private:
+    RecordingDevice& d_;
+    std::string asset_;
+  };
+  std::unique_ptr<SoundInstance> makeInstance(std::string_view asset) override {
+    return std::make_unique<Instance>(*this, std::string(asset));
+  }
+  void setVolume(double v, double) override { volume = v; }
+  void setAmbientMode() override { ambient = true; }
+  std::vector<Play> plays;
+  double volume = -1;
+  bool ambient = false;
+};
+
+class DeviceLaterTest : public ::testing::Test {
+ protected:
+  DeviceLater::Opener openerOf(bool available) {
+    return [this, available](std::string& why) -> std::unique_ptr<SoundSystem> {
+      if (!available) {
+        why = "no device here";
+        return nullptr;
+      }
+      auto d = std::make_unique<RecordingDevice>();
+      device = d.get();
+      return d;
+    };
+  }
+  void at(double ms) { clock.setNow(millisToMicros(ms)); }
+  Clock clock;
+  RecordingDevice* device = nullptr;
+  const std::map<std::string, double, std::less<>> lengths{{"musica", 1000}, {"riempimento", 2000}, {"hit", 300}};
+};
+
+TEST_F(DeviceLaterTest, PlayingsUnderWayWhenTheDeviceOpensGoOnHeardFromWhereTheyStand) {
+  DeviceLater sound(clock, lengths, openerOf(true));
+  sound.setAmbientMode();
+  sound.setVolume(0.5, 0);
+  auto musica = sound.makeInstance("musica");
+  auto fill = sound.makeInstance("riempimento");
+  auto hit = sound.makeInstance("hit");
+  at(100);
+  musica->play(0, 999);  // the handle dropped, as the game drops the music's
+  auto pour = fill->play(500, 0);
+  auto stopped = fill->play(0, 0);
+  auto over = hit->play(0, 0);
+  at(400);
+  stopped->stop();
+  EXPECT_DOUBLE_EQ(stopped->positionMs(), 300);
+  EXPECT_DOUBLE_EQ(pour->positionMs(), 800) << "unheard, it follows the clock";
+  EXPECT_DOUBLE_EQ(over->positionMs(), 300) << "played out, it rests at its end";
+
+  at(1350);
+  std::string why;
+  ASSERT_TRUE(sound.open(why));
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(device->ambient);
+  EXPECT_DOUBLE_EQ(device->volume, 0.5);
+  // The music is 1250 ms in: 250 ms into its second pass, 998 repeats left.
+  // The pour is 1250 ms on from 500; the hit is long over.
+  ASSERT_EQ(device->plays.size(), 2u);
+  EXPECT_EQ(device->plays[0].asset, "musica");
+  EXPECT_DOUBLE_EQ(device->plays[0].startMs, 250);
+  EXPECT_EQ(device->plays[0].repeats, 998);
+  EXPECT_EQ(device->plays[1].asset, "riempimento");
+  EXPECT_DOUBLE_EQ(device->plays[1].startMs, 1750);
+  EXPECT_EQ(device->plays[1].repeats, 0);
+  // The handle the game kept is the device's playing now; a stop reaches it.
+  EXPECT_DOUBLE_EQ(pour->positionMs(), 1750);
+  pour->stop();
+  EXPECT_TRUE(device->plays[1].stopped);
+  EXPECT_DOUBLE_EQ(stopped->positionMs(), 300);
+
+  // From now on every playing, of an old instance or a new one, is the device's.
+  fill->play(10, 1);
+  sound.makeInstance("hit")->play(20, 0);
+  ASSERT_EQ(device->plays.size(), 4u);
+  EXPECT_EQ(device->plays[2].asset, "riempimento");
+  EXPECT_EQ(device->plays[3].asset, "hit");
+}
+
+TEST_F(DeviceLaterTest, WithoutADeviceItSaysWhyAndStaysSilentOnTheClock) {
+  DeviceLater sound(clock, lengths, openerOf(false));
+  EXPECT_THROW(sound.makeInstance("nessuno"), std::runtime_error);
+  auto fill = sound.makeInstance("riempimento");
+  auto before = fill->play(0, 0);
+  at(100);
+  std::string why;
+  EXPECT_FALSE(sound.open(why));
+  EXPECT_EQ(why, "no device here");
+  EXPECT_EQ(sound.heard(), nullptr);
+  at(600);
+  EXPECT_DOUBLE_EQ(before->positionMs(), 600) << "it goes on unheard";
+  auto after = fill->play(100, 0);
+  at(900);
+  EXPECT_DOUBLE_EQ(after->positionMs(), 400);
 }
 
 }  // namespace
