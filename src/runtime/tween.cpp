@@ -146,7 +146,9 @@ bool Tweens::completeDue(Micros now) {
   due_.clear();
   // ended_ counts them: the scan stops at the last.
   const auto due = static_cast<std::size_t>(ended_);
-  for (std::size_t i = 0; i < tweens_.size() && due_.size() < due; ++i) {
+  // No handler runs during this scan, so the list keeps its size.
+  const std::size_t count = tweens_.size();
+  for (std::size_t i = 0; i < count && due_.size() < due; ++i) {
     const Tween& t = tweens_[i];
     if ((t.state & (Tween::kDead | Tween::kPaused | Tween::kEnded)) == Tween::kEnded) due_.push_back(i);
   }
