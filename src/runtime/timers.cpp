@@ -39,7 +39,10 @@ void Timers::cancel(TimerId id) {
   Entry* e = byId(id);
   if (e == nullptr) return;
   e->running = false;
-  if (e->period == 0) e->dead = true;
+  if (e->period == 0) {
+    e->dead = true;
+    anyDead_ = true;
+  }
   nextKnown_ = false;
 }
 
@@ -75,6 +78,7 @@ bool Timers::fireDue(Micros now) {
     if (entries_[i].period == 0) {
       entries_[i].dead = true;
       entries_[i].running = false;
+      anyDead_ = true;
       std::function<void()> fn = std::move(entries_[i].fn);
       fn();
     } else {
@@ -86,7 +90,10 @@ bool Timers::fireDue(Micros now) {
   }
   --firing_;
   nextKnown_ = false;  // handlers may have read it while the fired ones were still due
-  if (firing_ == 0) std::erase_if(entries_, [](const Entry& e) { return e.dead; });
+  if (firing_ == 0 && anyDead_) {
+    std::erase_if(entries_, [](const Entry& e) { return e.dead; });
+    anyDead_ = false;
+  }
   return fired;
 }
 

@@ -49,6 +49,7 @@ class Timers {
   std::vector<Entry> entries_;  // in creation order
   TimerId nextId_ = 1;
   int firing_ = 0;
+  bool anyDead_ = false;  // a one-shot fired or was cancelled since the last sweep
   // The earliest due instant, kept until a timer is started, stopped, added,
   // cancelled or fired.
   mutable Micros next_ = kNever;

@@ -8,7 +8,7 @@ namespace qwel {
 namespace {
 // Dead tweens are skipped by every pass, so they are swept in batches rather
 // than one erase per completion.
-constexpr std::size_t kSweepAt = 8;
+constexpr std::size_t kSweepAt = 4;
 
 // How far a run of `run` microseconds is through `duration`, from 0 to 1.
 double progressOf(Micros run, Micros duration) {
@@ -77,7 +77,7 @@ void Tweens::begin(Tween& t) {
   // Its next event moves from its begin to its end: later, so the earliest
   // one changes only if it was this one.
   if (t.nextEvent() == nextEvent_) changed();
-  t.begun = true;
+  t.state |= Tween::kBegun;
   --waiting_;
   auto& owners = t.element->propertyOwners();
   for (std::size_t i = 0; i < t.trackCount; ++i) {
@@ -110,7 +110,7 @@ void Tweens::write(Tween& t, Micros now) {
     t.element->setDriven(tr.prop, trackValue(tr.prop, tr.from, tr.to, progress, f));
   }
   if (run >= t.duration) {
-    t.ended = true;
+    t.state |= Tween::kEnded;
     ++ended_;
     changed();
   }
@@ -131,7 +131,7 @@ void Tweens::update(Micros now) {
     if (t.running() && t.elapsed(now) - t.delay >= t.duration) flush(*t.element);
   if (waiting_ > 0) {
     for (Tween& t : tweens_) {
-      if (t.dead + t.paused + t.begun != 0 || t.elapsed(now) < t.delay) continue;
+      if ((t.state & (Tween::kDead | Tween::kPaused | Tween::kBegun)) != 0 || t.elapsed(now) < t.delay) continue;
       begin(t);
       write(t, now);
     }
@@ -146,9 +146,11 @@ bool Tweens::completeDue(Micros now) {
   due_.clear();
   // ended_ counts them: the scan stops at the last.
   const auto due = static_cast<std::size_t>(ended_);
-  for (std::size_t i = 0; i < tweens_.size() && due_.size() < due; ++i) {
+  // No handler runs during this scan, so the list keeps its size.
+  const std::size_t count = tweens_.size();
+  for (std::size_t i = 0; i < count && due_.size() < due; ++i) {
     const Tween& t = tweens_[i];
-    if (t.dead + t.paused == 0 && t.ended) due_.push_back(i);
+    if ((t.state & (Tween::kDead | Tween::kPaused | Tween::kEnded)) == Tween::kEnded) due_.push_back(i);
   }
   bool ran = false;
   ++iterating_;
@@ -157,7 +159,7 @@ bool Tweens::completeDue(Micros now) {
   for (std::size_t i : due_) {
     Tween& t = tweens_[i];
     // An earlier handler may have stopped or paused it since.
-    if (t.dead || t.paused) continue;
+    if (t.dead() || t.paused()) continue;
     std::function<void()> done = std::move(t.onComplete);
     kill(t);
     if (done) {
@@ -210,11 +212,11 @@ std::optional<double> Tweens::valueAt(const Element& e, Prop p, Micros at) const
 void Tweens::pauseAll() {
   const Micros now = clock_.now();
   for (Tween& t : tweens_) {
-    if (t.dead || t.paused || !t.heldByPause) continue;
+    if (t.dead() || t.paused() || !t.heldByPause) continue;
     flush(*t.element);
     t.held = now - t.origin;
-    t.paused = true;
-    if (t.ended) --ended_;  // its completion waits for the resume
+    t.state |= Tween::kPaused;
+    if (t.ended()) --ended_;  // its completion waits for the resume
     changed();
   }
 }
@@ -222,12 +224,12 @@ void Tweens::pauseAll() {
 void Tweens::resumeAll() {
   const Micros now = clock_.now();
   for (Tween& t : tweens_) {
-    if (t.dead || !t.paused) continue;
+    if (t.dead() || !t.paused()) continue;
     t.origin = now - t.held;
-    t.paused = false;
-    if (t.ended) ++ended_;
+    t.state &= static_cast<std::uint8_t>(~Tween::kPaused);
+    if (t.ended()) ++ended_;
     t.writtenAt = step_;  // its values are those it wrote when it was paused
-    if (t.begun && !t.ended) markDriven(*t.element);
+    if (t.begun() && !t.ended()) markDriven(*t.element);
     changed();
   }
 }
@@ -235,21 +237,21 @@ void Tweens::resumeAll() {
 void Tweens::stopTweensOf(Element& e) {
   flush(e);
   for (Tween& t : tweens_)
-    if (!t.dead && t.element == &e) kill(t);
+    if (!t.dead() && t.element == &e) kill(t);
   sweep();
 }
 
 bool Tweens::isTweened(const Element& e, bool countPaused) const {
   return std::any_of(tweens_.begin(), tweens_.end(), [&](const Tween& t) {
-    return !t.dead && t.element == &e && (countPaused || !t.paused);
+    return !t.dead() && t.element == &e && (countPaused || !t.paused());
   });
 }
 
 TweenCounts Tweens::counts() const {
   TweenCounts c;
   for (const Tween& t : tweens_) {
-    if (t.dead) continue;
-    if (t.paused)
+    if (t.dead()) continue;
+    if (t.paused())
       ++c.paused;
     else
       ++c.active;
@@ -260,11 +262,11 @@ TweenCounts Tweens::counts() const {
 void Tweens::kill(Tween& t) {
   if (t.running()) flush(*t.element);
   // Dropping a tween changes the earliest event only if it was this one's.
-  if (!t.paused && !t.ended && t.nextEvent() == nextEvent_) changed();
-  t.dead = true;
+  if (!t.paused() && !t.ended() && t.nextEvent() == nextEvent_) changed();
+  t.state |= Tween::kDead;
   ++dead_;
-  if (!t.begun) --waiting_;
-  if (t.ended && !t.paused) --ended_;
+  if (!t.begun()) --waiting_;
+  if (t.ended() && !t.paused()) --ended_;
   auto& owners = t.element->propertyOwners();
   for (std::size_t i = 0; i < t.trackCount; ++i) {
     auto& owner = owners[static_cast<std::size_t>(t.tracks[i].prop)];
@@ -299,7 +301,7 @@ void Element::refreshFromTweens() const { stale_->flush(const_cast<Element&>(*th
 
 void Tweens::sweep() {
   if (iterating_ > 0 || dead_ < kSweepAt) return;
-  std::erase_if(tweens_, [](const Tween& t) { return t.dead; });
+  std::erase_if(tweens_, [](const Tween& t) { return t.dead(); });
   dead_ = 0;
 }
 

@@ -116,30 +116,34 @@ class Tweens {
     // is made for every move of the game): its fields have their own
     // initialisers, and only its first trackCount tracks are ever read.
     Tween() {}  // NOLINT(modernize-use-equals-default)
-    TweenId id = 0;
+    // Its state, as bits of one byte, so that the hot scans test it with one
+    // comparison. Begun: its delay is over. Ended: its end values are set and
+    // its completion is due. Dead: stopped or completed, until the next sweep.
+    static constexpr std::uint8_t kBegun = 1, kEnded = 2, kPaused = 4, kDead = 8;
+    // The fields the scans read come first, within one cache line.
     Element* element = nullptr;
+    std::uint8_t state = 0;
+    bool heldByPause = true;
+    std::uint8_t trackCount = 0;
+    Ease ease = kDefaultEase;
     Micros delay = 0;
     Micros duration = 0;
     Micros origin = 0;  // the instant at which its elapsed time was 0
-    Micros held = 0;    // elapsed time held while paused
-    Ease ease = kDefaultEase;
-    std::uint8_t trackCount = 0;
-    bool paused = false;
-    bool heldByPause = true;
-    bool begun = false;
-    bool ended = false;  // end values set; its completion is due
-    bool dead = false;
     std::uint64_t writtenAt = 0;  // the step (update) at which it last wrote its values
+    TweenId id = 0;
+    Micros held = 0;    // elapsed time held while paused
     std::array<Track, PropList::kCapacity> tracks;
     std::function<void()> onComplete;
-    Micros elapsed(Micros now) const { return paused ? held : now - origin; }
-    // Summed rather than chained with && so that the hot scans test the
-    // flags at once, without a branch for each.
-    bool running() const { return dead + paused + ended + !begun == 0; }
-    bool live() const { return dead + paused + ended == 0; }  // waiting or running
+    bool begun() const { return (state & kBegun) != 0; }
+    bool ended() const { return (state & kEnded) != 0; }
+    bool paused() const { return (state & kPaused) != 0; }
+    bool dead() const { return (state & kDead) != 0; }
+    Micros elapsed(Micros now) const { return paused() ? held : now - origin; }
+    bool running() const { return state == kBegun; }
+    bool live() const { return (state & (kDead | kPaused | kEnded)) == 0; }  // waiting or running
     // The instant of its next event (its begin or its end) while it is neither
     // paused nor ended.
-    Micros nextEvent() const { return origin + delay + (begun ? duration : 0); }
+    Micros nextEvent() const { return origin + delay + (begun() ? duration : 0); }
   };
 
   void begin(Tween& t);
