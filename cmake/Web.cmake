@@ -68,3 +68,9 @@ set_source_files_properties(
   DIRECTORY ${PROJECT_SOURCE_DIR}/src/app PROPERTIES COMPILE_OPTIONS -Os)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/src/platform/sim/sound_lengths.cpp
   DIRECTORY ${PROJECT_SOURCE_DIR}/src/platform/sim PROPERTIES COMPILE_OPTIONS -Os)
+# The online board's client runs only when a board is configured, and then
+# once per answer, never on a frame's path.
+set(board ${PROJECT_SOURCE_DIR}/src/platform/board)
+set_source_files_properties(${board}/board_api.cpp ${board}/board_client.cpp ${board}/board_keep.cpp
+  ${board}/board_services.cpp ${board}/board_url.cpp ${board}/entry_keep.cpp ${board}/fetch_http.cpp
+  DIRECTORY ${board} PROPERTIES COMPILE_OPTIONS -Os)
