@@ -1,10 +1,9 @@
 #include "runtime/scene_loader.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "runtime/file_bytes.hpp"
 #include "runtime/json_numbers.hpp"
 
 namespace qwel {
@@ -135,11 +134,9 @@ LoadedScene loadSceneText(std::string_view text, const std::string& nameForError
 }
 
 LoadedScene loadSceneFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw SceneError(path + ": cannot open the scene description");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return loadSceneText(text.str(), path);
+  const std::optional<std::string> text = readFileBytes(path);
+  if (!text) throw SceneError(path + ": cannot open the scene description");
+  return loadSceneText(*text, path);
 }
 
 void checkSceneContract(Element& root, const std::vector<RequiredElement>& required, const std::string& nameForErrors) {

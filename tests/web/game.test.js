@@ -256,6 +256,8 @@ describe('a game', () => {
 describe('the platform', () => {
   test('sound stays suspended through the first touchstart and runs after its touchend', async () => {
     await withGame(server.url, {}, async (game) => {
+      // The AudioContext is made the frame after the first: suspended from the start.
+      await game.waitFor('qwel.audioState() !== "none"', {timeout: 5000, what: 'the sound opened'});
       assert.equal(await game.eval('qwel.audioState()'), 'suspended');
       const at = await game.ahead();
       await game.touch('touchStart', at, FREE);

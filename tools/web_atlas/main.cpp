@@ -90,8 +90,9 @@ int main(int argc, char** argv) {
       doc["atlas"]["textures"].push_back({{"file", stem.str() + ".tex"}, {"scale", scale}});
     }
     for (auto& e : encodings) e.get();  // rethrows a class's failure
-    // The page's scene lists the web's classes with the baked ones.
-    if (!writeFile(out / "scene.json", doc.dump(2) + "\n"))
+    // The page's scene lists the web's classes with the baked ones; written
+    // without indentation, a third of the bytes for the page to fetch and parse.
+    if (!writeFile(out / "scene.json", doc.dump() + "\n"))
       throw std::runtime_error("cannot write " + (out / "scene.json").string());
   } catch (const std::exception& e) {
     std::cerr << "qwel-web-atlas: " << e.what() << '\n';

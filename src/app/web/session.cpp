@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <random>
+#include <utility>
 
 #include "app/web/session.hpp"
 #include "game/scene_contract.hpp"
@@ -36,6 +37,23 @@ EM_JS(void, qwel_page_adopt_audio, (), {
 });
 
 }  // namespace
+
+void WebApp::openSound(Session& s) {
+  s.soundToOpen = false;
+  std::string why;
+  auto al = al::AlSoundSystem::open(s.rt.clock(), std::filesystem::path(kAssets) / "sounds", why);
+  if (!al) {
+    // The playings go on unheard on the game clock, as a silent output's.
+    warn(why + "; the game runs silently");
+    s.soundsArrived.clear();
+    return;
+  }
+  s.alSound = al.get();
+  al->setMuted(!s.feedback->soundOn());
+  s.heard->open(std::move(al));
+  qwel_page_adopt_audio();
+  for (const std::string& asset : std::exchange(s.soundsArrived, {})) s.late->arrived(asset);
+}
 
 std::unique_ptr<Session> WebApp::makeSession(const std::optional<Script>& script) {
   auto s = std::make_unique<Session>();
@@ -77,21 +95,18 @@ std::unique_ptr<Session> WebApp::makeSession(const std::optional<Script>& script
   }
   s->replay.emplace(Replay::Settings{seed, platform, {screen.width, screen.height}, initialRecord});
 
-  // The sound: heard through OpenAL in a live session; a script's plays
-  // unheard on the game clock, so its positions (and _pausa) are qwel-sim's.
+  // The sound: heard through OpenAL in a live session, opened after the
+  // first frame (openSound()); until then and until each file arrives, a
+  // playing runs unheard on the game clock. A script's plays unheard
+  // throughout, so its positions (and _pausa) are qwel-sim's.
   const std::filesystem::path sounds = std::filesystem::path(assets) / "sounds";
   if (!script) {
-    std::string why;
-    if (auto al = al::AlSoundSystem::open(s->rt.clock(), sounds, why)) {
-      s->alSound = al.get();
-      s->sound = std::move(al);
-      qwel_page_adopt_audio();
-    } else {
-      warn(why + "; the game runs silently");
-    }
+    s->heard = std::make_unique<OpenedLaterSound>();
+    s->late = std::make_unique<LateSounds>(s->rt.clock(), *s->heard, sim::soundLengthsIn(sounds));
+    s->soundToOpen = true;
+  } else {
+    s->sound = std::make_unique<al::SilentSound>(s->rt.clock(), sim::soundLengthsIn(sounds));
   }
-  if (!s->sound) s->sound = std::make_unique<al::SilentSound>(s->rt.clock(), sim::soundLengthsIn(sounds));
-  else s->late = std::make_unique<LateSounds>(s->rt.clock(), *s->sound, sim::soundLengthsIn(sounds));
   s->watched = std::make_unique<WatchedSound>(s->late ? static_cast<SoundSystem&>(*s->late) : *s->sound);
 
   s->log = std::make_unique<EventLog>(s->rt.clock(), out_, false, true);

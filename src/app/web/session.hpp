@@ -1,6 +1,7 @@
 // One game on the page: its clock, its seams and its host, from its start.
 #pragma once
 
+#include "app/web/opened_later_sound.hpp"
 #include "app/web/web_app.hpp"
 
 namespace qwel::web {
@@ -14,8 +15,11 @@ struct Session {
   MemoryPageStorage scriptStorage;            // a scripted session's stores
   std::unique_ptr<PageStoreOpener> ownStores;  // over scriptStorage
   StoreOpener* stores = nullptr;
-  std::unique_ptr<SoundSystem> sound;
-  al::AlSoundSystem* alSound = nullptr;  // sound, when it is heard
+  std::unique_ptr<SoundSystem> sound;     // a scripted session's, heard by no one
+  std::unique_ptr<OpenedLaterSound> heard;  // a live session's, opened after the first frame
+  al::AlSoundSystem* alSound = nullptr;   // in heard, once it is open
+  bool soundToOpen = false;
+  std::vector<std::string> soundsArrived;  // files that came before the sound was open
   std::unique_ptr<LateSounds> late;  // over the heard sound: the files come after the first frame
   std::unique_ptr<WatchedSound> watched;
   std::unique_ptr<LoggingSound> servicesSound;

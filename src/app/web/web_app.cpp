@@ -206,6 +206,7 @@ void WebApp::step() {
     requestPageAtlas(atlasFile_);
   }
   Session& s = *session_;
+  if (s.soundToOpen && firstFrameTold_) openSound(s);
   const Micros now = gameTime(emscripten_get_now());
   feedScript(now);
   advance(now);
@@ -268,7 +269,11 @@ void WebApp::leaving() {
 }
 
 void WebApp::soundArrived(const std::string& asset) {
-  if (session_ && session_->late) session_->late->arrived(asset);
+  if (!session_ || !session_->late) return;
+  if (session_->soundToOpen)
+    session_->soundsArrived.push_back(asset);
+  else if (session_->alSound != nullptr)
+    session_->late->arrived(asset);
 }
 
 void WebApp::pictureArrived(int id, int width, int height, const std::uint8_t* rgba) {

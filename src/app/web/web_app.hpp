@@ -155,6 +155,8 @@ class WebApp final : public InputSink {
   void advance(Micros t);
   void feedScript(Micros upTo);
   void draw();
+  // The live session's heard sound, the frame after the first.
+  void openSound(Session& s);
   void makeRenderer();
   void warn(const std::string& message) const;
 

@@ -3,12 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
+#include "runtime/file_bytes.hpp"
 #include "runtime/json_numbers.hpp"
 
 namespace qwel::gl {
@@ -122,11 +121,9 @@ BakedFont parseFontDescription(std::string_view text, const std::string& name) {
 }
 
 BakedFont loadBakedFont(const std::string& jsonPath) {
-  std::ifstream in(jsonPath, std::ios::binary);
-  if (!in) throw std::runtime_error(jsonPath + ": cannot open the font description");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parseFontDescription(text.str(), jsonPath);
+  const std::optional<std::string> text = readFileBytes(jsonPath);
+  if (!text) throw std::runtime_error(jsonPath + ": cannot open the font description");
+  return parseFontDescription(*text, jsonPath);
 }
 
 }  // namespace qwel::gl

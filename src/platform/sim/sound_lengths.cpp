@@ -1,18 +1,19 @@
 #include "platform/sim/sound_lengths.hpp"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "runtime/file_bytes.hpp"
 
 namespace qwel::sim {
 
 std::map<std::string, double, std::less<>> soundLengthsIn(const std::filesystem::path& folder) {
   const std::filesystem::path file = folder / "lengths.json";
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the sounds' lengths " + file.string());
+  const std::optional<std::string> text = readFileBytes(file.string());
+  if (!text) throw std::runtime_error("cannot read the sounds' lengths " + file.string());
   std::map<std::string, double, std::less<>> lengths;
   try {
-    const nlohmann::json doc = nlohmann::json::parse(in);
+    const nlohmann::json doc = nlohmann::json::parse(*text);
     if (!doc.is_object()) throw std::runtime_error("not a table of lengths");
     for (auto it = doc.begin(); it != doc.end(); ++it) {
       if (!it->is_number() || it->get<double>() <= 0)
