@@ -96,18 +96,40 @@ std::unique_ptr<Element> elementOf(const json& j, const std::string& where, bool
   }
 }
 
+// Whether lists and objects nest deeper than `cap` anywhere in the text
+// (brackets inside strings not counted). One pass over the bytes, before the
+// parse: a parse watching its own depth costs a call per value, which made
+// reading the scene in the web build markedly slower.
+bool nestsDeeperThan(std::string_view text, std::size_t cap) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > cap) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 LoadedScene loadSceneText(std::string_view text, const std::string& nameForErrors) {
   try {
-    // The depth is capped while parsing, so a hostile file is refused before
-    // it is built.
-    const json::parser_callback_t depthCap = [](int depth, json::parse_event_t, json&) {
-      if (static_cast<std::size_t>(depth) > kMaxJsonDepth)
-        throw SceneError("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-      return true;
-    };
-    const json doc = json::parse(text, depthCap);
+    // The depth is capped before parsing, so a hostile file is refused before
+    // anything is built.
+    if (nestsDeeperThan(text, kMaxJsonDepth + 1))
+      throw SceneError("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    const json doc = json::parse(text);
     if (doc.value("format", "") != "qwel-scene/1")
       throw SceneError("not a scene description (format is not \"qwel-scene/1\")");
     LoadedScene scene;

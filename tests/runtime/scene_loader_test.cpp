@@ -157,6 +157,10 @@ TEST(SceneLoader, DeepNestingIsRefusedWithAClearErrorBeforeItCostsMemoryOrStack)
   // stack overflow).
   for (const std::string& text : {nestedScene(5000), std::string(200000, '[') + std::string(200000, ']')})
     EXPECT_NE(errorLoading(text, "scene.json").find("nested deeper than"), std::string::npos);
+  // Brackets in a text (an escaped quote before them) are no nesting.
+  const std::string brackets(300, '[');
+  const LoadedScene s = loadSceneText(sceneWith(R"("text": {"value": "\")" + brackets + R"("})"), "scene.json");
+  EXPECT_EQ(s.root->child("e").text(), "\"" + brackets);
 }
 
 }  // namespace
