@@ -422,7 +422,8 @@
   // atlas's decoding to have begun, which goes on while the program starts.
   function load() {
     startDecoder();
-    const files = ['scene.json', 'font.json', 'sounds/lengths.json'];
+    // scene.json for the atlas's classes here; its compact form and the font's for the program.
+    const files = ['scene.json', 'font.bin', 'sounds/lengths.json', 'scene.bin'];
     const program = compileProgram('qwel.wasm');
     const data = Promise.all(files.map((f) => fetchBytes('assets/' + f)));
     const script = scriptText();

@@ -15,10 +15,10 @@ using nlohmann::json;
 // Elements nest a handful of levels in any real scene; a description nested
 // deeper is refused before it can exhaust the stack. Each element level is
 // three JSON levels (element, items, item).
-constexpr int kMaxElementDepth = 64;
+constexpr int kMaxElementDepth = kMaxSceneElementDepth;
 constexpr std::size_t kMaxJsonDepth = 3 * kMaxElementDepth + 8;
-constexpr long long kMaxPoses = 1000;
-constexpr long long kMaxAtlasSide = 1 << 16;
+constexpr long long kMaxPoses = kMaxScenePoses;
+constexpr long long kMaxAtlasSide = kMaxSceneAtlasSide;
 
 Color colorOf(const json& j, const char* key) { return static_cast<Color>(wholeNumberIn(j, 0, 0xFFFFFF, key)); }
 
@@ -81,13 +81,7 @@ std::unique_ptr<Element> elementOf(const json& j, const std::string& where, bool
         throw std::invalid_argument("an item is neither a sprite nor an element");
       }
     }
-    // Natural bounds: the art shown at the first pose, and the children where
-    // the design places them.
-    Rect bounds;
-    for (const Sprite& sp : e->sprites())
-      if (sp.pose == 0 || sp.pose == 1) bounds = bounds.united(sp.bounds);
-    for (const auto& c : e->children()) bounds = bounds.united(transformBounds(c->localTransform(), c->naturalBounds()));
-    e->setNaturalBounds(bounds);
+    setNaturalBoundsFromParts(*e);
     return e;
   } catch (const SceneError&) {
     throw;
@@ -123,6 +117,20 @@ bool nestsDeeperThan(std::string_view text, std::size_t cap) {
 
 }  // namespace
 
+void sortAtlasClasses(std::vector<AtlasTextureClass>& classes) {
+  std::sort(classes.begin(), classes.end(),
+            [](const AtlasTextureClass& a, const AtlasTextureClass& b) { return a.scale < b.scale; });
+}
+
+void setNaturalBoundsFromParts(Element& e) {
+  // The art shown at the first pose, and the children where the design places them.
+  Rect bounds;
+  for (const Sprite& sp : e.sprites())
+    if (sp.pose == 0 || sp.pose == 1) bounds = bounds.united(sp.bounds);
+  for (const auto& c : e.children()) bounds = bounds.united(transformBounds(c->localTransform(), c->naturalBounds()));
+  e.setNaturalBounds(bounds);
+}
+
 LoadedScene loadSceneText(std::string_view text, const std::string& nameForErrors) {
   try {
     // The depth is capped before parsing, so a hostile file is refused before
@@ -143,8 +151,7 @@ LoadedScene loadSceneText(std::string_view text, const std::string& nameForError
       }
       for (const json& t : doc["atlas"].value("textures", json::array()))
         scene.atlasTextures.push_back({t.at("file").get<std::string>(), t.at("scale").get<double>()});
-      std::sort(scene.atlasTextures.begin(), scene.atlasTextures.end(),
-                [](const AtlasTextureClass& a, const AtlasTextureClass& b) { return a.scale < b.scale; });
+      sortAtlasClasses(scene.atlasTextures);
     }
     scene.root = elementOf(doc.at("root"), "", true, 0);
     return scene;

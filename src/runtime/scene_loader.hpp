@@ -38,6 +38,17 @@ struct LoadedScene {
 LoadedScene loadSceneFile(const std::string& path);
 LoadedScene loadSceneText(std::string_view json, const std::string& nameForErrors);
 
+// Puts the classes smallest first, as LoadedScene keeps them.
+void sortAtlasClasses(std::vector<AtlasTextureClass>& classes);
+
+// An element's natural bounds from its sprites and its children (which have theirs).
+void setNaturalBoundsFromParts(Element& e);
+
+// Limits every reader of a scene holds a description to.
+inline constexpr int kMaxSceneElementDepth = 64;
+inline constexpr long long kMaxScenePoses = 1000;
+inline constexpr long long kMaxSceneAtlasSide = 1 << 16;
+
 // What a game needs of a scene: dotted paths below the root, with the number
 // of poses each must have (0: any).
 struct RequiredElement {

@@ -6,7 +6,9 @@
 // in web_classes.hpp); the page fetches and decodes the one picture, uploads
 // it and has the GPU make the smaller levels from it (a box filter of the
 // premultiplied level, as the baked chain is made), which saves a quarter of
-// the bytes.
+// the bytes. It also writes the page's scene.json (the web's classes added)
+// and, made from it and from font.json, their compact baked forms scene.bin
+// and font.bin, which the program reads without a JSON parse.
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -18,6 +20,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/gl/atlas_texture.hpp"
+#include "platform/gl/baked_font_binary.hpp"
+#include "runtime/scene_binary.hpp"
 #include "runtime/scene_loader.hpp"
 #include "bands.hpp"
 #include "resample.hpp"
@@ -92,8 +96,14 @@ int main(int argc, char** argv) {
     for (auto& e : encodings) e.get();  // rethrows a class's failure
     // The page's scene lists the web's classes with the baked ones; written
     // without indentation, a third of the bytes for the page to fetch and parse.
-    if (!writeFile(out / "scene.json", doc.dump() + "\n"))
+    const std::string pageScene = doc.dump();
+    if (!writeFile(out / "scene.json", pageScene + "\n"))
       throw std::runtime_error("cannot write " + (out / "scene.json").string());
+    if (!writeFile(out / "scene.bin", qwel::sceneToBinary(qwel::loadSceneText(pageScene, "the page's scene.json"))))
+      throw std::runtime_error("cannot write " + (out / "scene.bin").string());
+    const qwel::gl::BakedFont font = qwel::gl::loadBakedFont((assets / "font.json").string());
+    if (!writeFile(out / "font.bin", qwel::gl::fontToBinary(font)))
+      throw std::runtime_error("cannot write " + (out / "font.bin").string());
   } catch (const std::exception& e) {
     std::cerr << "qwel-web-atlas: " << e.what() << '\n';
     return 1;

@@ -9,6 +9,7 @@
 #include "game/scene_contract.hpp"
 #include "platform/openal/silent_sound.hpp"
 #include "platform/sim/sound_lengths.hpp"
+#include "runtime/scene_binary.hpp"
 #include "services/game_config.hpp"
 
 namespace qwel::web {
@@ -69,9 +70,9 @@ std::unique_ptr<Session> WebApp::makeSession(const std::optional<Script>& script
   const std::uint64_t seed = script ? settings.seed.value_or(1) : ticketSeed ? *ticketSeed : std::random_device{}();
   const ScreenSize screen = canvas_->drawableSize();
 
-  s->scene = scene_.root ? std::move(scene_) : loadSceneFile(assets + "/scene.json");
+  s->scene = scene_.root ? std::move(scene_) : loadSceneBinaryFile(assets + "/scene.bin");
   scene_.root.reset();
-  checkSceneContract(*s->scene.root, gameSceneContract(), assets + "/scene.json");
+  checkSceneContract(*s->scene.root, gameSceneContract(), assets + "/scene.bin");
 
   // The store: the player's in localStorage, or a scripted run's in memory.
   if (script) {

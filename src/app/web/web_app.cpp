@@ -9,7 +9,9 @@
 #include "app/sim/state_dump.hpp"
 #include "app/web/session.hpp"
 #include "app/web/page_atlas.hpp"
+#include "platform/gl/baked_font_binary.hpp"
 #include "platform/web/page_time.hpp"
+#include "runtime/scene_binary.hpp"
 
 namespace qwel::web {
 
@@ -49,9 +51,10 @@ void WebApp::warn(const std::string& message) const { qwel_page_warn(escapeContr
 void WebApp::boot() {
   canvas_ = std::make_unique<Canvas>("#canvas");
   const std::string assets = kAssets;
-  scene_ = loadSceneFile(assets + "/scene.json");
+  // The compact forms of scene.json and font.json: no JSON parse at start-up.
+  scene_ = loadSceneBinaryFile(assets + "/scene.bin");
   try {
-    font_ = std::make_unique<gl::BakedFont>(gl::loadBakedFont(assets + "/font.json"));
+    font_ = std::make_unique<gl::BakedFont>(gl::loadBakedFontBinary(assets + "/font.bin"));
   } catch (const std::exception& e) {
     warn(std::string(e.what()) + "; text fields are not drawn");
   }
