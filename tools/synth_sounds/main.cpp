@@ -15,22 +15,21 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dsp.hpp"
+#include "mastering.hpp"
 #include "ogg_writer.hpp"
 #include "sounds.hpp"
 
 namespace {
 
+using synth::kCeilingDb;
+using synth::kEffectLufs;
+using synth::kMusicLufs;
 using synth::Mono;
 
-// Effects sit 4.5 LU above the music so laughs and sighs read over the tune,
-// also through a phone's speaker.
-constexpr double kEffectLufs = -16.0;
-constexpr double kMusicLufs = -20.5;
-// Pre-encode peak ceiling; leaves room for the codec's small overshoots.
-constexpr double kCeilingDb = -1.5;
 constexpr float kEffectQuality = 0.4f;
 constexpr float kMusicQuality = 0.4f;
 // The web's: everything at the lowest but the pour, one step above: at the
@@ -63,17 +62,10 @@ std::vector<Asset> catalogue() {
                     return std::vector<Mono>{std::move(s.left), std::move(s.right)};
                   },
                   true});
-  list.push_back({"riempimento", [] { return std::vector<Mono>{synth::pour()}; }, false, true});
-  list.push_back({"_baffi", [] { return std::vector<Mono>{synth::boing()}; }, false});
-  for (int i = 1; i <= 5; ++i) {
-    list.push_back({"_risata" + std::to_string(i),
-                    [i] { return std::vector<Mono>{synth::laugh(i)}; }, false});
+  for (const std::string_view name : synth::effectNames()) {
+    list.push_back({std::string(name), [name] { return std::vector<Mono>{synth::renderEffect(name)}; }, false,
+                    name == "riempimento"});
   }
-  for (int i = 1; i <= 5; ++i) {
-    list.push_back({"_sospiro" + std::to_string(i),
-                    [i] { return std::vector<Mono>{synth::sigh(i)}; }, false});
-  }
-  list.push_back({"hit", [] { return std::vector<Mono>{synth::hit()}; }, false});
   return list;
 }
 
@@ -127,14 +119,7 @@ void bake(const Asset& asset, const std::filesystem::path& dir, const std::files
           int serial, const Encoding& encoding) {
   std::vector<Mono> channels = asset.render();
   if (encoding.mono) foldToMono(channels);
-  std::vector<Mono*> edit;
-  for (Mono& c : channels) edit.push_back(&c);
-  // Effects get short fades so they neither click in nor out; the loop has
-  // no edges. Gain and limiting afterwards keep the fades' shape.
-  if (!asset.loop) {
-    for (Mono& c : channels) synth::fadeEdges(c, 0.008, 0.03);
-  }
-  synth::master(edit, asset.loop ? kMusicLufs : kEffectLufs, encoding.ceilingDb, asset.loop);
+  synth::masterSound(channels, asset.loop, encoding.ceilingDb);
   std::vector<const Mono*> read;
   for (const Mono& c : channels) read.push_back(&c);
   if (!wavDir.empty()) writeWav(wavDir / (asset.name + ".wav"), read);

@@ -271,6 +271,12 @@ void WebApp::soundArrived(const std::string& asset) {
   if (session_ && session_->late) session_->late->arrived(asset);
 }
 
+void WebApp::soundMade(const std::string& asset, int rate, std::span<const float> samples) {
+  if (!session_ || !session_->late || session_->alSound == nullptr) return;  // nothing is heard
+  session_->alSound->give(asset, rate, samples);
+  session_->late->arrived(asset);
+}
+
 void WebApp::pictureArrived(int id, int width, int height, const std::uint8_t* rgba) {
   if (session_) session_->pictures.arrived(id, width, height, rgba);
 }

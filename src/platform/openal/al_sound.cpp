@@ -361,6 +361,31 @@ AlSoundSystem::Sound& AlSoundSystem::sound(std::string_view asset) {
   return made;
 }
 
+void AlSoundSystem::give(std::string_view asset, int rate, std::span<const float> samples) {
+  if (samples.empty() || rate <= 0) return;  // nothing to hear: it stays as it was
+  auto it = sounds_.find(asset);
+  if (it == sounds_.end()) {
+    it = sounds_.emplace(std::string(asset), std::make_unique<Sound>()).first;
+    it->second->asset = asset;
+  } else if (it->second->buffer != 0) {
+    return;
+  }
+  Sound& s = *it->second;
+  std::erase(undecoded_, &s);
+  s.decoder.reset();
+  s.pcm = {};
+  std::vector<short> pcm(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    pcm[i] = static_cast<short>(std::lround(32767.0f * std::clamp(samples[i], -1.0f, 1.0f)));
+  s.channels = 1;
+  s.rate = rate;
+  s.frames = static_cast<int>(samples.size());
+  s.streamed = false;
+  s.opened = true;
+  alGenBuffers(1, &s.buffer);
+  alBufferData(s.buffer, s.format(), pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(short)), rate);
+}
+
 void AlSoundSystem::decodeAhead(std::chrono::microseconds budget) {
   const auto end = std::chrono::steady_clock::now() + budget;
   for (Sound* s : undecoded_)
