@@ -387,10 +387,12 @@
   // The sounds come after the first frame: each is heard from its arrival
   // (a playing already under way goes on from where it stands). The music
   // is downloaded; the effects are rendered by the sound worker, off this
-  // thread, and handed over as samples. What arrived, for window.qwel.sounds().
+  // thread, and handed over as samples. What arrived and what failed, for
+  // window.qwel.sounds().
   const downloadedSounds = ['musica'];
-  const soundsHere = {arrived: {}, failed: []};
+  const soundsHere = {arrived: {}, failed: [], expected: 0};
   function loadSounds() {
+    soundsHere.expected = soundNames.length;
     for (const name of soundNames.filter((n) => downloadedSounds.includes(n))) {
       fetch('assets/sounds/' + name + '.ogg')
         .then((r) => {
@@ -451,7 +453,15 @@
       }
       if (data.type === 'done' || waiting.size === 0) worker.terminate();
     };
-    worker.postMessage({names});
+    // The module is fetched here, as every file of the game is (and counted
+    // with them), and compiled by the worker.
+    fetch('qwel-sounds.wasm')
+      .then((r) => {
+        if (!r.ok) throw new Error('qwel-sounds.wasm: ' + r.status + ' ' + r.statusText);
+        return r.arrayBuffer();
+      })
+      .then((module) => worker.postMessage({names, module}, [module]))
+      .catch((e) => over(e.message));
   }
 
   // The samples copied into the game's memory for the time of the call.

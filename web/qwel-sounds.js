@@ -1,6 +1,7 @@
 // The sound worker: renders the game's effects with qwel-sounds.wasm, off
 // the page's thread, and posts each one's samples as soon as it is done.
-// The page sends the names it wants ({names}); the worker answers
+// The page sends the names it wants and the module's bytes ({names, module});
+// the worker answers
 //   {type: 'sound', name, rate, samples, ms}  samples: a Float32Array (transferred), ms: its render time
 //   {type: 'failed', name?, why}              one effect, or (no name) the module itself
 //   {type: 'done'}
@@ -27,10 +28,8 @@ function importsOf(module) {
   return imports;
 }
 
-async function instantiate(url) {
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
-  const module = await WebAssembly.compile(await response.arrayBuffer());
+async function instantiate(bytes) {
+  const module = await WebAssembly.compile(bytes);
   const instance = await WebAssembly.instantiate(module, importsOf(module));
   if (instance.exports._initialize) instance.exports._initialize();
   return instance.exports;
@@ -56,7 +55,7 @@ self.onmessage = async (event) => {
   const names = Array.isArray(event.data && event.data.names) ? event.data.names.filter((n) => typeof n === 'string') : [];
   let wasm;
   try {
-    wasm = await instantiate('qwel-sounds.wasm');
+    wasm = await instantiate(event.data.module);
   } catch (e) {
     self.postMessage({type: 'failed', why: e.message});
     return;

@@ -18,15 +18,14 @@ const web = require('./support/web_dir');
 
 const lengths = () => JSON.parse(fs.readFileSync(path.join(web.dir(), 'assets/sounds/lengths.json'), 'utf8'));
 const effects = () => Object.keys(lengths()).filter((n) => n !== 'musica');
-const EVERY = 'Object.keys(qwel.sounds().arrived).length + qwel.sounds().failed.length';
+const EVERY = '(({arrived, failed, expected}) => Object.keys(arrived).length + failed.length === expected)(qwel.sounds())';
 
 describe('the sounds in the page', () => {
   test('the effects are rendered after the first frame, the pour first, each as long as the table says', async () => {
     const server = await serve(web.dir());
     try {
       await withGame(server.url, {}, async (game) => {
-        const all = Object.keys(lengths()).length;
-        await game.waitFor(`${EVERY} === ${all}`, {timeout: 30000, what: 'every sound arrived'});
+        await game.waitFor(EVERY, {timeout: 30000, what: 'every sound arrived'});
         const {arrived, failed} = await game.eval('qwel.sounds()');
         assert.deepEqual(failed, []);
         assert.deepEqual(Object.keys(arrived).sort(), Object.keys(lengths()).sort());
@@ -57,8 +56,7 @@ describe('the sounds in the page', () => {
     const server = await serve(copy);
     try {
       await withGame(server.url, {}, async (game) => {
-        const all = Object.keys(lengths()).length;
-        await game.waitFor(`${EVERY} === ${all}`, {timeout: 30000, what: 'every sound arrived or failed'});
+        await game.waitFor(EVERY, {timeout: 30000, what: 'every sound arrived or failed'});
         const {arrived, failed} = await game.eval('qwel.sounds()');
         assert.deepEqual(Object.keys(arrived), ['musica']);
         assert.deepEqual(failed.sort(), effects().sort());
