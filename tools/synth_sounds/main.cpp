@@ -3,8 +3,9 @@
 //
 //   qwel-synth-sounds --out assets/sounds [--only NAME] [--wav DIR] [--web]
 //
-// --web writes the smaller set the web build ships: the music folded to mono
-// and everything at a lower Vorbis quality (a phone's speaker is mono).
+// --web writes the web build's music: folded to mono and at a lower Vorbis
+// quality (a phone's speaker is mono). The web build makes its effects in
+// the page with this synthesiser's library (mastering.hpp).
 // --wav also writes the mastered sounds, before encoding, as 32-bit float WAV
 // files into DIR, for listening to and comparing with the decoded Ogg files.
 #include <cmath>
@@ -32,19 +33,16 @@ using synth::Mono;
 
 constexpr float kEffectQuality = 0.4f;
 constexpr float kMusicQuality = 0.4f;
-// The web's: everything at the lowest but the pour, one step above: at the
-// lowest its codec noise outlasts its fade.
-constexpr float kWebEffectQuality = -0.1f;
-constexpr float kWebPourQuality = 0.0f;
+// The web's music, at Vorbis's lowest quality.
 constexpr float kWebMusicQuality = -0.1f;
 
-// The lower quality overshoots more (a sigh's peak reached -0.2 dBFS from
-// -1.5): the web's ceiling leaves it more room.
+// The lower quality overshoots more: the web's ceiling leaves it more room.
 constexpr double kWebCeilingDb = -3.0;
 
 struct Encoding {
+  bool musicOnly = false;
   bool mono = false;
-  float effectQuality = kEffectQuality, pourQuality = kEffectQuality, musicQuality = kMusicQuality;
+  float effectQuality = kEffectQuality, musicQuality = kMusicQuality;
   double ceilingDb = kCeilingDb;
 };
 
@@ -52,7 +50,6 @@ struct Asset {
   std::string name;
   std::function<std::vector<Mono>()> render;
   bool loop;
-  bool pour = false;  // a long noisy tail, resumed mid-way by the game
 };
 
 std::vector<Asset> catalogue() {
@@ -63,8 +60,7 @@ std::vector<Asset> catalogue() {
                   },
                   true});
   for (const std::string_view name : synth::effectNames()) {
-    list.push_back({std::string(name), [name] { return std::vector<Mono>{synth::renderEffect(name)}; }, false,
-                    name == "riempimento"});
+    list.push_back({std::string(name), [name] { return std::vector<Mono>{synth::renderEffect(name)}; }, false});
   }
   return list;
 }
@@ -124,7 +120,7 @@ void bake(const Asset& asset, const std::filesystem::path& dir, const std::files
   for (const Mono& c : channels) read.push_back(&c);
   if (!wavDir.empty()) writeWav(wavDir / (asset.name + ".wav"), read);
   const std::filesystem::path path = dir / (asset.name + ".ogg");
-  const float quality = asset.loop ? encoding.musicQuality : asset.pour ? encoding.pourQuality : encoding.effectQuality;
+  const float quality = asset.loop ? encoding.musicQuality : encoding.effectQuality;
   synth::writeOggVorbis(path.string(), read, quality, serial, asset.name);
   const double ms = 1000.0 * static_cast<double>(channels.front().size()) / synth::kRate;
   const double peakDb = 20.0 * std::log10(synth::peakOf(read));
@@ -151,7 +147,7 @@ int main(int argc, char** argv) {
                   "  --out DIR    where the .ogg files go\n"
                   "  --only NAME  makes only the sound NAME (for example musica)\n"
                   "  --wav DIR    also writes each sound as a WAV file into DIR\n"
-                  "  --web        the web build's set: the music in mono, all at a lower quality\n"
+                  "  --web        the web build's music: in mono, at a lower quality\n"
                   "  --help       prints this help\n",
                   argv[0]);
       return 0;
@@ -160,7 +156,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--wav" && i + 1 < argc) {
       wavDir = argv[++i];
     } else if (arg == "--web") {
-      encoding = Encoding{true, kWebEffectQuality, kWebPourQuality, kWebMusicQuality, kWebCeilingDb};
+      encoding = Encoding{true, true, kEffectQuality, kWebMusicQuality, kWebCeilingDb};
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else {
@@ -179,12 +175,14 @@ int main(int argc, char** argv) {
     bool found = only.empty();
     for (const Asset& asset : catalogue()) {
       ++serial;
-      if (!only.empty() && asset.name != only) continue;
+      if ((!only.empty() && asset.name != only) || (encoding.musicOnly && !asset.loop)) continue;
       found = true;
       bake(asset, out, wavDir, serial, encoding);
     }
     if (!found) {
-      std::fprintf(stderr, "no sound named %s\n", only.c_str());
+      std::fprintf(stderr, encoding.musicOnly ? "no music named %s (the web's effects are made in the page)\n"
+                                              : "no sound named %s\n",
+                   only.c_str());
       return 2;
     }
   } catch (const std::exception& e) {
