@@ -442,8 +442,10 @@
     };
     worker.onmessage = ({data}) => {
       if (data.type === 'sound' && waiting.delete(data.name)) {
+        const began = performance.now();
         if (handSamples(data.name, data.samples, data.rate))
-          soundsHere.arrived[data.name] = {at: performance.now(), frames: data.samples.length, rate: data.rate, ms: data.ms};
+          soundsHere.arrived[data.name] = {at: performance.now(), frames: data.samples.length, rate: data.rate, ms: data.ms,
+                                           pageMs: performance.now() - began};
         else
           failed([data.name], 'no room for its samples');
       } else if (data.type === 'failed' && data.name === undefined) {

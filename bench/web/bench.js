@@ -9,7 +9,8 @@
 //     medians (the target: 2x the bare page at most);
 //   - the sound worker's effects, in each run: the time it rendered them
 //     all (off the page's thread), and when the pour, then every effect,
-//     reached the game after the first frame.
+//     reached the game after the first frame, and the page's thread's time
+//     handing them over.
 // Usage: node bench/web/bench.js [--runs N] [WEB_DIR]
 'use strict';
 
@@ -120,7 +121,7 @@ async function main() {
     }
 
     const gameTimes = [], bareTimes = [];
-    const rendered = [], pourReady = [], allReady = [];
+    const rendered = [], pourReady = [], allReady = [], handed = [], handedMost = [];
     let toFirst = null, toPlay = null;
     for (let i = 0; i < runs; ++i) {
       const g = await firstFrame(game.url, 'qwel');
@@ -130,6 +131,8 @@ async function main() {
       if (sounds) {
         const effects = Object.values(sounds.arrived).filter((s) => s.ms !== undefined);
         rendered.push(effects.reduce((t, s) => t + s.ms, 0));
+        handed.push(effects.reduce((t, s) => t + s.pageMs, 0));
+        handedMost.push(Math.max(...effects.map((s) => s.pageMs)));
         pourReady.push(sounds.arrived.riempimento.at - g.at);
         allReady.push(Math.max(...effects.map((s) => s.at)) - g.at);
       }
@@ -154,6 +157,7 @@ async function main() {
       console.log(`    rendering all of them  ${spread(rendered)}`);
       console.log(`    the pour in the game   ${spread(pourReady)} after the first frame`);
       console.log(`    every effect there     ${spread(allReady)} after the first frame`);
+      console.log(`    the page's thread      ${spread(handed)} handing them all to the game, ${spread(handedMost)} the longest one`);
     }
   } finally {
     await closeBrowser();
