@@ -5,7 +5,7 @@
 // the time in which the sounds arrive (the music downloaded, the effects
 // from the sound worker). Per run: the longest gap between two frames, the
 // frames more than 50 ms apart, the long tasks, and when the sounds came
-// (qwel.sounds(), where the page tells). RUNS times (5), each in a fresh
+// (qwel.sounds(), where the page tells; else when its Oggs were downloaded). RUNS times (5), each in a fresh
 // context; min / median / max. Give a second build folder (an older build)
 // to measure both, alternating, in the same run.
 // Usage: node bench/web/sound_frames.js [--runs N] [WEB_DIR [OTHER_WEB_DIR]]
@@ -14,7 +14,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const {serve} = require('../../tests/web/support/server');
-const {browser, closeBrowser, PHONE, sleep} = require('../../tests/web/support/browser');
+const {closeBrowser, openGame} = require('../../tests/web/support/browser');
 const {commandLine} = require('./command_line');
 
 const {runs, webDir} = commandLine('sound_frames', 5);
@@ -39,21 +39,11 @@ const probe = `(() => {
 })();`;
 
 async function once(url) {
-  const context = await (await browser()).newContext({...PHONE});
+  const game = await openGame(url, {initScripts: [probe], wait: false});
   try {
-    await context.addInitScript(probe);
-    const page = await context.newPage();
-    await page.goto(url, {waitUntil: 'commit'});
-    const cdp = await context.newCDPSession(page);
-    const read = async (expression) => (await cdp.send('Runtime.evaluate',
-      {expression, returnByValue: true, userGesture: false})).result.value;
-    let first = null;
-    for (const end = Date.now() + 60000; first === null && Date.now() < end; await sleep(20))
-      first = await read('window.qwel ? qwel.firstFrameAt : null');
-    if (first === null) throw new Error(`${url}: no first frame in 60 s`);
-    for (let now = await read('performance.now()'); now < first + WINDOW; now = await read('performance.now()'))
-      await sleep(100);
-    const r = await read(`({log: window.__frames,
+    const first = await game.waitFor('window.qwel ? qwel.firstFrameAt : null', {timeout: 60000, what: 'a first frame'});
+    await game.waitFor(`performance.now() >= ${first + WINDOW}`, {timeout: WINDOW + 30000});
+    const r = await game.eval(`({log: window.__frames,
       sounds: typeof qwel.sounds === 'function' ? qwel.sounds() : null,
       oggs: performance.getEntriesByType('resource').filter((e) => e.name.endsWith('.ogg')).map((e) => e.responseEnd)})`);
     const frames = r.log.frames.filter((t) => t >= first && t <= first + WINDOW);
@@ -68,7 +58,7 @@ async function once(url) {
     return {gap, slow, frames: frames.length, long: long.length, longMs: long.reduce((t, [, d]) => t + d, 0),
             lastSound: Math.max(...arrivals) - first};
   } finally {
-    await context.close();
+    await game.close();
   }
 }
 
