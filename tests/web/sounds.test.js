@@ -1,8 +1,8 @@
 // The page's sounds: the effects rendered by the sound worker after the
 // first frame (the pour first), each the length the lengths table gives
 // and sample for sample the desktop synthesiser's, the music downloaded;
-// a module that cannot load leaves the effects unheard, said once, and the
-// game plays on.
+// a module or a worker that cannot load leaves the effects unheard, said
+// once, and the game plays on.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -49,28 +49,31 @@ describe('the sounds in the page', () => {
     }
   });
 
-  test('without its module the effects play unheard, the page says so once, and the game goes on', async () => {
-    const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'qwel-web-'));
-    fs.cpSync(web.dir(), copy, {recursive: true});
-    fs.rmSync(path.join(copy, 'qwel-sounds.wasm'));
-    const server = await serve(copy);
-    try {
-      await withGame(server.url, {}, async (game) => {
-        await game.waitFor(EVERY, {timeout: 30000, what: 'every sound arrived or failed'});
-        const {arrived, failed} = await game.eval('qwel.sounds()');
-        assert.deepEqual(Object.keys(arrived), ['musica']);
-        assert.deepEqual(failed.sort(), effects().sort());
-        const warned = game.messages.filter((m) => /sound effects cannot be made/.test(m));
-        assert.equal(warned.length, 1, game.messages.join('\n'));
-        assert.match(warned[0], /qwel-sounds\.wasm: 404/);
-        assert.equal((await missPotion(game)).state, 'gameover');
-        assert.deepEqual(game.errors, []);
-      });
-    } finally {
-      await server.stop();
-      fs.rmSync(copy, {recursive: true, force: true});
-    }
-  });
+  // The module missing (a 404), or the worker itself.
+  for (const [file, says] of [['qwel-sounds.wasm', /qwel-sounds\.wasm: 404/], ['qwel-sounds.js', /./]]) {
+    test(`without ${file} the effects play unheard, the page says so once, and the game goes on`, async () => {
+      const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'qwel-web-'));
+      fs.cpSync(web.dir(), copy, {recursive: true});
+      fs.rmSync(path.join(copy, file));
+      const server = await serve(copy);
+      try {
+        await withGame(server.url, {}, async (game) => {
+          await game.waitFor(EVERY, {timeout: 30000, what: 'every sound arrived or failed'});
+          const {arrived, failed} = await game.eval('qwel.sounds()');
+          assert.deepEqual(Object.keys(arrived), ['musica']);
+          assert.deepEqual(failed.sort(), effects().sort());
+          const warned = game.messages.filter((m) => /sound effects cannot be made/.test(m));
+          assert.equal(warned.length, 1, game.messages.join('\n'));
+          assert.match(warned[0], says);
+          assert.equal((await missPotion(game)).state, 'gameover');
+          assert.deepEqual(game.errors, []);
+        });
+      } finally {
+        await server.stop();
+        fs.rmSync(copy, {recursive: true, force: true});
+      }
+    });
+  }
 });
 
 // The module the page runs, here run by node (the same engine as the
