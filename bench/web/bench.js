@@ -89,7 +89,8 @@ async function firstFrame(url, key) {
 }
 
 // The page's sounds once every one has arrived or failed (null if that takes
-// over 20 s, if any failed, or if the page does not tell): {arrived: {name: {at, ms (rendered only)}}, failed, expected}.
+// over 20 s, if any failed, or if the page does not tell):
+// {arrived: {name: {at, ms, pageMs (rendered only)}}, failed, expected}.
 async function soundsOf(cdp) {
   const expression = `(() => { if (typeof qwel.sounds !== 'function') return 'none';
     const s = qwel.sounds();

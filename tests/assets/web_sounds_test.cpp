@@ -71,7 +71,8 @@ TEST(WebMusic, LoopsSeamlesslyAndNeverClips) {
 // stale copy of what the page makes.
 TEST(WebMusic, FolderHoldsTheMusicAlone) {
   std::set<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(QWEL_SOUNDS_DIR)) found.insert(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(QWEL_SOUNDS_DIR))
+    found.insert(entry.path().filename().string());
   EXPECT_EQ(found, std::set<std::string>{"musica.ogg"});
 }
 

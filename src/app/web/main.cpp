@@ -101,7 +101,8 @@ EMSCRIPTEN_KEEPALIVE void qwel_sound_arrived(const char* asset) {
 }
 // The sound worker's samples for the asset (frames of mono float at rate).
 EMSCRIPTEN_KEEPALIVE void qwel_sound_made(const char* asset, const float* samples, int frames, int rate) {
-  guarded([&] { app->soundMade(asset, rate, std::span<const float>(samples, static_cast<std::size_t>(std::max(0, frames)))); });
+  const auto count = static_cast<std::size_t>(std::max(0, frames));
+  guarded([&] { app->soundMade(asset, rate, std::span<const float>(samples, count)); });
 }
 EMSCRIPTEN_KEEPALIVE void qwel_picture_arrived(int id, int width, int height, const std::uint8_t* rgba) {
   guarded([&] { app->pictureArrived(id, width, height, rgba); });

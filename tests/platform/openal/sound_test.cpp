@@ -154,7 +154,8 @@ TEST_F(AlSoundTest, ManySoundsAtOnceAndAnUnknownAssetIsNamed) {
 // was, and an asset already made keeps its samples.
 TEST_F(AlSoundTest, SamplesGivenInPlaceOfAFilePlayAtTheirLength) {
   std::vector<float> tone(22050);  // 500 ms
-  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.25f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+  for (std::size_t i = 0; i < tone.size(); ++i)
+    tone[i] = 0.25f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
   sound->give("sinusoide", 0, tone);
   sound->give("sinusoide", 44100, {});
   EXPECT_THROW(sound->makeInstance("sinusoide"), std::runtime_error) << "no samples should make no sound";
