@@ -54,6 +54,8 @@ set(nlohmann_json_DIR ${finder} CACHE PATH "" FORCE)
 
 set(QWEL_TESTS OFF)
 add_subdirectory(src)
+# The sound worker's module: the synthesiser's library for the page.
+add_subdirectory(tools/synth_sounds ${CMAKE_BINARY_DIR}/synth_sounds)
 
 # Code the page runs once on a small input (the sound length table) or only
 # for a script, a replay or the tests' state lines (the simulator's session,

@@ -364,6 +364,7 @@
         return Number.isNaN(v) ? null : v;
       },
       storageRefused: () => Module._qwel_storage_refused() !== 0,
+      sounds: () => JSON.parse(JSON.stringify(soundsHere)),
       heapUsed: () => Module._qwel_heap_used(),
       card: () => JSON.parse(Module.UTF8ToString(Module._qwel_card())),
     };
@@ -384,9 +385,15 @@
   }
 
   // The sounds come after the first frame: each is heard from its arrival
-  // (a playing already under way goes on from where it stands).
+  // (a playing already under way goes on from where it stands). The music
+  // is downloaded; the effects are rendered by the sound worker, off this
+  // thread, and handed over as samples. What arrived and what failed, for
+  // window.qwel.sounds().
+  const downloadedSounds = ['musica'];
+  const soundsHere = {arrived: {}, failed: [], expected: 0};
   function loadSounds() {
-    for (const name of soundNames) {
+    soundsHere.expected = soundNames.length;
+    for (const name of soundNames.filter((n) => downloadedSounds.includes(n))) {
       fetch('assets/sounds/' + name + '.ogg')
         .then((r) => {
           if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
@@ -397,9 +404,78 @@
           const p = cString(name);
           Module._qwel_sound_arrived(p);
           Module._free(p);
+          soundsHere.arrived[name] = {at: performance.now()};
         })
-        .catch((e) => console.warn('qwel: the sound ' + name + ' cannot be loaded (' + e.message + '); it plays unheard'));
+        .catch((e) => {
+          soundsHere.failed.push(name);
+          console.warn('qwel: the sound ' + name + ' cannot be loaded (' + e.message + '); it plays unheard');
+        });
     }
+    makeEffects(soundNames.filter((n) => !downloadedSounds.includes(n)));
+  }
+
+  // One warning however many effects fail: the rest still come.
+  function makeEffects(names) {
+    if (names.length === 0) return;
+    let warned = false;
+    const failed = (which, why) => {
+      soundsHere.failed.push(...which);
+      if (!warned) console.warn('qwel: the sound effects cannot be made (' + why + '); they play unheard');
+      warned = true;
+    };
+    let worker;
+    try {
+      worker = new Worker('qwel-sounds.js');
+    } catch (e) {
+      failed(names, e.message);
+      return;
+    }
+    const waiting = new Set(names);
+    const over = (why) => {
+      failed([...waiting], why);
+      waiting.clear();
+      worker.terminate();
+    };
+    worker.onerror = (e) => {
+      e.preventDefault();
+      over(e.message || 'the sound worker cannot run');
+    };
+    worker.onmessage = ({data}) => {
+      if (data.type === 'sound' && waiting.delete(data.name)) {
+        const began = performance.now();
+        if (handSamples(data.name, data.samples, data.rate))
+          soundsHere.arrived[data.name] = {at: performance.now(), frames: data.samples.length, rate: data.rate, ms: data.ms,
+                                           pageMs: performance.now() - began};
+        else
+          failed([data.name], 'no room for its samples');
+      } else if (data.type === 'failed' && data.name === undefined) {
+        over(data.why);
+      } else if (data.type === 'failed' && waiting.delete(data.name)) {
+        failed([data.name], data.why);
+      }
+      if (data.type === 'done' || waiting.size === 0) worker.terminate();
+    };
+    // The module is fetched here, as every file of the game is (and counted
+    // with them), and compiled by the worker.
+    fetch('qwel-sounds.wasm')
+      .then((r) => {
+        if (!r.ok) throw new Error('qwel-sounds.wasm: ' + r.status + ' ' + r.statusText);
+        return r.arrayBuffer();
+      })
+      .then((module) => worker.postMessage({names, module}, [module]))
+      .catch((e) => over(e.message));
+  }
+
+  // The samples copied into the game's memory for the time of the call.
+  function handSamples(name, samples, rate) {
+    const p = Module._malloc(samples.byteLength);
+    if (!p) return false;
+    Module.HEAPU8.set(new Uint8Array(samples.buffer, samples.byteOffset, samples.byteLength), p);
+    const n = cString(name);
+    Module._qwel_sound_made(n, p, samples.length, rate);
+    Module._free(n);
+    Module._free(p);
+    return true;
   }
 
   // ?script=: a script's address, else the script's own text.

@@ -6,7 +6,11 @@
 //     sound, raw and gzipped (the target: the whole game in 900 kB gzip);
 //   - navigation to the first frame, each page in a fresh context (no cache),
 //     alternating, RUNS times (5): min / median / max, and the ratio of the
-//     medians (the target: 2x the bare page at most).
+//     medians (the target: 2x the bare page at most);
+//   - the sound worker's effects, in each run: the time it rendered them
+//     all (off the page's thread), and when the pour, then every effect,
+//     reached the game after the first frame, and the page's thread's time
+//     handing them over.
 // Usage: node bench/web/bench.js [--runs N] [WEB_DIR]
 'use strict';
 
@@ -84,6 +88,25 @@ async function firstFrame(url, key) {
   }
 }
 
+// The page's sounds once every one has arrived or failed (null if that takes
+// over 20 s, if any failed, or if the page does not tell):
+// {arrived: {name: {at, ms, pageMs (rendered only)}}, failed, expected}.
+async function soundsOf(cdp) {
+  const expression = `(() => { if (typeof qwel.sounds !== 'function') return 'none';
+    const s = qwel.sounds();
+    return Object.keys(s.arrived).length + s.failed.length === s.expected ? s : null; })()`;
+  for (const end = Date.now() + 20000; Date.now() < end; await sleep(50)) {
+    const r = await cdp.send('Runtime.evaluate', {expression, returnByValue: true, userGesture: false});
+    const s = r.result.value;
+    if (s === 'none') {  // a build whose page does not say: its sounds are given the time they took there
+      await sleep(4000);
+      return null;
+    }
+    if (s) return s.failed.length === 0 ? s : null;
+  }
+  return null;
+}
+
 async function main() {
   const files = buildFiles(webDir);
   const game = await serve(webDir);
@@ -99,16 +122,23 @@ async function main() {
     }
 
     const gameTimes = [], bareTimes = [];
+    const rendered = [], pourReady = [], allReady = [], handed = [], handedMost = [];
     let toFirst = null, toPlay = null;
     for (let i = 0; i < runs; ++i) {
       const g = await firstFrame(game.url, 'qwel');
       gameTimes.push(g.at);
-      if (i === 0) {
-        toFirst = await fetchedBy(g.cdp, g.at, webDir);
-        // Playing with sound: the sounds load after the first frame.
-        await sleep(4000);
-        toPlay = await fetchedBy(g.cdp, Infinity, webDir);
+      if (i === 0) toFirst = await fetchedBy(g.cdp, g.at, webDir);
+      const sounds = await soundsOf(g.cdp);
+      if (sounds) {
+        const effects = Object.values(sounds.arrived).filter((s) => s.ms !== undefined);
+        rendered.push(effects.reduce((t, s) => t + s.ms, 0));
+        handed.push(effects.reduce((t, s) => t + s.pageMs, 0));
+        handedMost.push(Math.max(...effects.map((s) => s.pageMs)));
+        pourReady.push(sounds.arrived.riempimento.at - g.at);
+        allReady.push(Math.max(...effects.map((s) => s.at)) - g.at);
       }
+      // Playing with sound: the sounds load after the first frame.
+      if (i === 0) toPlay = await fetchedBy(g.cdp, Infinity, webDir);
       await g.context.close();
       const b = await firstFrame(bare.url + 'bare.html', 'bare');
       bareTimes.push(b.at);
@@ -122,6 +152,14 @@ async function main() {
     console.log(`    game ${spread(gameTimes)}`);
     console.log(`    bare ${spread(bareTimes)}   (one WebGL quad)`);
     console.log(`    ratio of medians ${ratio.toFixed(2)}x  target <= 2x: ${ratio <= 2 ? 'met' : 'MISSED'}`);
+    if (rendered.length < runs) console.log(`  sound effects: ${runs - rendered.length} of ${runs} runs never had them all`);
+    if (rendered.length > 0) {
+      console.log(`  sound effects made in the page's worker, min / median / max of ${rendered.length}:`);
+      console.log(`    rendering all of them  ${spread(rendered)}`);
+      console.log(`    the pour in the game   ${spread(pourReady)} after the first frame`);
+      console.log(`    every effect there     ${spread(allReady)} after the first frame`);
+      console.log(`    the page's thread      ${spread(handed)} handing them all to the game, ${spread(handedMost)} the longest one`);
+    }
   } finally {
     await closeBrowser();
     await game.stop();

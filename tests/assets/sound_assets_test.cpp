@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "band_energy.hpp"
+#include "loop_seam.hpp"
 #include "loudness.hpp"
 #include "ogg_decode.hpp"
 
@@ -65,12 +66,6 @@ const DecodedSound& decoded(const std::string& name) {
   return it->second;
 }
 
-double rms(const std::vector<float>& x, std::size_t from, std::size_t to) {
-  double sum = 0.0;
-  for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(x[i]) * x[i];
-  return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
-}
-
 double peak(const std::vector<float>& x, std::size_t from, std::size_t to) {
   double p = 0.0;
   for (std::size_t i = from; i < to; ++i) p = std::max(p, std::abs(static_cast<double>(x[i])));
@@ -105,7 +100,7 @@ TEST_P(SoundFile, IsAudibleAndNeverClips) {
   const DecodedSound& s = sound();
   ASSERT_GT(s.frames(), 0u);
   for (const auto& channel : s.samples) {
-    EXPECT_GT(rms(channel, 0, channel.size()), 0.01) << "RMS under -40 dBFS: nearly silent";
+    EXPECT_GT(qwel_test::rmsOf(channel, 0, channel.size()), 0.01) << "RMS under -40 dBFS: nearly silent";
     // Mastered with peaks under -1.5 dBFS; -0.5 dBFS leaves room for the
     // codec's overshoot but not for clipping.
     EXPECT_LT(peak(channel, 0, channel.size()), 0.944);
@@ -129,32 +124,11 @@ TEST_P(SoundEffect, StartsAndEndsQuietly) {
   }
 }
 
-// Played with a repeat count, the last sample is followed by the first: the
-// step across the seam must be no bigger than the steps around it, and both
-// sides must be sounding at a similar level (no gap, no fade).
+// Played with a repeat count, the music's last sample is followed by its first.
 TEST(SoundLoop, MusicSeamIsSmooth) {
   const DecodedSound& s = decoded("musica");
   ASSERT_GT(s.frames(), 1000u);
-  constexpr std::size_t kNeighbours = 64;
-  const std::size_t tenth = samplesIn(s, 100.0);
-  for (const auto& x : s.samples) {
-    const std::size_t n = x.size();
-    double largestStep = 0.0;
-    for (std::size_t i = 0; i + 1 < kNeighbours; ++i) {
-      largestStep = std::max(largestStep, std::abs(static_cast<double>(x[i + 1]) - x[i]));
-      largestStep =
-          std::max(largestStep, std::abs(static_cast<double>(x[n - 1 - i]) - x[n - 2 - i]));
-    }
-    const double seam = std::abs(static_cast<double>(x.front()) - x.back());
-    EXPECT_LE(seam, 1.5 * largestStep) << "the loop clicks at the seam";
-
-    const double head = rms(x, 0, tenth);
-    const double tail = rms(x, n - tenth, n);
-    const double whole = rms(x, 0, n);
-    EXPECT_GT(head, 0.25 * whole) << "the loop starts from near silence";
-    EXPECT_GT(tail, 0.25 * whole) << "the loop ends in near silence";
-    EXPECT_LT(std::abs(20.0 * std::log10(head / tail)), 6.0) << "level jumps at the seam";
-  }
+  for (const auto& x : s.samples) qwel_test::expectSmoothSeam(x, samplesIn(s, 100.0));
 }
 
 std::string nameOf(const testing::TestParamInfo<SoundSpec>& sound) {
@@ -255,7 +229,7 @@ TEST(SoundSet, VariantsAreDistinct) {
           const double d = static_cast<double>(x[i]) - y[i];
           diff += d * d;
         }
-        const double level = std::max(rms(x, 0, n), rms(y, 0, n));
+        const double level = std::max(qwel_test::rmsOf(x, 0, n), qwel_test::rmsOf(y, 0, n));
         EXPECT_GT(std::sqrt(diff / static_cast<double>(n)), 0.5 * level)
             << family << a << " and " << family << b << " are (nearly) the same sound";
       }

@@ -1,15 +1,20 @@
-// The web build's sounds against the desktop's: the same length to the
-// sample (both builds share one table of lengths), mono, and the same
-// spectrum where a phone's speaker plays, octave by octave.
+// The web build's music against the desktop's: the same length to the
+// sample (both builds share one table of lengths), mono, the same spectrum
+// where a phone's speaker plays, octave by octave, and a seamless loop
+// without clipping at its lower quality. The web's effects are not files:
+// the page renders them with the synthesiser's own code (the web tests hold
+// them to the desktop's samples).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "band_energy.hpp"
+#include "loop_seam.hpp"
 #include "ogg_decode.hpp"
 
 namespace {
@@ -23,17 +28,19 @@ DecodedSound decode(const std::filesystem::path& path) {
   return s;
 }
 
+const DecodedSound& webMusic() {
+  static const DecodedSound s = decode(std::filesystem::path(QWEL_SOUNDS_DIR) / "musica.ogg");
+  return s;
+}
+
 // Energy of x between lo and hi Hz, in dB of its whole energy.
 double bandDb(const std::vector<float>& x, int rate, double lo, double hi) {
   return 10 * std::log10(std::max(1e-12, qwel_test::energyShareIn(x, rate, lo, hi)));
 }
 
-class WebSound : public testing::TestWithParam<const char*> {};
-
-TEST_P(WebSound, MatchesTheDesktopsInLengthAndSpectrum) {
-  const std::string name = GetParam();
-  const DecodedSound desktop = decode(std::filesystem::path(QWEL_DESKTOP_SOUNDS_DIR) / (name + ".ogg"));
-  const DecodedSound web = decode(std::filesystem::path(QWEL_SOUNDS_DIR) / (name + ".ogg"));
+TEST(WebMusic, MatchesTheDesktopsInLengthAndSpectrum) {
+  const DecodedSound desktop = decode(std::filesystem::path(QWEL_DESKTOP_SOUNDS_DIR) / "musica.ogg");
+  const DecodedSound& web = webMusic();
   ASSERT_EQ(web.channels, 1);
   ASSERT_EQ(web.rate, desktop.rate);
   ASSERT_EQ(web.frames(), desktop.frames());
@@ -49,9 +56,24 @@ TEST_P(WebSound, MatchesTheDesktopsInLengthAndSpectrum) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sound, WebSound,
-                         testing::Values("musica", "riempimento", "_baffi", "_risata1", "_risata2", "_risata3",
-                                         "_risata4", "_risata5", "_sospiro1", "_sospiro2", "_sospiro3", "_sospiro4",
-                                         "_sospiro5", "hit"));
+TEST(WebMusic, LoopsSeamlesslyAndNeverClips) {
+  const DecodedSound& web = webMusic();
+  ASSERT_EQ(web.samples.size(), 1u);
+  const std::vector<float>& x = web.samples[0];
+  qwel_test::expectSmoothSeam(x, static_cast<std::size_t>(web.rate / 10));
+  EXPECT_GT(qwel_test::rmsOf(x, 0, x.size()), 0.01) << "RMS under -40 dBFS: nearly silent";
+  double peak = 0;
+  for (float v : x) peak = std::max(peak, std::abs(static_cast<double>(v)));
+  EXPECT_LT(peak, 0.944) << "clips (the codec's overshoot past -0.5 dBFS)";
+}
+
+// The folder ships the music alone: an effect's file left there would be a
+// stale copy of what the page makes.
+TEST(WebMusic, FolderHoldsTheMusicAlone) {
+  std::set<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(QWEL_SOUNDS_DIR))
+    found.insert(entry.path().filename().string());
+  EXPECT_EQ(found, std::set<std::string>{"musica.ogg"});
+}
 
 }  // namespace

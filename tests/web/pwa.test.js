@@ -70,6 +70,13 @@ describe('offline', () => {
       assert.equal(await game.eval('!!navigator.serviceWorker.controller'), true);
       const over = await missPotion(game);
       assert.equal(over.state, 'gameover');
+      // Every sound came again: the music from the cache, the effects from
+      // the cached sound worker and its module.
+      const sounds = await game.waitFor(`(({arrived, failed, expected}) => (failed.length > 0 ||
+        Object.keys(arrived).length === expected) && {arrived: Object.keys(arrived).length, failed, expected})(qwel.sounds())`,
+                                        {what: 'every sound offline'});
+      assert.deepEqual(sounds.failed, []);
+      assert.equal(sounds.arrived, sounds.expected);
       // The sounds came from the cache too: nothing failed to load.
       const failed = await game.eval(`performance.getEntriesByType('resource')
         .filter((e) => e.responseStatus !== undefined && e.responseStatus !== 200).map((e) => new URL(e.name).pathname)

@@ -55,7 +55,11 @@ Mono pour() {
   for (double t : glugTimes) {
     const double f0 = rng.uniform(230.0, 330.0) * (1.0 + 0.7 * fill(t));
     const double sweep = rng.uniform(0.35, 0.6);
-    addChirp(out, t, 0.16, 0.4 * rng.uniform(0.7, 1.0), rng.uniform(0.025, 0.04), 0.004,
+    // Drawn one at a time: arguments' order of evaluation differs between
+    // compilers, and the sound must be the same whichever built it.
+    const double decay = rng.uniform(0.025, 0.04);
+    const double level = 0.4 * rng.uniform(0.7, 1.0);
+    addChirp(out, t, 0.16, level, decay, 0.004,
              [=](double u) { return f0 * (1.0 + sweep * (1.0 - std::exp(-u / 0.025))); });
     const int spray = 5 + static_cast<int>(rng.uniform() * 8.0);
     for (int k = 0; k < spray; ++k) {

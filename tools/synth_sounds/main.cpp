@@ -3,8 +3,9 @@
 //
 //   qwel-synth-sounds --out assets/sounds [--only NAME] [--wav DIR] [--web]
 //
-// --web writes the smaller set the web build ships: the music folded to mono
-// and everything at a lower Vorbis quality (a phone's speaker is mono).
+// --web writes the web build's music: folded to mono and at a lower Vorbis
+// quality (a phone's speaker is mono). The web build makes its effects in
+// the page with this synthesiser's library (mastering.hpp).
 // --wav also writes the mastered sounds, before encoding, as 32-bit float WAV
 // files into DIR, for listening to and comparing with the decoded Ogg files.
 #include <cmath>
@@ -15,37 +16,33 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dsp.hpp"
+#include "mastering.hpp"
 #include "ogg_writer.hpp"
 #include "sounds.hpp"
 
 namespace {
 
+using synth::kCeilingDb;
+using synth::kEffectLufs;
+using synth::kMusicLufs;
 using synth::Mono;
 
-// Effects sit 4.5 LU above the music so laughs and sighs read over the tune,
-// also through a phone's speaker.
-constexpr double kEffectLufs = -16.0;
-constexpr double kMusicLufs = -20.5;
-// Pre-encode peak ceiling; leaves room for the codec's small overshoots.
-constexpr double kCeilingDb = -1.5;
 constexpr float kEffectQuality = 0.4f;
 constexpr float kMusicQuality = 0.4f;
-// The web's: everything at the lowest but the pour, one step above: at the
-// lowest its codec noise outlasts its fade.
-constexpr float kWebEffectQuality = -0.1f;
-constexpr float kWebPourQuality = 0.0f;
+// The web's music, at Vorbis's lowest quality.
 constexpr float kWebMusicQuality = -0.1f;
 
-// The lower quality overshoots more (a sigh's peak reached -0.2 dBFS from
-// -1.5): the web's ceiling leaves it more room.
+// The lower quality overshoots more: the web's ceiling leaves it more room.
 constexpr double kWebCeilingDb = -3.0;
 
 struct Encoding {
+  bool musicOnly = false;
   bool mono = false;
-  float effectQuality = kEffectQuality, pourQuality = kEffectQuality, musicQuality = kMusicQuality;
+  float effectQuality = kEffectQuality, musicQuality = kMusicQuality;
   double ceilingDb = kCeilingDb;
 };
 
@@ -53,7 +50,6 @@ struct Asset {
   std::string name;
   std::function<std::vector<Mono>()> render;
   bool loop;
-  bool pour = false;  // a long noisy tail, resumed mid-way by the game
 };
 
 std::vector<Asset> catalogue() {
@@ -63,17 +59,9 @@ std::vector<Asset> catalogue() {
                     return std::vector<Mono>{std::move(s.left), std::move(s.right)};
                   },
                   true});
-  list.push_back({"riempimento", [] { return std::vector<Mono>{synth::pour()}; }, false, true});
-  list.push_back({"_baffi", [] { return std::vector<Mono>{synth::boing()}; }, false});
-  for (int i = 1; i <= 5; ++i) {
-    list.push_back({"_risata" + std::to_string(i),
-                    [i] { return std::vector<Mono>{synth::laugh(i)}; }, false});
+  for (const std::string_view name : synth::effectNames()) {
+    list.push_back({std::string(name), [name] { return std::vector<Mono>{synth::renderEffect(name)}; }, false});
   }
-  for (int i = 1; i <= 5; ++i) {
-    list.push_back({"_sospiro" + std::to_string(i),
-                    [i] { return std::vector<Mono>{synth::sigh(i)}; }, false});
-  }
-  list.push_back({"hit", [] { return std::vector<Mono>{synth::hit()}; }, false});
   return list;
 }
 
@@ -127,19 +115,12 @@ void bake(const Asset& asset, const std::filesystem::path& dir, const std::files
           int serial, const Encoding& encoding) {
   std::vector<Mono> channels = asset.render();
   if (encoding.mono) foldToMono(channels);
-  std::vector<Mono*> edit;
-  for (Mono& c : channels) edit.push_back(&c);
-  // Effects get short fades so they neither click in nor out; the loop has
-  // no edges. Gain and limiting afterwards keep the fades' shape.
-  if (!asset.loop) {
-    for (Mono& c : channels) synth::fadeEdges(c, 0.008, 0.03);
-  }
-  synth::master(edit, asset.loop ? kMusicLufs : kEffectLufs, encoding.ceilingDb, asset.loop);
+  synth::masterSound(channels, asset.loop, encoding.ceilingDb);
   std::vector<const Mono*> read;
   for (const Mono& c : channels) read.push_back(&c);
   if (!wavDir.empty()) writeWav(wavDir / (asset.name + ".wav"), read);
   const std::filesystem::path path = dir / (asset.name + ".ogg");
-  const float quality = asset.loop ? encoding.musicQuality : asset.pour ? encoding.pourQuality : encoding.effectQuality;
+  const float quality = asset.loop ? encoding.musicQuality : encoding.effectQuality;
   synth::writeOggVorbis(path.string(), read, quality, serial, asset.name);
   const double ms = 1000.0 * static_cast<double>(channels.front().size()) / synth::kRate;
   const double peakDb = 20.0 * std::log10(synth::peakOf(read));
@@ -166,7 +147,7 @@ int main(int argc, char** argv) {
                   "  --out DIR    where the .ogg files go\n"
                   "  --only NAME  makes only the sound NAME (for example musica)\n"
                   "  --wav DIR    also writes each sound as a WAV file into DIR\n"
-                  "  --web        the web build's set: the music in mono, all at a lower quality\n"
+                  "  --web        the web build's music: in mono, at a lower quality\n"
                   "  --help       prints this help\n",
                   argv[0]);
       return 0;
@@ -175,7 +156,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--wav" && i + 1 < argc) {
       wavDir = argv[++i];
     } else if (arg == "--web") {
-      encoding = Encoding{true, kWebEffectQuality, kWebPourQuality, kWebMusicQuality, kWebCeilingDb};
+      encoding = Encoding{true, true, kEffectQuality, kWebMusicQuality, kWebCeilingDb};
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else {
@@ -194,12 +175,14 @@ int main(int argc, char** argv) {
     bool found = only.empty();
     for (const Asset& asset : catalogue()) {
       ++serial;
-      if (!only.empty() && asset.name != only) continue;
+      if ((!only.empty() && asset.name != only) || (encoding.musicOnly && !asset.loop)) continue;
       found = true;
       bake(asset, out, wavDir, serial, encoding);
     }
     if (!found) {
-      std::fprintf(stderr, "no sound named %s\n", only.c_str());
+      std::fprintf(stderr, encoding.musicOnly ? "no music named %s (the web's effects are made in the page)\n"
+                                              : "no sound named %s\n",
+                   only.c_str());
       return 2;
     }
   } catch (const std::exception& e) {

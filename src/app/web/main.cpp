@@ -6,9 +6,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -96,6 +98,11 @@ EMSCRIPTEN_KEEPALIVE void qwel_share_settled(int id) {
 }
 EMSCRIPTEN_KEEPALIVE void qwel_sound_arrived(const char* asset) {
   guarded([&] { app->soundArrived(asset); });
+}
+// The sound worker's samples for the asset (frames of mono float at rate).
+EMSCRIPTEN_KEEPALIVE void qwel_sound_made(const char* asset, const float* samples, int frames, int rate) {
+  const auto count = static_cast<std::size_t>(std::max(0, frames));
+  guarded([&] { app->soundMade(asset, rate, std::span<const float>(samples, count)); });
 }
 EMSCRIPTEN_KEEPALIVE void qwel_picture_arrived(int id, int width, int height, const std::uint8_t* rgba) {
   guarded([&] { app->pictureArrived(id, width, height, rgba); });

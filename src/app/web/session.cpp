@@ -47,6 +47,7 @@ void WebApp::openSound(Session& s) {
     // The playings go on unheard on the game clock, as a silent output's.
     warn(why + "; the game runs silently");
     s.soundsArrived.clear();
+    s.soundsMade.clear();
     return;
   }
   s.alSound = al.get();
@@ -54,6 +55,10 @@ void WebApp::openSound(Session& s) {
   s.heard->open(std::move(al));
   qwel_page_adopt_audio();
   for (const std::string& asset : std::exchange(s.soundsArrived, {})) s.late->arrived(asset);
+  for (const Session::MadeSound& made : std::exchange(s.soundsMade, {})) {
+    s.alSound->give(made.asset, made.rate, made.samples);
+    s.late->arrived(made.asset);
+  }
 }
 
 std::unique_ptr<Session> WebApp::makeSession(const std::optional<Script>& script) {

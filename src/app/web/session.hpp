@@ -20,6 +20,12 @@ struct Session {
   al::AlSoundSystem* alSound = nullptr;   // in heard, once it is open
   bool soundToOpen = false;
   std::vector<std::string> soundsArrived;  // files that came before the sound was open
+  struct MadeSound {
+    std::string asset;
+    int rate;
+    std::vector<float> samples;
+  };
+  std::vector<MadeSound> soundsMade;  // samples the page made before the sound was open
   std::unique_ptr<LateSounds> late;  // over the heard sound: the files come after the first frame
   std::unique_ptr<WatchedSound> watched;
   std::unique_ptr<LoggingSound> servicesSound;

@@ -279,6 +279,17 @@ void WebApp::soundArrived(const std::string& asset) {
     session_->late->arrived(asset);
 }
 
+void WebApp::soundMade(const std::string& asset, int rate, std::span<const float> samples) {
+  if (!session_ || !session_->late) return;  // nothing is heard
+  if (session_->soundToOpen) {
+    session_->soundsMade.push_back({asset, rate, std::vector<float>(samples.begin(), samples.end())});
+    return;
+  }
+  if (session_->alSound == nullptr) return;  // no sound could be opened
+  session_->alSound->give(asset, rate, samples);
+  session_->late->arrived(asset);
+}
+
 void WebApp::pictureArrived(int id, int width, int height, const std::uint8_t* rgba) {
   if (session_) session_->pictures.arrived(id, width, height, rgba);
 }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,8 @@ class WebApp final : public InputSink {
   void shareSettled(int id);
   // The page fetched the sound asset's file (after the first frame).
   void soundArrived(const std::string& asset);
+  // The page made the sound asset's mono samples (the sound worker's).
+  void soundMade(const std::string& asset, int rate, std::span<const float> samples);
   void pictureArrived(int id, int width, int height, const std::uint8_t* rgba);
   // The top card of the local screens: its title and lines, as JSON.
   std::string card() const;

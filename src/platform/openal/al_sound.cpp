@@ -31,6 +31,8 @@ constexpr int kStreamChunks = 4;        // buffers queued for a streamed playing
 constexpr double kStreamChunkS = 0.25;  // each one's length
 // A short sound is decoded ahead this many frames at a step.
 constexpr int kDecodeStepFrames = 4096;
+// AL_EXT_FLOAT32's mono format (alext.h, which not every OpenAL has).
+constexpr ALenum kMonoFloat32 = 0x10010;
 // A stopped playing fades out over this long (heard only; its position is
 // the stop's instant).
 constexpr std::chrono::duration<double> kStopFade{0.04};
@@ -359,6 +361,37 @@ AlSoundSystem::Sound& AlSoundSystem::sound(std::string_view asset) {
   Sound& made = *sounds_.emplace(s->asset, std::move(s)).first->second;
   undecoded_.push_back(&made);
   return made;
+}
+
+void AlSoundSystem::give(std::string_view asset, int rate, std::span<const float> samples) {
+  if (samples.empty() || rate <= 0) return;  // nothing to hear: it stays as it was
+  auto it = sounds_.find(asset);
+  if (it == sounds_.end()) {
+    it = sounds_.emplace(std::string(asset), std::make_unique<Sound>()).first;
+    it->second->asset = asset;
+  } else if (it->second->buffer != 0) {
+    return;
+  }
+  Sound& s = *it->second;
+  std::erase(undecoded_, &s);
+  s.decoder.reset();
+  s.pcm = {};
+  s.channels = 1;
+  s.rate = rate;
+  s.frames = static_cast<int>(samples.size());
+  s.streamed = false;
+  s.opened = true;
+  alGenBuffers(1, &s.buffer);
+  // As they are where the float format is there (the browser's, OpenAL
+  // Soft's): no conversion, no copy of our own. Else as 16-bit samples.
+  if (alIsExtensionPresent("AL_EXT_FLOAT32")) {
+    alBufferData(s.buffer, kMonoFloat32, samples.data(), static_cast<ALsizei>(samples.size_bytes()), rate);
+    return;
+  }
+  std::vector<short> pcm(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    pcm[i] = static_cast<short>(std::lround(32767.0f * std::clamp(samples[i], -1.0f, 1.0f)));
+  alBufferData(s.buffer, s.format(), pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(short)), rate);
 }
 
 void AlSoundSystem::decodeAhead(std::chrono::microseconds budget) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ class AlSoundSystem final : public SoundSystem {
   AlSoundSystem& operator=(const AlSoundSystem&) = delete;
 
   std::unique_ptr<SoundInstance> makeInstance(std::string_view asset) override;
+  // The asset's mono samples (-1..1) made elsewhere, in place of its file:
+  // kept as the buffer a decoded file would have given. An asset already
+  // decoded keeps what it has; no samples change nothing.
+  void give(std::string_view asset, int rate, std::span<const float> samples);
   void setVolume(double volume, double pan) override;
   // The player's sound switch, over the game's volume: muted, nothing is
   // heard whatever volume the game sets; unmuted, the game's volume holds.

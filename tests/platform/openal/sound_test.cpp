@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/openal/al_sound.hpp"
 #include "platform/openal/device_later.hpp"
@@ -144,6 +147,25 @@ TEST_F(AlSoundTest, ManySoundsAtOnceAndAnUnknownAssetIsNamed) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("fanfara"), std::string::npos);
   }
+}
+
+// Samples made elsewhere (the page's sound worker) stand in for a file: the
+// sound plays from them, at their length. Nothing given leaves an asset as it
+// was, and an asset already made keeps its samples.
+TEST_F(AlSoundTest, SamplesGivenInPlaceOfAFilePlayAtTheirLength) {
+  std::vector<float> tone(22050);  // 500 ms
+  for (std::size_t i = 0; i < tone.size(); ++i)
+    tone[i] = 0.25f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+  sound->give("sinusoide", 0, tone);
+  sound->give("sinusoide", 44100, {});
+  EXPECT_THROW(sound->makeInstance("sinusoide"), std::runtime_error) << "no samples should make no sound";
+  sound->give("sinusoide", 44100, tone);
+  sound->give("sinusoide", 44100, std::span<const float>(tone).first(100));  // kept as first given
+  EXPECT_FALSE(sound->decodingAhead());
+  auto p = sound->makeInstance("sinusoide")->play(300, 0);
+  EXPECT_NEAR(p->positionMs(), 300, 30);
+  playFor(std::chrono::milliseconds(500));
+  EXPECT_EQ(p->positionMs(), 500);
 }
 
 // The lengths the build measured are the sounds' own, as libvorbisfile reads
