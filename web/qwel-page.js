@@ -85,11 +85,12 @@
     return WebAssembly.compile(await fetchBytes(url));
   }
 
-  // The atlas's pictures are decoded in a worker: a decode started on this
-  // thread reads its bytes here first, which waits for the program's start
-  // (one long task), and the picture is wanted as soon as that is done.
-  // Straight colour in the file: premultiplied as it is decoded, with no
-  // colour conversion. Where no worker can be made, decoded here.
+  // The atlas's bands are decoded in workers, side by side: a decode
+  // started on this thread reads its bytes here first, which waits for the
+  // program's start (one long task), and the pictures are wanted as soon as
+  // that is done. Straight colour in the file: premultiplied as it is
+  // decoded, with no colour conversion. Where no worker can be made,
+  // decoded here.
   const DECODE = { premultiplyAlpha: 'premultiply', colorSpaceConversion: 'none' };
   const decoderSource = `'use strict';
     self.onmessage = (e) => {
@@ -98,50 +99,69 @@
         (picture) => self.postMessage({ id, picture }, [picture]),
         (error) => self.postMessage({ id, error: String(error && error.message || error) }));
     };`;
-  let decoder = null;
+  // Two workers decode the four bands of a level in the least time under
+  // software rendering (bench/web/atlas_paths.js; four are no faster).
+  const DECODERS = 2;
+  const decoders = [];
   const decodes = new Map();
   let lastDecode = 0;
   function decodeHere(bytes) { return createImageBitmap(new Blob([bytes], { type: 'image/webp' }), DECODE); }
-  function startDecoder() {
+  function startDecoders() {
+    let source;
     try {
-      decoder = new Worker(URL.createObjectURL(new Blob([decoderSource], { type: 'text/javascript' })));
+      source = URL.createObjectURL(new Blob([decoderSource], { type: 'text/javascript' }));
     } catch (e) {
-      decoder = null;
       return;
     }
-    decoder.onmessage = (e) => {
-      const waiting = decodes.get(e.data.id);
-      decodes.delete(e.data.id);
-      if (e.data.picture) waiting.resolve(e.data.picture);
-      else waiting.reject(new Error(e.data.error));
-    };
-    decoder.onerror = () => {
-      // The worker cannot run here: what it was given is decoded on this thread.
-      decoder = null;
-      for (const waiting of decodes.values()) decodeHere(waiting.bytes).then(waiting.resolve, waiting.reject);
-      decodes.clear();
-    };
+    for (let i = 0; i < DECODERS; ++i) {
+      let worker;
+      try {
+        worker = new Worker(source);
+      } catch (e) {
+        break;
+      }
+      worker.onmessage = (e) => {
+        const d = e.data, waiting = decodes.get(d.id);
+        decodes.delete(d.id);
+        if (d.picture) waiting.resolve(d.picture);
+        else waiting.reject(new Error(d.error));
+      };
+      worker.onerror = () => {
+        // This worker cannot run here: what it was given is decoded on this thread.
+        decoders.splice(decoders.indexOf(worker), 1);
+        for (const [id, waiting] of decodes) {
+          if (waiting.worker !== worker) continue;
+          decodes.delete(id);
+          decodeHere(waiting.bytes).then(waiting.resolve, waiting.reject);
+        }
+      };
+      decoders.push(worker);
+    }
   }
   function decodePicture(bytes) {
-    if (!decoder) return decodeHere(bytes);
+    if (decoders.length === 0) return decodeHere(bytes);
     return new Promise((resolve, reject) => {
       const id = ++lastDecode;
-      decodes.set(id, { resolve, reject, bytes });
-      decoder.postMessage({ id, bytes, options: DECODE });
+      const worker = decoders[id % decoders.length];
+      decodes.set(id, { resolve, reject, bytes, worker });
+      worker.postMessage({ id, bytes, options: DECODE });  // a copy: kept for the fallback
     });
   }
 
-  // An atlas size class ("atlas-2x"), once its files are in and their
-  // decoding has begun: its level list, and the decoded pictures to come of
-  // the levels that have them (null for those the GPU makes). A level's
-  // picture comes in bands of rows, each a file of its own: the browser
-  // decodes them side by side.
+  // The atlas's size classes and their level lists, written into this
+  // script by the build: [{scale, stem, levels}], smallest scale first.
+  const ATLAS_CLASSES = /*@QWEL_ATLAS_CLASSES@*/null;
+
+  // An atlas size class ("atlas-2x"): its level list, and the decoded
+  // pictures to come of the levels that have them (null for those the GPU
+  // makes). A level's picture comes in bands of rows, each a file of its
+  // own, each decoded as soon as it arrives.
   async function fetchAtlas(stem) {
-    const list = JSON.parse(new TextDecoder().decode(await fetchBytes('assets/' + stem + '.json')));
-    const files = await Promise.all(list.levels.map((level) => level.bands ?
-      Promise.all(level.bands.map((band) => fetchBytes('assets/' + band.file))) : null));
-    const levels = Promise.all(list.levels.map((level, i) => files[i] && Promise.all(files[i].map(
-      async (bytes, b) => ({ y: level.bands[b].y, picture: await decodePicture(bytes) })))));
+    const known = (ATLAS_CLASSES || []).find((c) => c.stem === stem);
+    const list = known ? { levels: known.levels } :
+      JSON.parse(new TextDecoder().decode(await fetchBytes('assets/' + stem + '.json')));
+    const levels = Promise.all(list.levels.map((level) => level.bands && Promise.all(level.bands.map(
+      async (band) => ({ y: band.y, picture: await decodePicture(await fetchBytes('assets/' + band.file)) })))));
     levels.catch(() => {});  // reported when the program asks for them
     return { list, levels };
   }
@@ -149,26 +169,34 @@
     for (const bands of levels) for (const band of bands || []) band.picture.close();
   }
 
-  // The size class the program will ask for, worked out from the scene's
-  // list and the canvas as the program does it (the smallest class showing
-  // the stage at one texel per screen pixel or more, else the largest), so
-  // that the atlas downloads and decodes while the program starts. Should
+  // The size class the program will ask for, worked out from the classes
+  // and the canvas as the program does it (the smallest class showing the
+  // stage at one texel per screen pixel or more, else the largest), so that
+  // the atlas downloads and decodes from the page's first moment. Should
   // the program ask for another, that one is fetched when it asks.
   let atlasAhead = null;  // {stem, atlas: Promise}
-  function fetchAtlasAhead(sceneBytes) {
+  function fetchAtlasAhead() {
+    if (!ATLAS_CLASSES || ATLAS_CLASSES.length === 0) return;
+    const classes = [...ATLAS_CLASSES].sort((a, b) => a.scale - b.scale);
+    const r = el('canvas').getBoundingClientRect(), ratio = window.devicePixelRatio > 0 ? window.devicePixelRatio : 1;
+    const w = Math.max(1, Math.round(r.width * ratio)), h = Math.max(1, Math.round(r.height * ratio));
+    const pxPerUnit = h > 1.5 * w ? w / 640 : h / 960;  // the stage is 640 x 960 units
+    const chosen = classes.find((c) => c.scale >= pxPerUnit) || classes[classes.length - 1];
+    atlasAhead = { stem: chosen.stem, atlas: fetchAtlas(chosen.stem) };
+    atlasAhead.atlas.catch(() => {});  // reported when the program asks for it
+  }
+
+  // The program's WebGL context, made now with the program's attributes
+  // (src/platform/web/canvas.cpp): the browser takes tens of milliseconds
+  // to make one, spent here while the program downloads and compiles
+  // instead of in the program's start, which is given this same context.
+  function makeContextEarly() {
     try {
-      const classes = [...JSON.parse(new TextDecoder().decode(sceneBytes)).atlas.textures].sort((a, b) => a.scale - b.scale);
-      const r = el('canvas').getBoundingClientRect(), ratio = window.devicePixelRatio > 0 ? window.devicePixelRatio : 1;
-      const w = Math.max(1, Math.round(r.width * ratio)), h = Math.max(1, Math.round(r.height * ratio));
-      const pxPerUnit = h > 1.5 * w ? w / 640 : h / 960;  // the stage is 640 x 960 units
-      const chosen = classes.find((c) => c.scale >= pxPerUnit) || classes[classes.length - 1];
-      const stem = chosen.file.replace(/\.tex$/, '');
-      const atlas = fetchAtlas(stem);
-      atlasAhead = { stem, atlas };
-      return atlas.catch(() => {});  // reported when the program asks for it
+      el('canvas').getContext('webgl', { alpha: false, depth: false, stencil: false, antialias: false,
+        premultipliedAlpha: true, preserveDrawingBuffer: false, powerPreference: 'low-power',
+        failIfMajorPerformanceCaveat: false });
     } catch (e) {
-      atlasAhead = null;  // the program's own request fetches it
-      return null;
+      // The program's own request says why there is none.
     }
   }
 
@@ -417,17 +445,17 @@
   }
 
   // Everything the first frame needs is asked for at once (the page's
-  // head preloads the fixed files): the program compiles as it downloads,
-  // qwel.js runs meanwhile, and main() waits for the data and for the
-  // atlas's decoding to have begun, which goes on while the program starts.
+  // head preloads the fixed files), the atlas first: it downloads and
+  // decodes while the program compiles as it downloads and qwel.js runs,
+  // and goes on while the program starts; main() waits for the data.
   function load() {
-    startDecoder();
+    startDecoders();
+    fetchAtlasAhead();
     const files = ['scene.json', 'font.json', 'sounds/lengths.json'];
     const program = compileProgram('qwel.wasm');
     const data = Promise.all(files.map((f) => fetchBytes('assets/' + f)));
     const script = scriptText();
     program.catch(() => {});  // reported when qwel.js asks for it
-    const atlasBegun = data.then((d) => fetchAtlasAhead(d[0]), () => {});
     window.Module = {
       canvas: el('canvas'),
       instantiateWasm(imports, receive) {
@@ -439,7 +467,7 @@
       printErr: (t) => console.warn(t),
       preRun: [() => {
         Module.addRunDependency('qwel-data');
-        Promise.all([data, script, atlasBegun]).then(([d, s]) => {
+        Promise.all([data, script]).then(([d, s]) => {
           soundNames = Object.keys(JSON.parse(new TextDecoder().decode(d[2])));
           window.qwelPage.options.script = s;
           FS.mkdirTree('/assets/sounds');
@@ -453,6 +481,7 @@
     s.src = 'qwel.js';
     s.onerror = () => fail('qwel.js cannot be loaded');
     document.body.appendChild(s);
+    makeContextEarly();
   }
 
   // The service worker caches the whole game for offline play: asked for
