@@ -449,11 +449,13 @@
   // decodes while the program compiles as it downloads and qwel.js runs,
   // and goes on while the program starts; main() waits for the data.
   function load() {
-    startDecoders();
     fetchAtlasAhead();
     const files = ['scene.json', 'font.json', 'sounds/lengths.json'];
     const program = compileProgram('qwel.wasm');
     const data = Promise.all(files.map((f) => fetchBytes('assets/' + f)));
+    // The fetches first: the workers are made while they download (a band is
+    // given to them once it is in).
+    startDecoders();
     const script = scriptText();
     program.catch(() => {});  // reported when qwel.js asks for it
     window.Module = {
