@@ -10,7 +10,7 @@
   const el = (id) => document.getElementById(id);
   const lines = [];
   let audioContext = null;
-  let atlasLevels = [];
+  let readyTexture = null;  // the atlas's texture, while the program takes it over
   let scriptWaiters = [];
   let toastTimer = 0;
   let soundNames = [];
@@ -69,6 +69,22 @@
     return new Response(body, { headers });
   }
 
+  // A picture's file, whole: the browser gathers its body off this thread
+  // (a counted body needs this thread for every piece, and the program's
+  // start takes it as the atlas arrives). Counted into the progress once in.
+  async function fetchPicture(url) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
+    const stage = stageOf(url), length = Number(response.headers.get('Content-Length')) || 0;
+    if (!atlasFetched.includes(url)) atlasFetched.push(url);
+    stage.total += length;
+    showProgress();
+    const blob = await response.blob();
+    stage.done += length;
+    showProgress();
+    return blob;
+  }
+
   async function fetchBytes(url) {
     return new Uint8Array(await (await fetchCounted(url)).arrayBuffer());
   }
@@ -86,7 +102,7 @@
   }
 
   // The atlas's bands are decoded in workers, side by side: a decode
-  // started on this thread reads its bytes here first, which waits for the
+  // started on this thread reads its file here first, which waits for the
   // program's start (one long task), and the pictures are wanted as soon as
   // that is done. Straight colour in the file: premultiplied as it is
   // decoded, with no colour conversion. Where no worker can be made,
@@ -94,8 +110,8 @@
   const DECODE = { premultiplyAlpha: 'premultiply', colorSpaceConversion: 'none' };
   const decoderSource = `'use strict';
     self.onmessage = (e) => {
-      const { id, bytes, options } = e.data;
-      createImageBitmap(new Blob([bytes], { type: 'image/webp' }), options).then(
+      const { id, file, options } = e.data;
+      createImageBitmap(file, options).then(
         (picture) => self.postMessage({ id, picture }, [picture]),
         (error) => self.postMessage({ id, error: String(error && error.message || error) }));
     };`;
@@ -105,7 +121,7 @@
   const decoders = [];
   const decodes = new Map();
   let lastDecode = 0;
-  function decodeHere(bytes) { return createImageBitmap(new Blob([bytes], { type: 'image/webp' }), DECODE); }
+  function decodeHere(file) { return createImageBitmap(file, DECODE); }
   function startDecoders() {
     let source;
     try {
@@ -132,19 +148,20 @@
         for (const [id, waiting] of decodes) {
           if (waiting.worker !== worker) continue;
           decodes.delete(id);
-          decodeHere(waiting.bytes).then(waiting.resolve, waiting.reject);
+          decodeHere(waiting.file).then(waiting.resolve, waiting.reject);
         }
       };
       decoders.push(worker);
     }
   }
-  function decodePicture(bytes) {
-    if (decoders.length === 0) return decodeHere(bytes);
+  // A picture's file (a Blob) decoded.
+  function decodePicture(file) {
+    if (decoders.length === 0) return decodeHere(file);
     return new Promise((resolve, reject) => {
       const id = ++lastDecode;
       const worker = decoders[id % decoders.length];
-      decodes.set(id, { resolve, reject, bytes, worker });
-      worker.postMessage({ id, bytes, options: DECODE });  // a copy: kept for the fallback
+      decodes.set(id, { resolve, reject, file, worker });
+      worker.postMessage({ id, file, options: DECODE });
     });
   }
 
@@ -152,21 +169,69 @@
   // script by the build: [{scale, stem, levels}], smallest scale first.
   const ATLAS_CLASSES = /*@QWEL_ATLAS_CLASSES@*/null;
 
-  // An atlas size class ("atlas-2x"): its level list, and the decoded
-  // pictures to come of the levels that have them (null for those the GPU
-  // makes). A level's picture comes in bands of rows, each a file of its
-  // own, each decoded as soon as it arrives.
-  async function fetchAtlas(stem) {
-    const known = (ATLAS_CLASSES || []).find((c) => c.stem === stem);
-    const list = known ? { levels: known.levels } :
-      JSON.parse(new TextDecoder().decode(await fetchBytes('assets/' + stem + '.json')));
-    const levels = Promise.all(list.levels.map((level) => level.bands && Promise.all(level.bands.map(
-      async (band) => ({ y: band.y, picture: await decodePicture(await fetchBytes('assets/' + band.file)) })))));
-    levels.catch(() => {});  // reported when the program asks for them
-    return { list, levels };
+  // The atlas's texture in the program's WebGL context, filled a band at a
+  // time as each picture is decoded, so that the uploads are done while the
+  // program still starts and the last band's is all that is left after;
+  // the picture is dropped once uploaded. Level 0 at the top-left corner of
+  // a texture whose sides are powers of two when its own are not (WebGL 1
+  // makes mipmaps of those only), as the renderer's own uploads do. Nothing
+  // is uploaded into a lost context: the program asks again at its restore.
+  function atlasTexture(list) {
+    const pot = (v) => 2 ** Math.ceil(Math.log2(v));
+    const w = list.levels[0].width, h = list.levels[0].height;
+    const padded = (w & (w - 1)) !== 0 || (h & (h - 1)) !== 0;
+    const width = padded ? pot(w) : w, height = padded ? pot(h) : h;
+    let gl = null, texture = null;
+    return {
+      width, height,
+      get texture() { return texture; },
+      upload(level, y, picture) {
+        try {
+          if (!texture) {
+            const context = programContext();
+            if (!context || context.isContextLost()) return;
+            gl = context;
+            texture = gl.createTexture();
+            gl.bindTexture(gl.TEXTURE_2D, texture);
+            list.levels.forEach((l, i) => l.bands && gl.texImage2D(gl.TEXTURE_2D, i, gl.RGBA, Math.max(1, width >> i),
+              Math.max(1, height >> i), 0, gl.RGBA, gl.UNSIGNED_BYTE, null));
+          }
+          gl.bindTexture(gl.TEXTURE_2D, texture);
+          gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
+          gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+          gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+          gl.texSubImage2D(gl.TEXTURE_2D, level, 0, y, gl.RGBA, gl.UNSIGNED_BYTE, picture);
+          gl.bindTexture(gl.TEXTURE_2D, null);
+        } finally {
+          picture.close();
+        }
+      },
+      discard() {
+        if (gl && texture) gl.deleteTexture(texture);
+        texture = null;
+      },
+    };
   }
-  function closeAtlas(levels) {
-    for (const bands of levels) for (const band of bands || []) band.picture.close();
+
+  // An atlas size class ("atlas-2x"): its level list, and its texture once
+  // filled (see atlasTexture). A level's picture comes in bands of rows,
+  // each a file of its own, each decoded as soon as it arrives.
+  function fetchAtlas(stem) {
+    const known = (ATLAS_CLASSES || []).find((c) => c.stem === stem);
+    const filling = (list) => {
+      const texture = atlasTexture(list);
+      const filled = Promise.all(list.levels.map((level, i) => level.bands && Promise.all(level.bands.map(
+        async (band) => texture.upload(i, band.y, await decodePicture(await fetchPicture('assets/' + band.file)))))));
+      return filled.then(() => ({ list, texture }), (e) => {
+        texture.discard();
+        throw e;
+      });
+    };
+    // A class the build listed is fetched at once, in this call.
+    const atlas = known ? filling({ levels: known.levels }) : fetchBytes('assets/' + stem + '.json')
+      .then((bytes) => filling(JSON.parse(new TextDecoder().decode(bytes))));
+    atlas.catch(() => {});  // reported when the program asks for it
+    return atlas;
   }
 
   // The size class the program will ask for, worked out from the classes
@@ -183,20 +248,21 @@
     const pxPerUnit = h > 1.5 * w ? w / 640 : h / 960;  // the stage is 640 x 960 units
     const chosen = classes.find((c) => c.scale >= pxPerUnit) || classes[classes.length - 1];
     atlasAhead = { stem: chosen.stem, atlas: fetchAtlas(chosen.stem) };
-    atlasAhead.atlas.catch(() => {});  // reported when the program asks for it
   }
 
-  // The program's WebGL context, made now with the program's attributes
-  // (src/platform/web/canvas.cpp): the browser takes tens of milliseconds
-  // to make one, spent here while the program downloads and compiles
-  // instead of in the program's start, which is given this same context.
-  function makeContextEarly() {
+  // The program's WebGL context, with the program's attributes
+  // (src/platform/web/canvas.cpp): made by the first call, and the same one
+  // at every call after, the program's own included. The browser takes tens
+  // of milliseconds to make one: made while the program downloads and
+  // compiles, not in its start. Null where there is none (the program's
+  // own request says why).
+  function programContext() {
     try {
-      el('canvas').getContext('webgl', { alpha: false, depth: false, stencil: false, antialias: false,
+      return el('canvas').getContext('webgl', { alpha: false, depth: false, stencil: false, antialias: false,
         premultipliedAlpha: true, preserveDrawingBuffer: false, powerPreference: 'low-power',
         failIfMajorPerformanceCaveat: false });
     } catch (e) {
-      // The program's own request says why there is none.
+      return null;
     }
   }
 
@@ -260,37 +326,33 @@
       scriptWaiters = [];
       for (const w of waiting) w.resolve();
     },
-    // Fetched at start and again after a lost context: the decoded picture is
-    // dropped once uploaded (tens of MB in a phone browser), and the HTTP
-    // cache or the service worker answers the second fetch.
-    // The first time, the class fetched ahead answers (when it is the one
-    // asked for).
+    // Fetched at start and again after a lost context: the decoded pictures
+    // are dropped once uploaded (tens of MB in a phone browser), and the
+    // HTTP cache or the service worker answers the second fetch. The first
+    // time, the class fetched ahead answers (when it is the one asked for).
     async loadAtlas(texFile) {
       try {
         const stem = texFile.replace(/\.tex$/, '');
-        const ahead = atlasAhead && atlasAhead.stem === stem ? atlasAhead.atlas : null;
+        let ahead = null;
+        if (atlasAhead && atlasAhead.stem === stem) ahead = atlasAhead.atlas;
+        else if (atlasAhead) atlasAhead.atlas.then((unasked) => unasked.texture.discard(), () => {});
         atlasAhead = null;
-        const { list, levels } = await (ahead || fetchAtlas(stem));
-        atlasLevels = await levels;
-        list.levels.forEach((level, i) => Module._qwel_atlas_level(level.width, level.height, atlasLevels[i] ? 1 : 0));
+        const { list, texture } = await (ahead || fetchAtlas(stem));
+        readyTexture = texture;
+        list.levels.forEach((level) => Module._qwel_atlas_level(level.width, level.height, level.bands ? 1 : 0));
         Module._qwel_atlas_ready();
       } catch (e) {
         fail('the art cannot be loaded (' + e.message + ')');
       } finally {
-        // Uploaded by now (or the context was lost meanwhile: fetched again at its restore).
-        closeAtlas(atlasLevels);
-        atlasLevels = [];
+        readyTexture = null;
       }
     },
-    // The levels below the pictures are made by the GPU (a box filter of the
-    // premultiplied level above, as the baked chain is made), when the
-    // program asks for them.
-    uploadAtlasLevel(gl, level) {
-      gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
-      gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
-      gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-      for (const band of atlasLevels[level] || [])
-        gl.texSubImage2D(gl.TEXTURE_2D, level, 0, band.y, gl.RGBA, gl.UNSIGNED_BYTE, band.picture);
+    // The atlas's texture, taken over by the program as its atlas is ready
+    // ({texture, width, height}), or null when there is none (a lost context).
+    takeAtlasTexture() {
+      const t = readyTexture;
+      readyTexture = null;
+      return t && t.texture ? { texture: t.texture, width: t.width, height: t.height } : null;
     },
     async loadPicture(id, url) {
       let pixels = null, w = 0, h = 0;
@@ -483,7 +545,7 @@
     s.src = 'qwel.js';
     s.onerror = () => fail('qwel.js cannot be loaded');
     document.body.appendChild(s);
-    makeContextEarly();
+    programContext();
   }
 
   // The service worker caches the whole game for offline play: asked for
