@@ -10,7 +10,7 @@
   const el = (id) => document.getElementById(id);
   const lines = [];
   let audioContext = null;
-  let readyTexture = null;  // the atlas's texture, while the program takes it over
+  let atlasLevels = [];
   let scriptWaiters = [];
   let toastTimer = 0;
   let soundNames = [];
@@ -70,8 +70,8 @@
   }
 
   // A picture's file, whole: the browser gathers its body off this thread
-  // (a counted body needs this thread for every piece, and the program's
-  // start takes it as the atlas arrives). Counted into the progress once in.
+  // (a counted body needs this thread for every piece). Counted into the
+  // progress once in.
   async function fetchPicture(url) {
     const response = await fetch(url);
     if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
@@ -169,69 +169,27 @@
   // script by the build: [{scale, stem, levels}], smallest scale first.
   const ATLAS_CLASSES = /*@QWEL_ATLAS_CLASSES@*/null;
 
-  // The atlas's texture in the program's WebGL context, filled a band at a
-  // time as each picture is decoded, so that the uploads are done while the
-  // program still starts and the last band's is all that is left after;
-  // the picture is dropped once uploaded. Level 0 at the top-left corner of
-  // a texture whose sides are powers of two when its own are not (WebGL 1
-  // makes mipmaps of those only), as the renderer's own uploads do. Nothing
-  // is uploaded into a lost context: the program asks again at its restore.
-  function atlasTexture(list) {
-    const pot = (v) => 2 ** Math.ceil(Math.log2(v));
-    const w = list.levels[0].width, h = list.levels[0].height;
-    const padded = (w & (w - 1)) !== 0 || (h & (h - 1)) !== 0;
-    const width = padded ? pot(w) : w, height = padded ? pot(h) : h;
-    let gl = null, texture = null;
-    return {
-      width, height,
-      get texture() { return texture; },
-      upload(level, y, picture) {
-        try {
-          if (!texture) {
-            const context = programContext();
-            if (!context || context.isContextLost()) return;
-            gl = context;
-            texture = gl.createTexture();
-            gl.bindTexture(gl.TEXTURE_2D, texture);
-            list.levels.forEach((l, i) => l.bands && gl.texImage2D(gl.TEXTURE_2D, i, gl.RGBA, Math.max(1, width >> i),
-              Math.max(1, height >> i), 0, gl.RGBA, gl.UNSIGNED_BYTE, null));
-          }
-          gl.bindTexture(gl.TEXTURE_2D, texture);
-          gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
-          gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
-          gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-          gl.texSubImage2D(gl.TEXTURE_2D, level, 0, y, gl.RGBA, gl.UNSIGNED_BYTE, picture);
-          gl.bindTexture(gl.TEXTURE_2D, null);
-        } finally {
-          picture.close();
-        }
-      },
-      discard() {
-        if (gl && texture) gl.deleteTexture(texture);
-        texture = null;
-      },
-    };
-  }
-
-  // An atlas size class ("atlas-2x"): its level list, and its texture once
-  // filled (see atlasTexture). A level's picture comes in bands of rows,
-  // each a file of its own, each decoded as soon as it arrives.
-  function fetchAtlas(stem) {
+  // An atlas size class ("atlas-2x"): its level list, the decoded pictures
+  // to come of the levels that have them (null for those the GPU makes),
+  // and when every picture is with the decoders (given). A level's picture
+  // comes in bands of rows, each a file of its own, each handed to the
+  // decoders as soon as it arrives.
+  async function fetchAtlas(stem) {
     const known = (ATLAS_CLASSES || []).find((c) => c.stem === stem);
-    const filling = (list) => {
-      const texture = atlasTexture(list);
-      const filled = Promise.all(list.levels.map((level, i) => level.bands && Promise.all(level.bands.map(
-        async (band) => texture.upload(i, band.y, await decodePicture(await fetchPicture('assets/' + band.file)))))));
-      return filled.then(() => ({ list, texture }), (e) => {
-        texture.discard();
-        throw e;
-      });
-    };
-    // A class the build listed is fetched at once, in this call.
-    const atlas = known ? filling({ levels: known.levels }) : fetchBytes('assets/' + stem + '.json')
-      .then((bytes) => filling(JSON.parse(new TextDecoder().decode(bytes))));
-    atlas.catch(() => {});  // reported when the program asks for it
-    return atlas;
+    const list = known ? { levels: known.levels } :
+      JSON.parse(new TextDecoder().decode(await fetchBytes('assets/' + stem + '.json')));
+    const given = [];
+    const levels = Promise.all(list.levels.map((level) => level.bands && Promise.all(level.bands.map((band) => {
+      const file = fetchPicture('assets/' + band.file);
+      const picture = file.then(decodePicture);
+      given.push(file.then(() => {}, () => {}));  // after decodePicture's: reactions run in order
+      return picture.then((p) => ({ y: band.y, picture: p }));
+    }))));
+    levels.catch(() => {});  // reported when the program asks for them
+    return { list, levels, given: Promise.all(given) };
+  }
+  function closeAtlas(levels) {
+    for (const bands of levels) for (const band of bands || []) band.picture.close();
   }
 
   // The size class the program will ask for, worked out from the classes
@@ -248,21 +206,20 @@
     const pxPerUnit = h > 1.5 * w ? w / 640 : h / 960;  // the stage is 640 x 960 units
     const chosen = classes.find((c) => c.scale >= pxPerUnit) || classes[classes.length - 1];
     atlasAhead = { stem: chosen.stem, atlas: fetchAtlas(chosen.stem) };
+    atlasAhead.atlas.catch(() => {});  // reported when the program asks for it
   }
 
-  // The program's WebGL context, with the program's attributes
-  // (src/platform/web/canvas.cpp): made by the first call, and the same one
-  // at every call after, the program's own included. The browser takes tens
-  // of milliseconds to make one: made while the program downloads and
-  // compiles, not in its start. Null where there is none (the program's
-  // own request says why).
-  function programContext() {
+  // The program's WebGL context, made now with the program's attributes
+  // (src/platform/web/canvas.cpp): the browser takes tens of milliseconds
+  // to make one, spent here while the program downloads and compiles
+  // instead of in the program's start, which is given this same context.
+  function makeContextEarly() {
     try {
-      return el('canvas').getContext('webgl', { alpha: false, depth: false, stencil: false, antialias: false,
+      el('canvas').getContext('webgl', { alpha: false, depth: false, stencil: false, antialias: false,
         premultipliedAlpha: true, preserveDrawingBuffer: false, powerPreference: 'low-power',
         failIfMajorPerformanceCaveat: false });
     } catch (e) {
-      return null;
+      // The program's own request says why there is none.
     }
   }
 
@@ -326,33 +283,37 @@
       scriptWaiters = [];
       for (const w of waiting) w.resolve();
     },
-    // Fetched at start and again after a lost context: the decoded pictures
-    // are dropped once uploaded (tens of MB in a phone browser), and the
-    // HTTP cache or the service worker answers the second fetch. The first
-    // time, the class fetched ahead answers (when it is the one asked for).
+    // Fetched at start and again after a lost context: the decoded picture is
+    // dropped once uploaded (tens of MB in a phone browser), and the HTTP
+    // cache or the service worker answers the second fetch.
+    // The first time, the class fetched ahead answers (when it is the one
+    // asked for).
     async loadAtlas(texFile) {
       try {
         const stem = texFile.replace(/\.tex$/, '');
-        let ahead = null;
-        if (atlasAhead && atlasAhead.stem === stem) ahead = atlasAhead.atlas;
-        else if (atlasAhead) atlasAhead.atlas.then((unasked) => unasked.texture.discard(), () => {});
+        const ahead = atlasAhead && atlasAhead.stem === stem ? atlasAhead.atlas : null;
         atlasAhead = null;
-        const { list, texture } = await (ahead || fetchAtlas(stem));
-        readyTexture = texture;
-        list.levels.forEach((level) => Module._qwel_atlas_level(level.width, level.height, level.bands ? 1 : 0));
+        const { list, levels } = await (ahead || fetchAtlas(stem));
+        atlasLevels = await levels;
+        list.levels.forEach((level, i) => Module._qwel_atlas_level(level.width, level.height, atlasLevels[i] ? 1 : 0));
         Module._qwel_atlas_ready();
       } catch (e) {
         fail('the art cannot be loaded (' + e.message + ')');
       } finally {
-        readyTexture = null;
+        // Uploaded by now (or the context was lost meanwhile: fetched again at its restore).
+        closeAtlas(atlasLevels);
+        atlasLevels = [];
       }
     },
-    // The atlas's texture, taken over by the program as its atlas is ready
-    // ({texture, width, height}), or null when there is none (a lost context).
-    takeAtlasTexture() {
-      const t = readyTexture;
-      readyTexture = null;
-      return t && t.texture ? { texture: t.texture, width: t.width, height: t.height } : null;
+    // The levels below the pictures are made by the GPU (a box filter of the
+    // premultiplied level above, as the baked chain is made), when the
+    // program asks for them.
+    uploadAtlasLevel(gl, level) {
+      gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
+      gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+      gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+      for (const band of atlasLevels[level] || [])
+        gl.texSubImage2D(gl.TEXTURE_2D, level, 0, band.y, gl.RGBA, gl.UNSIGNED_BYTE, band.picture);
     },
     async loadPicture(id, url) {
       let pixels = null, w = 0, h = 0;
@@ -509,7 +470,8 @@
   // Everything the first frame needs is asked for at once (the page's
   // head preloads the fixed files), the atlas first: it downloads and
   // decodes while the program compiles as it downloads and qwel.js runs,
-  // and goes on while the program starts; main() waits for the data.
+  // and goes on while the program starts; main() waits for the data and
+  // for the bands to be with the decoders.
   function load() {
     fetchAtlasAhead();
     const files = ['scene.json', 'font.json', 'sounds/lengths.json'];
@@ -531,7 +493,11 @@
       printErr: (t) => console.warn(t),
       preRun: [() => {
         Module.addRunDependency('qwel-data');
-        Promise.all([data, script]).then(([d, s]) => {
+        // The program starts once the atlas's bands are with the decoders: a
+        // band still to be handed over then would wait for its start (one
+        // long task) and be decoded after it.
+        const given = atlasAhead && atlasAhead.atlas.then((a) => a.given, () => {});
+        Promise.all([data, script, given]).then(([d, s]) => {
           soundNames = Object.keys(JSON.parse(new TextDecoder().decode(d[2])));
           window.qwelPage.options.script = s;
           FS.mkdirTree('/assets/sounds');
@@ -545,7 +511,7 @@
     s.src = 'qwel.js';
     s.onerror = () => fail('qwel.js cannot be loaded');
     document.body.appendChild(s);
-    programContext();
+    makeContextEarly();
   }
 
   // The service worker caches the whole game for offline play: asked for

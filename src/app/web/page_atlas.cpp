@@ -6,19 +6,8 @@ namespace {
 
 EM_JS(void, qwel_page_request_atlas, (const char* file), { qwelPage.loadAtlas(UTF8ToString(file)); });
 
-// The texture the page filled, entered in Emscripten's table of GL names
-// (as glGenTextures enters its own): its name, and its size through
-// width and height; 0 when the page has none.
-EM_JS(unsigned, qwel_page_take_atlas_texture, (int* width, int* height), {
-  const t = qwelPage.takeAtlasTexture();
-  if (!t) return 0;
-  const name = GL.getNewId(GL.textures);
-  t.texture.name = name;
-  GL.textures[name] = t.texture;
-  HEAP32[width >> 2] = t.width;
-  HEAP32[height >> 2] = t.height;
-  return name;
-});
+// GLctx: Emscripten's current WebGL context, whose texture the renderer bound.
+EM_JS(void, qwel_page_upload_level, (int level), { qwelPage.uploadAtlasLevel(GLctx, level); });
 
 }  // namespace
 
@@ -34,7 +23,7 @@ gl::AtlasTexture pageAtlas(const std::vector<PageAtlasLevel>& levels, double uni
     // A level without its picture: the GPU makes the chain from level 0.
     if (!l.picture) t.gpuMipmaps = true;
   }
-  t.texture = qwel_page_take_atlas_texture(&t.textureWidth, &t.textureHeight);
+  t.uploadLevel = [](std::size_t level) { qwel_page_upload_level(static_cast<int>(level)); };
   return t;
 }
 

@@ -1,8 +1,7 @@
-// The art atlas as the page hands it over: its largest level WebP pictures
-// the browser decoded, uploaded by the page as each arrived into a texture
-// of its own, which the renderer takes over (the GPU makes the smaller
-// levels), so the atlas never passes through the wasm heap. The page keeps
-// no copy of the pictures.
+// The art atlas as the page hands it over: its largest level a WebP the
+// browser decoded, uploaded into the renderer's texture from the page's side
+// (the GPU makes the smaller levels), so the atlas never passes through the
+// wasm heap. The page drops its picture once uploaded.
 #pragma once
 
 #include <string>
@@ -24,10 +23,10 @@ struct PageAtlasLevel {
   bool picture = false;
 };
 
-// The atlas the page filled: sizes as the page gave them, and the page's
-// texture (0 if it has none: the renderer would then fail to read the
-// levels). When a level has no picture, the renderer has the GPU make the
-// chain after the first frame.
+// The atlas whose levels the page holds: sizes as the page gave them, and
+// uploads that copy the page's pictures into the bound texture. When a level
+// has no picture, only level 0 is uploaded and the renderer has the GPU make
+// the chain after the first frame.
 gl::AtlasTexture pageAtlas(const std::vector<PageAtlasLevel>& levels, double unitsPerTexel);
 
 }  // namespace qwel::web

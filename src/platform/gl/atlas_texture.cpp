@@ -63,11 +63,11 @@ const AtlasTextureClass& atlasClassFor(const LoadedScene& scene, double pxPerUni
 void forEachBand(const AtlasTexture& texture, std::size_t level, std::vector<std::uint8_t>& buffer,
                  const std::function<void(int firstRow, int rows, const std::uint8_t* pixels)>& take) {
 #ifdef __EMSCRIPTEN__
-  // The web build has no zstd: its levels are pictures the page decoded and uploaded (texture).
-  (void)texture;
+  // The web build has no zstd: its levels are pictures the page decoded (uploadLevel).
   (void)buffer;
   (void)take;
-  throw std::runtime_error("the atlas texture's level " + std::to_string(level) + " can only come from the page in the browser");
+  throw std::runtime_error("the atlas texture's level " + std::to_string(level) + " can only come from the page in the browser" +
+                           (texture.uploadLevel ? "" : " (none was given)"));
 #else
   const AtlasTexture::Level& l = texture.levels.at(level);
   auto fail = [&](const std::string& why) {

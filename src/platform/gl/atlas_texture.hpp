@@ -23,17 +23,13 @@ struct AtlasTexture {
   std::vector<Level> levels;       // levels[0] is the largest
   std::vector<std::uint8_t> bytes;  // the file, compressed
   double unitsPerTexel = 1;        // sprite uv units per texel of levels[0]
-  // In the browser the page decodes the levels' pictures and uploads each
-  // as it arrives, into a texture of its own in the current context: when
-  // set, texture is that texture's name, which the renderer takes over
-  // (sampling it and deleting it in the end), sized textureWidth x
-  // textureHeight with the levels at its top-left corner, and bytes is
-  // empty.
-  unsigned texture = 0;
-  int textureWidth = 0, textureHeight = 0;
-  // Only levels[0] is given; the GPU makes the smaller levels from it, when
-  // Renderer::makeMipmaps() is called. Until then the texture is sampled
-  // from level 0 alone.
+  // In the browser the levels are pictures the page decoded, not bytes:
+  // when set, this puts level i into the bound texture at its top-left
+  // corner (the renderer has sized the level already), and bytes is empty.
+  std::function<void(std::size_t level)> uploadLevel;
+  // Only levels[0] is given (through uploadLevel); the GPU makes the smaller
+  // levels from it, when Renderer::makeMipmaps() is called. Until then the
+  // texture is sampled from level 0 alone.
   bool gpuMipmaps = false;
 };
 

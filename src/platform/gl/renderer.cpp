@@ -90,9 +90,8 @@ bool mipmapsAnySize() {
 // Without mipmaps of any size the levels go into the top-left corner of a
 // power-of-two texture. When the GPU makes the smaller levels, only level 0
 // is allocated and sampled for now (the chain would cost the first frame
-// the driver's allocation and filtering of every level). A texture the
-// page filled already only has its sampling set. Returns the texture's size
-// at level 0.
+// the driver's allocation and filtering of every level). Returns the
+// texture's size at level 0.
 std::pair<int, int> uploadAtlas(GLuint texture, const AtlasTexture& atlas) {
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -100,7 +99,6 @@ std::pair<int, int> uploadAtlas(GLuint texture, const AtlasTexture& atlas) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                   atlas.levels.size() > 1 && !atlas.gpuMipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-  if (atlas.texture != 0) return {atlas.textureWidth, atlas.textureHeight};
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const int w = atlas.levels.front().width, h = atlas.levels.front().height;
   const bool padded = !(powerOfTwo(w) && powerOfTwo(h)) && !mipmapsAnySize();
@@ -112,6 +110,10 @@ std::pair<int, int> uploadAtlas(GLuint texture, const AtlasTexture& atlas) {
     const auto level = static_cast<GLint>(i);
     glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, padded ? std::max(1, texW >> i) : l.width,
                  padded ? std::max(1, texH >> i) : l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (atlas.uploadLevel) {
+      atlas.uploadLevel(i);
+      continue;
+    }
     forEachBand(atlas, i, band, [&](int firstRow, int rows, const std::uint8_t* pixels) {
       glTexSubImage2D(GL_TEXTURE_2D, level, 0, firstRow, l.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     });
@@ -157,10 +159,7 @@ Renderer::Renderer(const AtlasTexture& atlas, const BakedFont* font) : font_(fon
   uViewport_ = glGetUniformLocation(program_, "uViewport");
 
   glActiveTexture(GL_TEXTURE0);
-  if (atlas.texture != 0)
-    atlasTex_ = atlas.texture;
-  else
-    glGenTextures(1, &atlasTex_);
+  glGenTextures(1, &atlasTex_);
   const auto [texW, texH] = uploadAtlas(atlasTex_, atlas);
   mipmapsPending_ = atlas.gpuMipmaps && atlas.levels.size() > 1;
   atlasWidth_ = texW * atlas.unitsPerTexel;
