@@ -69,6 +69,22 @@
     return new Response(body, { headers });
   }
 
+  // A picture's file, whole: the browser gathers its body off this thread
+  // (a counted body needs this thread for every piece). Counted into the
+  // progress once in.
+  async function fetchPicture(url) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
+    const stage = stageOf(url), length = Number(response.headers.get('Content-Length')) || 0;
+    if (!atlasFetched.includes(url)) atlasFetched.push(url);
+    stage.total += length;
+    showProgress();
+    const blob = await response.blob();
+    stage.done += length;
+    showProgress();
+    return blob;
+  }
+
   async function fetchBytes(url) {
     return new Uint8Array(await (await fetchCounted(url)).arrayBuffer());
   }
@@ -85,90 +101,125 @@
     return WebAssembly.compile(await fetchBytes(url));
   }
 
-  // The atlas's pictures are decoded in a worker: a decode started on this
-  // thread reads its bytes here first, which waits for the program's start
-  // (one long task), and the picture is wanted as soon as that is done.
-  // Straight colour in the file: premultiplied as it is decoded, with no
-  // colour conversion. Where no worker can be made, decoded here.
+  // The atlas's bands are decoded in workers, side by side: a decode
+  // started on this thread reads its file here first, which waits for the
+  // program's start (one long task), and the pictures are wanted as soon as
+  // that is done. Straight colour in the file: premultiplied as it is
+  // decoded, with no colour conversion. Where no worker can be made,
+  // decoded here.
   const DECODE = { premultiplyAlpha: 'premultiply', colorSpaceConversion: 'none' };
   const decoderSource = `'use strict';
     self.onmessage = (e) => {
-      const { id, bytes, options } = e.data;
-      createImageBitmap(new Blob([bytes], { type: 'image/webp' }), options).then(
+      const { id, file, options } = e.data;
+      createImageBitmap(file, options).then(
         (picture) => self.postMessage({ id, picture }, [picture]),
         (error) => self.postMessage({ id, error: String(error && error.message || error) }));
     };`;
-  let decoder = null;
+  // Two workers decode the four bands of a level in the least time under
+  // software rendering (bench/web/atlas_paths.js; four are no faster).
+  const DECODERS = 2;
+  const decoders = [];
   const decodes = new Map();
   let lastDecode = 0;
-  function decodeHere(bytes) { return createImageBitmap(new Blob([bytes], { type: 'image/webp' }), DECODE); }
-  function startDecoder() {
+  function decodeHere(file) { return createImageBitmap(file, DECODE); }
+  function startDecoders() {
+    let source;
     try {
-      decoder = new Worker(URL.createObjectURL(new Blob([decoderSource], { type: 'text/javascript' })));
+      source = URL.createObjectURL(new Blob([decoderSource], { type: 'text/javascript' }));
     } catch (e) {
-      decoder = null;
       return;
     }
-    decoder.onmessage = (e) => {
-      const waiting = decodes.get(e.data.id);
-      decodes.delete(e.data.id);
-      if (e.data.picture) waiting.resolve(e.data.picture);
-      else waiting.reject(new Error(e.data.error));
-    };
-    decoder.onerror = () => {
-      // The worker cannot run here: what it was given is decoded on this thread.
-      decoder = null;
-      for (const waiting of decodes.values()) decodeHere(waiting.bytes).then(waiting.resolve, waiting.reject);
-      decodes.clear();
-    };
+    for (let i = 0; i < DECODERS; ++i) {
+      let worker;
+      try {
+        worker = new Worker(source);
+      } catch (e) {
+        break;
+      }
+      worker.onmessage = (e) => {
+        const d = e.data, waiting = decodes.get(d.id);
+        decodes.delete(d.id);
+        if (d.picture) waiting.resolve(d.picture);
+        else waiting.reject(new Error(d.error));
+      };
+      worker.onerror = () => {
+        // This worker cannot run here: what it was given is decoded on this thread.
+        decoders.splice(decoders.indexOf(worker), 1);
+        for (const [id, waiting] of decodes) {
+          if (waiting.worker !== worker) continue;
+          decodes.delete(id);
+          decodeHere(waiting.file).then(waiting.resolve, waiting.reject);
+        }
+      };
+      decoders.push(worker);
+    }
   }
-  function decodePicture(bytes) {
-    if (!decoder) return decodeHere(bytes);
+  // A picture's file (a Blob) decoded.
+  function decodePicture(file) {
+    if (decoders.length === 0) return decodeHere(file);
     return new Promise((resolve, reject) => {
       const id = ++lastDecode;
-      decodes.set(id, { resolve, reject, bytes });
-      decoder.postMessage({ id, bytes, options: DECODE });
+      const worker = decoders[id % decoders.length];
+      decodes.set(id, { resolve, reject, file, worker });
+      worker.postMessage({ id, file, options: DECODE });
     });
   }
 
-  // An atlas size class ("atlas-2x"), once its files are in and their
-  // decoding has begun: its level list, and the decoded pictures to come of
-  // the levels that have them (null for those the GPU makes). A level's
-  // picture comes in bands of rows, each a file of its own: the browser
-  // decodes them side by side.
+  // The atlas's size classes and their level lists, written into this
+  // script by the build: [{scale, stem, levels}], smallest scale first.
+  const ATLAS_CLASSES = /*@QWEL_ATLAS_CLASSES@*/null;
+
+  // An atlas size class ("atlas-2x"): its level list, the decoded pictures
+  // to come of the levels that have them (null for those the GPU makes),
+  // and when every picture is with the decoders (given). A level's picture
+  // comes in bands of rows, each a file of its own, each handed to the
+  // decoders as soon as it arrives.
   async function fetchAtlas(stem) {
-    const list = JSON.parse(new TextDecoder().decode(await fetchBytes('assets/' + stem + '.json')));
-    const files = await Promise.all(list.levels.map((level) => level.bands ?
-      Promise.all(level.bands.map((band) => fetchBytes('assets/' + band.file))) : null));
-    const levels = Promise.all(list.levels.map((level, i) => files[i] && Promise.all(files[i].map(
-      async (bytes, b) => ({ y: level.bands[b].y, picture: await decodePicture(bytes) })))));
+    const known = (ATLAS_CLASSES || []).find((c) => c.stem === stem);
+    const list = known ? { levels: known.levels } :
+      JSON.parse(new TextDecoder().decode(await fetchBytes('assets/' + stem + '.json')));
+    const given = [];
+    const levels = Promise.all(list.levels.map((level) => level.bands && Promise.all(level.bands.map((band) => {
+      const file = fetchPicture('assets/' + band.file);
+      const picture = file.then(decodePicture);
+      given.push(file.then(() => {}, () => {}));  // after decodePicture's: reactions run in order
+      return picture.then((p) => ({ y: band.y, picture: p }));
+    }))));
     levels.catch(() => {});  // reported when the program asks for them
-    return { list, levels };
+    return { list, levels, given: Promise.all(given) };
   }
   function closeAtlas(levels) {
     for (const bands of levels) for (const band of bands || []) band.picture.close();
   }
 
-  // The size class the program will ask for, worked out from the scene's
-  // list and the canvas as the program does it (the smallest class showing
-  // the stage at one texel per screen pixel or more, else the largest), so
-  // that the atlas downloads and decodes while the program starts. Should
+  // The size class the program will ask for, worked out from the classes
+  // and the canvas as the program does it (the smallest class showing the
+  // stage at one texel per screen pixel or more, else the largest), so that
+  // the atlas downloads and decodes from the page's first moment. Should
   // the program ask for another, that one is fetched when it asks.
   let atlasAhead = null;  // {stem, atlas: Promise}
-  function fetchAtlasAhead(sceneBytes) {
+  function fetchAtlasAhead() {
+    if (!ATLAS_CLASSES || ATLAS_CLASSES.length === 0) return;
+    const classes = [...ATLAS_CLASSES].sort((a, b) => a.scale - b.scale);
+    const r = el('canvas').getBoundingClientRect(), ratio = window.devicePixelRatio > 0 ? window.devicePixelRatio : 1;
+    const w = Math.max(1, Math.round(r.width * ratio)), h = Math.max(1, Math.round(r.height * ratio));
+    const pxPerUnit = h > 1.5 * w ? w / 640 : h / 960;  // the stage is 640 x 960 units
+    const chosen = classes.find((c) => c.scale >= pxPerUnit) || classes[classes.length - 1];
+    atlasAhead = { stem: chosen.stem, atlas: fetchAtlas(chosen.stem) };
+    atlasAhead.atlas.catch(() => {});  // reported when the program asks for it
+  }
+
+  // The program's WebGL context, made now with the program's attributes
+  // (src/platform/web/canvas.cpp): the browser takes tens of milliseconds
+  // to make one, spent here while the program downloads and compiles
+  // instead of in the program's start, which is given this same context.
+  function makeContextEarly() {
     try {
-      const classes = [...JSON.parse(new TextDecoder().decode(sceneBytes)).atlas.textures].sort((a, b) => a.scale - b.scale);
-      const r = el('canvas').getBoundingClientRect(), ratio = window.devicePixelRatio > 0 ? window.devicePixelRatio : 1;
-      const w = Math.max(1, Math.round(r.width * ratio)), h = Math.max(1, Math.round(r.height * ratio));
-      const pxPerUnit = h > 1.5 * w ? w / 640 : h / 960;  // the stage is 640 x 960 units
-      const chosen = classes.find((c) => c.scale >= pxPerUnit) || classes[classes.length - 1];
-      const stem = chosen.file.replace(/\.tex$/, '');
-      const atlas = fetchAtlas(stem);
-      atlasAhead = { stem, atlas };
-      return atlas.catch(() => {});  // reported when the program asks for it
+      el('canvas').getContext('webgl', { alpha: false, depth: false, stencil: false, antialias: false,
+        premultipliedAlpha: true, preserveDrawingBuffer: false, powerPreference: 'low-power',
+        failIfMajorPerformanceCaveat: false });
     } catch (e) {
-      atlasAhead = null;  // the program's own request fetches it
-      return null;
+      // The program's own request says why there is none.
     }
   }
 
@@ -493,18 +544,21 @@
   }
 
   // Everything the first frame needs is asked for at once (the page's
-  // head preloads the fixed files): the program compiles as it downloads,
-  // qwel.js runs meanwhile, and main() waits for the data and for the
-  // atlas's decoding to have begun, which goes on while the program starts.
+  // head preloads the fixed files), the atlas first: it downloads and
+  // decodes while the program compiles as it downloads and qwel.js runs,
+  // and goes on while the program starts; main() waits for the data and
+  // for the bands to be with the decoders.
   function load() {
-    startDecoder();
-    // scene.json for the atlas's classes here; its compact form and the font's for the program.
-    const files = ['scene.json', 'font.bin', 'sounds/lengths.json', 'scene.bin'];
+    fetchAtlasAhead();
+    // The compact forms of the scene and the font, which the program reads.
+    const files = ['font.bin', 'sounds/lengths.json', 'scene.bin'];
     const program = compileProgram('qwel.wasm');
     const data = Promise.all(files.map((f) => fetchBytes('assets/' + f)));
+    // The fetches first: the workers are made while they download (a band is
+    // given to them once it is in).
+    startDecoders();
     const script = scriptText();
     program.catch(() => {});  // reported when qwel.js asks for it
-    const atlasBegun = data.then((d) => fetchAtlasAhead(d[0]), () => {});
     window.Module = {
       canvas: el('canvas'),
       instantiateWasm(imports, receive) {
@@ -516,8 +570,12 @@
       printErr: (t) => console.warn(t),
       preRun: [() => {
         Module.addRunDependency('qwel-data');
-        Promise.all([data, script, atlasBegun]).then(([d, s]) => {
-          soundNames = Object.keys(JSON.parse(new TextDecoder().decode(d[2])));
+        // The program starts once the atlas's bands are with the decoders: a
+        // band still to be handed over then would wait for its start (one
+        // long task) and be decoded after it.
+        const given = atlasAhead && atlasAhead.atlas.then((a) => a.given, () => {});
+        Promise.all([data, script, given]).then(([d, s]) => {
+          soundNames = Object.keys(JSON.parse(new TextDecoder().decode(d[1])));
           window.qwelPage.options.script = s;
           FS.mkdirTree('/assets/sounds');
           files.forEach((f, i) => FS.writeFile('/assets/' + f, d[i]));
@@ -530,6 +588,7 @@
     s.src = 'qwel.js';
     s.onerror = () => fail('qwel.js cannot be loaded');
     document.body.appendChild(s);
+    makeContextEarly();
   }
 
   // The service worker caches the whole game for offline play: asked for

@@ -51,14 +51,18 @@ function buildFiles(dir) {
   return out;
 }
 
-// The files the page fetched (by its resource timing) that started before
-// `until` (ms on its clock), raw and gzipped.
-async function fetchedBy(cdp, until, root) {
-  const r = await cdp.send('Runtime.evaluate', {returnByValue: true, userGesture: false, expression: `
-    [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
-      .filter((e) => e.startTime <= ${until === Infinity ? 'Infinity' : until}).map((e) => new URL(e.name).pathname)`});
+// The files the page and its workers fetched that started before `until`
+// (ms on the page's clock), raw and gzipped: the page's resource timing, and
+// the requests the browser saw (its workers' fetches are not in the page's
+// timing), whose start is on the wall clock.
+async function fetchedBy(cdp, until, root, requests) {
+  const r = await cdp.send('Runtime.evaluate', {returnByValue: true, userGesture: false, expression: `({origin: performance.timeOrigin,
+    paths: [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
+      .filter((e) => e.startTime <= ${until === Infinity ? 'Infinity' : until}).map((e) => new URL(e.name).pathname)})`});
+  const {origin, paths: timed} = r.result.value;
   let raw = 0, zipped = 0;
-  const paths = [...new Set(r.result.value)];
+  const seen = requests.filter((q) => q.start - origin <= until).map((q) => q.path);
+  const paths = [...new Set([...timed, ...seen])];
   for (const p of paths) {
     const file = path.join(root, decodeURIComponent(p.endsWith('/') ? p + 'index.html' : p));
     if (!fs.existsSync(file)) continue;
@@ -73,13 +77,15 @@ async function firstFrame(url, key) {
   const context = await (await browser()).newContext({...PHONE});
   try {
     const page = await context.newPage();
+    const requests = [];
+    page.on('requestfinished', (q) => requests.push({path: new URL(q.url()).pathname, start: q.timing().startTime}));
     await page.goto(url, {waitUntil: 'commit'});
     // Read without a gesture: polling never gives the page a user activation.
     const cdp = await context.newCDPSession(page);
     for (const end = Date.now() + 60000; Date.now() < end; await sleep(20)) {
       const r = await cdp.send('Runtime.evaluate', {expression: `window.${key} && window.${key}.firstFrameAt`,
                                                     returnByValue: true, userGesture: false});
-      if (typeof r.result.value === 'number') return {context, page, cdp, at: r.result.value};
+      if (typeof r.result.value === 'number') return {context, page, cdp, requests, at: r.result.value};
     }
     throw new Error(`${url}: no first frame in 60 s`);
   } catch (e) {
@@ -127,7 +133,7 @@ async function main() {
     for (let i = 0; i < runs; ++i) {
       const g = await firstFrame(game.url, 'qwel');
       gameTimes.push(g.at);
-      if (i === 0) toFirst = await fetchedBy(g.cdp, g.at, webDir);
+      if (i === 0) toFirst = await fetchedBy(g.cdp, g.at, webDir, g.requests);
       const sounds = await soundsOf(g.cdp);
       if (sounds) {
         const effects = Object.values(sounds.arrived).filter((s) => s.ms !== undefined);
@@ -138,7 +144,7 @@ async function main() {
         allReady.push(Math.max(...effects.map((s) => s.at)) - g.at);
       }
       // Playing with sound: the sounds load after the first frame.
-      if (i === 0) toPlay = await fetchedBy(g.cdp, Infinity, webDir);
+      if (i === 0) toPlay = await fetchedBy(g.cdp, Infinity, webDir, g.requests);
       await g.context.close();
       const b = await firstFrame(bare.url + 'bare.html', 'bare');
       bareTimes.push(b.at);

@@ -77,6 +77,9 @@ async function once(url) {
   try {
     await context.addInitScript(probe);
     const page = await context.newPage();
+    // The requests the browser saw, its workers' among them (not in the page's resource timing).
+    const requests = [];
+    page.on('requestfinished', (q) => requests.push({name: new URL(q.url()).pathname, ...q.timing()}));
     await page.goto(url, {waitUntil: 'commit'});
     const cdp = await context.newCDPSession(page);
     for (const end = Date.now() + 60000; Date.now() < end; await sleep(20)) {
@@ -87,6 +90,7 @@ async function once(url) {
     await sleep(300);  // the steps that settle after the first frame
     const r = await cdp.send('Runtime.evaluate', {returnByValue: true, userGesture: false, expression: `({
       first: window.qwel ? qwel.firstFrameAt : null,
+      origin: performance.timeOrigin,
       steps: window.__steps,
       nav: performance.getEntriesByType('navigation').map((e) => ({name: 'index.html', start: e.startTime,
         requestStart: e.requestStart, end: e.responseEnd, dom: e.domContentLoadedEventEnd}))[0],
@@ -94,7 +98,15 @@ async function once(url) {
         start: e.startTime, requestStart: e.requestStart, responseStart: e.responseStart, end: e.responseEnd,
         bytes: e.encodedBodySize})),
     })`});
-    return r.result.value;
+    const v = r.result.value;
+    const timed = new Set(v.resources.map((e) => e.name));
+    for (const q of requests) {
+      if (timed.has(q.name) || q.name === '/') continue;
+      const start = q.startTime - v.origin;
+      v.resources.push({name: q.name + ' (by a worker)', start, requestStart: start + q.requestStart,
+                        responseStart: start + q.responseStart, end: start + q.responseEnd, bytes: 0});
+    }
+    return v;
   } finally {
     await context.close();
   }

@@ -95,6 +95,26 @@ describe('the page', () => {
     });
   });
 
+  // Where no worker can run, the atlas's bands are decoded on the page's
+  // own thread: the game still starts with its art.
+  const NO_WORKER = [
+    ['no workers at all', 'delete window.Worker;'],
+    ['a worker that cannot start', `window.Worker = class extends EventTarget {
+       constructor() { super(); setTimeout(() => { if (this.onerror) this.onerror(new Event('error')); }, 0); }
+       postMessage() {}
+       terminate() {}
+     };`],
+  ];
+  for (const [name, script] of NO_WORKER) {
+    test(`with ${name} the atlas is decoded on the page's thread and the first frame shows the art`, async () => {
+      await withGame(server.url, {initScripts: [script]}, async (game) => {
+        const s = await waitReady(game);
+        const shot = art.frame(png.decode(await game.shot()));
+        expectArt(shot, s, 'pozione.livello1', {minimum: 5});
+      });
+    });
+  }
+
   test('on a slow network the loading screen shows the download\'s progress until the first frame', async () => {
     await withGame(server.url, {wait: false, beforeLoad: async (game) => {
       await game.cdp.send('Network.enable');
