@@ -41,6 +41,9 @@ struct ServiceClients {
 
 struct SessionConfig {
   std::string assets;
+  // The scene's compact form (scene.bin) in place of scene.json: the web
+  // build ships only that one.
+  bool compactScene = false;
   PlatformKind platform = PlatformKind::Android;
   std::pair<int, int> screen{640, 960};
   std::optional<std::string> storeFile;

@@ -93,6 +93,7 @@ std::unique_ptr<Session> WebApp::makeSession(const std::optional<Script>& script
   if (script) {
     sim::SessionConfig c;
     c.assets = assets;
+    c.compactScene = true;
     c.platform = platform;
     c.screen = {screen.width, screen.height};
     c.seed = seed;
