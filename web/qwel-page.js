@@ -374,17 +374,13 @@
     }
   }
 
+  // The text as UTF-8 with its terminating zero in the program's memory (to be freed).
   function cString(text) {
-    const n = lengthBytesUTF8(text) + 1;
-    const p = Module._malloc(n);
-    stringToUTF8(text, p, n);
-    return p;
-  }
-  function lengthBytesUTF8(text) { return new TextEncoder().encode(text).length; }
-  function stringToUTF8(text, p, n) {
     const bytes = new TextEncoder().encode(text);
-    Module.HEAPU8.set(bytes.subarray(0, n - 1), p);
-    Module.HEAPU8[p + Math.min(bytes.length, n - 1)] = 0;
+    const p = Module._malloc(bytes.length + 1);
+    Module.HEAPU8.set(bytes, p);
+    Module.HEAPU8[p + bytes.length] = 0;
+    return p;
   }
 
   function pageReady() {
