@@ -1,6 +1,7 @@
 #include "support/local_board.hpp"
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <stdexcept>
 
@@ -33,16 +34,79 @@ std::string freshPostgresDatabase(const std::string& serverConninfo, const std::
   return serverConninfo.substr(0, at) + "dbname=" + name;
 }
 
-LocalBoard::LocalBoard(const BoardDatabase& db, board::ServiceConfig service, board::HttpConfig http, int threads) {
-  board::ConnectionPool::Factory connect;
+RawSql::RawSql(const BoardDatabase& db) {
+  if (!db.conninfo.empty()) {
+    pg_ = PQconnectdb(db.conninfo.c_str());
+    if (PQstatus(pg_) != CONNECTION_OK) {
+      const std::string why = PQerrorMessage(pg_);
+      PQfinish(pg_);
+      throw std::runtime_error("cannot reach the PostgreSQL server: " + why);
+    }
+    PQsetNoticeProcessor(pg_, [](void*, const char*) {}, nullptr);
+  } else if (sqlite3_open_v2(db.sqliteFile.c_str(), &sqlite_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+             SQLITE_OK) {
+    const std::string why = sqlite3_errmsg(sqlite_);
+    sqlite3_close(sqlite_);
+    throw std::runtime_error("cannot open " + db.sqliteFile.string() + ": " + why);
+  } else {
+    sqlite3_busy_timeout(sqlite_, 10'000);
+  }
+}
+
+RawSql::~RawSql() {
+  if (pg_ != nullptr) PQfinish(pg_);
+  sqlite3_close(sqlite_);
+}
+
+void RawSql::exec(const std::string& sql) {
+  if (pg_ != nullptr) {
+    PGresult* r = PQexec(pg_, sql.c_str());
+    const ExecStatusType status = PQresultStatus(r);
+    PQclear(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+      throw std::runtime_error(sql.substr(0, 80) + ": " + PQerrorMessage(pg_));
+    return;
+  }
+  char* error = nullptr;
+  if (sqlite3_exec(sqlite_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string why = error ? error : "failed";
+    sqlite3_free(error);
+    throw std::runtime_error(sql.substr(0, 80) + ": " + why);
+  }
+}
+
+std::string RawSql::value(const std::string& sql) {
+  std::string out;
+  if (pg_ != nullptr) {
+    PGresult* r = PQexec(pg_, sql.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    if (ok && PQntuples(r) > 0 && PQnfields(r) > 0) out = PQgetvalue(r, 0, 0);
+    PQclear(r);
+    if (!ok) throw std::runtime_error(sql.substr(0, 80) + ": " + PQerrorMessage(pg_));
+    return out;
+  }
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(sqlite_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+    throw std::runtime_error(sql.substr(0, 80) + ": " + sqlite3_errmsg(sqlite_));
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW && sqlite3_column_text(s, 0) != nullptr)
+    out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  sqlite3_finalize(s);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw std::runtime_error(sql.substr(0, 80) + ": " + sqlite3_errmsg(sqlite_));
+  return out;
+}
+
+board::ConnectionPool::Factory migratedDatabase(const BoardDatabase& db) {
   if (db.conninfo.empty()) {
     board::migrateSqlite(db.sqliteFile);
-    connect = [file = db.sqliteFile] { return board::openSqlite(file); };
-  } else {
-    board::migratePostgres(db.conninfo);
-    connect = [conninfo = db.conninfo] { return board::openPostgres(conninfo); };
+    return [file = db.sqliteFile] { return board::openSqlite(file); };
   }
-  store_ = std::make_unique<board::BoardStore>(connect);
+  board::migratePostgres(db.conninfo);
+  return [conninfo = db.conninfo] { return board::openPostgres(conninfo); };
+}
+
+LocalBoard::LocalBoard(const BoardDatabase& db, board::ServiceConfig service, board::HttpConfig http, int threads) {
+  store_ = std::make_unique<board::BoardStore>(migratedDatabase(db));
   service_ = std::make_unique<board::BoardService>(*store_, std::move(service));
   api_ = std::make_unique<board::HttpApi>(*service_, std::move(http));
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };

@@ -12,6 +12,9 @@
 
 #include "board/http_api.hpp"
 
+struct sqlite3;
+struct pg_conn;
+
 namespace qwel::support {
 
 // Where a board keeps its data: a SQLite file, or a libpq connection string.
@@ -23,6 +26,29 @@ struct BoardDatabase {
 // A new, empty database of the PostgreSQL server at serverConninfo (its
 // "postgres" database), named name; its connection string.
 std::string freshPostgresDatabase(const std::string& serverConninfo, const std::string& name);
+
+// Brings db's schema up to date; connections to it.
+board::ConnectionPool::Factory migratedDatabase(const BoardDatabase& db);
+
+// A connection of the test's or benchmark's own to a board's database, for
+// what the board never does: set a database up in bulk, move its counters,
+// read it back by hand. Texts are the caller's own, never outside input.
+class RawSql {
+ public:
+  explicit RawSql(const BoardDatabase& db);
+  ~RawSql();
+  RawSql(const RawSql&) = delete;
+  RawSql& operator=(const RawSql&) = delete;
+  bool postgres() const { return pg_ != nullptr; }
+  // Runs one or more statements; throws std::runtime_error on an error.
+  void exec(const std::string& sql);
+  // The first column of the first row (empty when there is none).
+  std::string value(const std::string& sql);
+
+ private:
+  ::sqlite3* sqlite_ = nullptr;
+  ::pg_conn* pg_ = nullptr;
+};
 
 class LocalBoard {
  public:

@@ -26,7 +26,7 @@ json pageJson(const BoardPage& p) {
   json entries = json::array();
   for (const BoardEntry& e : p.entries)
     entries.push_back({{"rank", e.rank}, {"player", e.player}, {"name", orNull(e.name)}, {"score", e.score}});
-  return {{"entries", entries}, {"total", p.total}};
+  return {{"entries", entries}, {"total", p.total}, {"next", orNull(p.next)}};
 }
 
 [[noreturn]] void notFound(const std::string& what) { throw Refusal(404, "not_found", what); }
@@ -137,6 +137,9 @@ json BoardService::postReplay(const PlayerRow& p, const std::string& ticketId, c
       throw Refusal(409, "replay_conflict", "the replay does not extend the ticket's accepted replay");
   }
   if (t->closed) throw Refusal(410, "ticket_closed", "the ticket is closed: its session has ended");
+  // Housekeeping drops a replay only once its ticket has expired.
+  if (t->games > 0 && !t->accepted)
+    throw Refusal(410, "ticket_expired", "the ticket expired at " + isoUtc(t->expiresAt));
   if (now() >= t->expiresAt) throw Refusal(410, "ticket_expired", "the ticket expired at " + isoUtc(t->expiresAt));
 
   const Verification v = verifyReplay(replay, config_.assets, config_.verify);
@@ -156,14 +159,17 @@ json BoardService::postReplay(const PlayerRow& p, const std::string& ticketId, c
   return out;
 }
 
-json BoardService::top(int limit, std::int64_t offset) { return pageJson(store_.top(limit, offset)); }
+json BoardService::top(int limit, std::int64_t offset, const std::optional<std::string>& after) {
+  if (!after) return pageJson(store_.top(limit, offset));
+  const std::optional<BestRow> from = cursorFrom(*after);
+  if (!from || offset != 0)
+    throw Refusal(400, "bad_request", "\"after\" must be a page's \"next\", without an \"offset\"");
+  return pageJson(store_.topAfter(limit, *from));
+}
 
 json BoardService::around(const std::string& player, int span) {
   if (!isHex(player, 2 * kIdBytes) || !store_.player(player)) notFound("no such player");
-  const Standing s = store_.standing(player);
-  if (!s.rank) return pageJson({{}, store_.top(1, 0).total});
-  const std::int64_t offset = std::max<std::int64_t>(0, *s.rank - 1 - span);
-  return pageJson(store_.top(static_cast<int>(*s.rank - offset + span), offset));
+  return pageJson(store_.around(player, span));
 }
 
 json BoardService::flagged(int limit, std::int64_t offset) { return pageJson(store_.flagged(limit, offset)); }

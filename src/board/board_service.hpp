@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -37,7 +38,8 @@ class BoardService {
   nlohmann::json achievementsOf(const std::string& player);
   nlohmann::json issueTicket(const PlayerRow& p, const nlohmann::json& body);
   nlohmann::json postReplay(const PlayerRow& p, const std::string& ticket, const std::string& replay);
-  nlohmann::json top(int limit, std::int64_t offset);
+  // From offset, or after a page's "next" (with no offset).
+  nlohmann::json top(int limit, std::int64_t offset, const std::optional<std::string>& after);
   nlohmann::json around(const std::string& player, int span);
   nlohmann::json flagged(int limit, std::int64_t offset);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/ranking.hpp"
 #include "board/sql.hpp"
 
 namespace qwel::board {
@@ -52,6 +53,9 @@ struct BoardEntry {
 struct BoardPage {
   std::vector<BoardEntry> entries;
   std::int64_t total = 0;
+  // Where the next page starts (cursorText of the last entry), when there are
+  // entries after these.
+  std::optional<std::string> next;
 };
 
 class BoardStore {
@@ -72,11 +76,24 @@ class BoardStore {
                     std::int64_t now);
 
   Standing standing(const std::string& player);
+  // The board from a (small) offset, or after a place a page ended at.
   BoardPage top(int limit, std::int64_t offset);
+  BoardPage topAfter(int limit, const BestRow& after);
+  // The player's neighbours, span places either way; no entries when the
+  // player is not on the board.
+  BoardPage around(const std::string& player, int span);
   BoardPage flagged(int limit, std::int64_t offset);
 
+  // Housekeeping, one batch of at most limit rows each: tickets that
+  // recorded no game and expired before before are deleted; replays of
+  // tickets that expired before before and hold no player's best nor a
+  // flagged game are dropped. Each answers how many.
+  int deleteUnusedTickets(std::int64_t before, int limit);
+  int dropStaleReplays(std::int64_t before, int limit);
+  // Keeps the database's write-ahead log small (SqlConnection::boundLog).
+  void boundLog(std::uintmax_t bytes);
+
  private:
-  BoardPage page(Stmt rows, Stmt count, int limit, std::int64_t offset);
   ConnectionPool pool_;
 };
 

@@ -76,7 +76,9 @@ struct Route {
   int kind;
 };
 
-constexpr std::int64_t kMaxOffset = 1'000'000'000;
+// Deeper pages are read on from a page's "next" ("after"), which costs the
+// same at any depth.
+constexpr std::int64_t kMaxOffset = 1000;
 
 enum RouteKind { Register, SetName, Me, Achievements, Tickets, Replay, Top, Around, Flagged };
 
@@ -102,7 +104,8 @@ HttpApi::HttpApi(BoardService& service, HttpConfig config)
       config_(std::move(config)),
       byAddress_(config_.addressPerMinute, std::chrono::minutes(1)),
       registrations_(config_.registrationsPerHour, std::chrono::hours(1)),
-      byPlayer_(config_.playerPerMinute, std::chrono::minutes(1)) {}
+      byPlayer_(config_.playerPerMinute, std::chrono::minutes(1)),
+      reads_(config_.readsPerMinute, std::chrono::minutes(1)) {}
 
 std::string HttpApi::clientAddress(const httplib::Request& req) const {
   const bool loopback = req.remote_addr == "127.0.0.1" || req.remote_addr == "::1";
@@ -199,6 +202,15 @@ void HttpApi::serve(int kind, const httplib::Request& req, httplib::Response& re
       throw Refusal(429, "rate_limited", "too many posts by this player");
     }
   };
+  // Reads have a bucket of their own, by address and, when signed, by player.
+  auto limitRead = [&](const std::string& key) {
+    if (const std::int64_t wait = reads_.take(key)) {
+      res.set_header("Retry-After", std::to_string(wait));
+      throw Refusal(429, "rate_limited", "too many reads");
+    }
+  };
+  if (kind == Me || kind == Achievements || kind == Top || kind == Around || kind == Flagged)
+    limitRead("address " + clientAddress(req));
   auto authorization = [&] { return service_.authenticate(req.get_header_value("Authorization")); };
   const std::string captured = req.matches.size() > 1 ? req.matches[1].str() : "";
   switch (kind) {
@@ -216,7 +228,12 @@ void HttpApi::serve(int kind, const httplib::Request& req, httplib::Response& re
       answer(res, 200, service_.setName(p, jsonBody(req, false)));
       return;
     }
-    case Me: answer(res, 200, service_.me(authorization())); return;
+    case Me: {
+      const PlayerRow p = authorization();
+      limitRead("player " + p.id);
+      answer(res, 200, service_.me(p));
+      return;
+    }
     case Achievements: answer(res, 200, service_.achievementsOf(captured)); return;
     case Tickets: {
       const PlayerRow p = authorization();
@@ -234,7 +251,8 @@ void HttpApi::serve(int kind, const httplib::Request& req, httplib::Response& re
     case Top:
       answer(res, 200,
              service_.top(static_cast<int>(queryNumber(req, "limit", 10, 1, 100)),
-                          queryNumber(req, "offset", 0, 0, kMaxOffset)));
+                          queryNumber(req, "offset", 0, 0, kMaxOffset),
+                          req.has_param("after") ? std::optional(req.get_param_value("after")) : std::nullopt));
       return;
     case Around:
       answer(res, 200, service_.around(captured, static_cast<int>(queryNumber(req, "span", 5, 0, 50))));

@@ -21,6 +21,7 @@ struct HttpConfig {
   double addressPerMinute = 600;     // every request, by address; 0: no limit
   double registrationsPerHour = 30;  // registrations, by address
   double playerPerMinute = 120;      // ticket and replay posts, by player
+  double readsPerMinute = 300;       // reads of the board and of players, by address and by player
   // Behind a reverse proxy on this machine: the client's address is the
   // X-Real-IP header the proxy sets, for requests that come from loopback.
   bool behindProxy = false;
@@ -42,7 +43,7 @@ class HttpApi {
 
   BoardService& service_;
   HttpConfig config_;
-  RateLimiter byAddress_, registrations_, byPlayer_;
+  RateLimiter byAddress_, registrations_, byPlayer_, reads_;
 };
 
 }  // namespace qwel::board

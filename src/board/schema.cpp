@@ -23,6 +23,31 @@ const std::vector<Migration>& migrations() {
            "game_id BIGINT NOT NULL REFERENCES games (id))",
            "CREATE INDEX bests_order ON bests (score DESC, game_id)",
        }},
+      // Ranks and pages in bounded time (ranking.hpp): each best's place on
+      // one ordering key, and the counts of bests per score and per range of
+      // game ids, filled from the bests there are. Tickets marked when their
+      // replay holds a player's best, which housekeeping keeps.
+      {2,
+       {
+           "ALTER TABLE bests ADD COLUMN place BIGINT NOT NULL DEFAULT 0",
+           "UPDATE bests SET place = score * 17592186044416 - game_id",
+           "CREATE UNIQUE INDEX bests_place ON bests (place)",
+           "DROP INDEX bests_order",
+           "CREATE TABLE rank_counts (width INTEGER NOT NULL, score INTEGER NOT NULL, slot BIGINT NOT NULL, "
+           "n BIGINT NOT NULL, PRIMARY KEY (width, score, slot))",
+           "INSERT INTO rank_counts (width, score, slot, n) SELECT 0, score, 0, count(*) FROM bests GROUP BY score",
+           "INSERT INTO rank_counts (width, score, slot, n) "
+           "SELECT 1, score, game_id / 4096, count(*) FROM bests GROUP BY score, game_id / 4096",
+           "INSERT INTO rank_counts (width, score, slot, n) "
+           "SELECT 2, score, game_id / 16777216, count(*) FROM bests GROUP BY score, game_id / 16777216",
+           "INSERT INTO rank_counts (width, score, slot, n) "
+           "SELECT 3, score, game_id / 68719476736, count(*) FROM bests GROUP BY score, game_id / 68719476736",
+           "ALTER TABLE tickets ADD COLUMN holds_best INTEGER NOT NULL DEFAULT 0",
+           "UPDATE tickets SET holds_best = 1 WHERE id IN (SELECT g.ticket FROM bests b JOIN games g ON g.id = b.game_id)",
+           // What housekeeping looks for.
+           "CREATE INDEX tickets_unused ON tickets (expires_at) WHERE games = 0",
+           "CREATE INDEX tickets_stale_replays ON tickets (expires_at) WHERE accepted IS NOT NULL AND holds_best = 0",
+       }},
   };
   return all;
 }

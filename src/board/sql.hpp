@@ -23,8 +23,10 @@ using SqlRow = std::vector<std::optional<std::string>>;  // each column as text,
 // $2, ... for the bound values).
 enum class Stmt {
   AddPlayer, PlayerByTokenHash, PlayerById, SetName,
-  AddTicket, TicketById, AcceptReplay, AddGame, RaiseBest,
-  BestOf, PlayersAbove, TopPage, BoardSize, FlaggedPage, FlaggedCount,
+  AddTicket, TicketById, AcceptReplay, AddGame,
+  BestOf, LockBest, InsertBest, UpdateBest, MarkBestTicket, UnmarkBestTicket, AddRankCounts4, AddRankCounts8,
+  RankAhead, TopPage, TopAfter, TopBefore, BoardSize, FlaggedPage, FlaggedCount,
+  DeleteUnusedTickets, DropStaleReplays,
   Count_
 };
 
@@ -52,6 +54,10 @@ class SqlConnection {
   virtual std::vector<SqlRow> run(Stmt s, const std::vector<SqlValue>& values) = 0;
   // Whether the connection is still fit to be used again.
   virtual bool healthy() const = 0;
+  // Brings the engine's write-ahead log back under about bytes when it has
+  // grown past them. SQLite's WAL otherwise only grows while readers keep
+  // its checkpoints from finishing; PostgreSQL bounds its own (max_wal_size).
+  virtual void boundLog(std::uintmax_t /*bytes*/) {}
 };
 
 // Connections made on demand and kept for reuse; a connection that failed is

@@ -15,11 +15,14 @@ namespace qwel::board {
 namespace {
 
 // $N, as the statements are written, is ?N to SQLite (a named $N would be
-// numbered by first appearance instead).
+// numbered by first appearance instead). A closing FOR UPDATE is dropped:
+// SQLite has no row locks, and its write transaction is the only writer.
 std::string sqliteText(const char* text) {
   std::string s(text);
   for (char& c : s)
     if (c == '$') c = '?';
+  static const std::string kForUpdate = " FOR UPDATE";
+  if (s.size() > kForUpdate.size() && s.ends_with(kForUpdate)) s.resize(s.size() - kForUpdate.size());
   return s;
 }
 
@@ -58,6 +61,8 @@ class SqliteConnection final : public SqlConnection {
     exec("PRAGMA journal_mode = WAL");
     exec("PRAGMA synchronous = FULL");
     exec("PRAGMA foreign_keys = ON");
+    // A log rewound after a checkpoint is cut back to this size.
+    exec("PRAGMA journal_size_limit = 67108864");
   }
   ~SqliteConnection() override {
     for (sqlite3_stmt* s : prepared_) sqlite3_finalize(s);
@@ -91,6 +96,17 @@ class SqliteConnection final : public SqlConnection {
   void commit() override { exec("COMMIT"); }
   void rollback() override { exec("ROLLBACK"); }
   bool healthy() const override { return sqlite3_get_autocommit(db_) != 0; }
+
+  // A checkpoint that waits (the busy handler's few seconds at most) for the
+  // readers of older snapshots, copies the whole log into the database and
+  // cuts the log's file to nothing. It holds up writers while it runs, so it
+  // runs only once the log is over the bound.
+  void boundLog(std::uintmax_t bytes) override {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(std::string(sqlite3_db_filename(db_, "main")) + "-wal", ec);
+    if (ec || size <= bytes) return;
+    exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
 
   std::vector<SqlRow> run(Stmt which, const std::vector<SqlValue>& values) override {
     sqlite3_stmt* s = statement(which);

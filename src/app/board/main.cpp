@@ -12,6 +12,7 @@
 #include "app/messages.hpp"
 #include "app/shipped_assets.hpp"
 #include "app/top_level.hpp"
+#include "board/housekeeping.hpp"
 #include "board/http_api.hpp"
 #include "board/postgres_connection.hpp"
 #include "board/sqlite_connection.hpp"
@@ -82,8 +83,16 @@ int main(int argc, char** argv) {
     httpConfig.addressPerMinute = o.addressRate;
     httpConfig.registrationsPerHour = o.registerRate;
     httpConfig.playerPerMinute = o.playerRate;
+    httpConfig.readsPerMinute = o.readRate;
     httpConfig.behindProxy = o.behindProxy;
     HttpApi api(service, httpConfig);
+
+    HousekeepingConfig housekeeping;
+    housekeeping.keepSeconds = o.keepDays * 24 * 3600;
+    Housekeeper housekeeper(store, housekeeping, [] {
+      return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+    });
 
     httplib::Server server;
     const int threads = o.threads > 0 ? o.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

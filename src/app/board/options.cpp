@@ -58,6 +58,10 @@ BoardOptions parseBoardOptions(const std::vector<std::string>& args, const std::
       o.registerRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
     } else if (n == "--player-rate") {
       o.playerRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
+    } else if (n == "--read-rate") {
+      o.readRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
+    } else if (n == "--keep-days") {
+      o.keepDays = static_cast<std::int64_t>(wholeIn(n, a.value(), 1, 3650));
     } else if (n == "--threads") {
       o.threads = static_cast<int>(wholeIn(n, a.value(), 1, 1024));
     } else if (n == "--behind-proxy") {
@@ -85,6 +89,9 @@ The online board of QWEL: keeps only the scores that posted replays prove.
   --address-rate N        requests a minute from one address; 0: no limit     [600]
   --register-rate N       registrations an hour from one address; 0: no limit [30]
   --player-rate N         ticket and replay posts a minute by one player      [120]
+  --read-rate N           reads a minute from one address, and by one player  [300]
+  --keep-days N           days an expired ticket's unused row, and a replay
+                          that holds no best nor flagged game, are kept       [7]
   --threads N             requests served at once                              [cores]
   --behind-proxy          take the client's address from X-Real-IP on loopback
   --help                  this text

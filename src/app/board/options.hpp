@@ -19,7 +19,8 @@ struct BoardOptions {
   std::size_t maxReplayBytes = 1 << 20;
   std::int64_t maxVerifyCpuMs = 10'000;
   std::int64_t ticketDays = 7;
-  double addressRate = 600, registerRate = 30, playerRate = 120;
+  double addressRate = 600, registerRate = 30, playerRate = 120, readRate = 300;
+  std::int64_t keepDays = 7;
   int threads = 0;  // 0: the machine's cores
   bool behindProxy = false;
   bool help = false;
