@@ -137,9 +137,6 @@ json BoardService::postReplay(const PlayerRow& p, const std::string& ticketId, c
       throw Refusal(409, "replay_conflict", "the replay does not extend the ticket's accepted replay");
   }
   if (t->closed) throw Refusal(410, "ticket_closed", "the ticket is closed: its session has ended");
-  // Housekeeping drops a replay only once its ticket has expired.
-  if (t->games > 0 && !t->accepted)
-    throw Refusal(410, "ticket_expired", "the ticket expired at " + isoUtc(t->expiresAt));
   if (now() >= t->expiresAt) throw Refusal(410, "ticket_expired", "the ticket expired at " + isoUtc(t->expiresAt));
 
   const Verification v = verifyReplay(replay, config_.assets, config_.verify);

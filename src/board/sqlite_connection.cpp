@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "board/schema.hpp"
 
@@ -43,6 +46,64 @@ int waitForTheLock(void*, int count) {
   if (count >= 2500) return 0;
   std::this_thread::sleep_for(std::chrono::microseconds(std::min(100 * (count + 1), 2000)));
   return 1;
+}
+
+// A checkpoint's own wait (for another process's readers and writers),
+// while this process's wait for it: about 0.2 s.
+int waitForTheCheckpoint(void*, int count) {
+  if (count >= 200) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
+
+// This process's statements and transactions, and the checkpoint that cuts
+// the log back: the checkpoint needs the write lock, no writer while it
+// copies, and no reader left on the log at its end, which a stream of
+// requests that overlap would deny it for as long as they keep coming (and
+// the log would grow meanwhile). So a checkpoint closes the gate to new
+// statements and waits for those inside, which are short.
+class StatementGate {
+ public:
+  void enter() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !closed_; });
+    ++inside_;
+  }
+  void leave() {
+    std::lock_guard lock(mutex_);
+    --inside_;
+    if (closed_) changed_.notify_all();
+  }
+  // Runs work with no statement of this process inside.
+  template <class Work>
+  void alone(Work work) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !closed_; });
+      closed_ = true;
+      changed_.wait(lock, [this] { return inside_ == 0; });
+    }
+    struct Reopen {
+      StatementGate& gate;
+      ~Reopen() {
+        std::lock_guard lock(gate.mutex_);
+        gate.closed_ = false;
+        gate.changed_.notify_all();
+      }
+    } reopen{*this};
+    work();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int inside_ = 0;
+  bool closed_ = false;
+};
+
+StatementGate& statementGate() {
+  static StatementGate gate;
+  return gate;
 }
 
 class SqliteConnection final : public SqlConnection {
@@ -92,24 +153,48 @@ class SqliteConnection final : public SqlConnection {
     once("INSERT INTO schema_migrations (version, applied_at) VALUES (?1, unixepoch())", version, true);
   }
 
-  void begin() override { exec("BEGIN IMMEDIATE"); }
-  void commit() override { exec("COMMIT"); }
-  void rollback() override { exec("ROLLBACK"); }
+  void begin() override {
+    statementGate().enter();
+    try {
+      exec("BEGIN IMMEDIATE");
+    } catch (...) {
+      statementGate().leave();
+      throw;
+    }
+    inTransaction_ = true;
+  }
+  void commit() override { endTransaction("COMMIT"); }
+  void rollback() override { endTransaction("ROLLBACK"); }
   bool healthy() const override { return sqlite3_get_autocommit(db_) != 0; }
 
   // A checkpoint that waits (the busy handler's few seconds at most) for the
-  // readers of older snapshots, copies the whole log into the database and
-  // cuts the log's file to nothing. It holds up writers while it runs, so it
-  // runs only once the log is over the bound.
+  // write lock and the readers of older snapshots, copies the whole log into
+  // the database and cuts the log's file to nothing. It holds up writers
+  // while it runs, so it runs only once the log is over the bound.
   void boundLog(std::uintmax_t bytes) override {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(std::string(sqlite3_db_filename(db_, "main")) + "-wal", ec);
     if (ec || size <= bytes) return;
-    exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    // Requests wait while it runs: it gives up after a fifth of a second.
+    statementGate().alone([this] {
+      sqlite3_busy_handler(db_, waitForTheCheckpoint, nullptr);
+      // SQLITE_BUSY (readers, or another process's writer, kept it from
+      // finishing) is tried again at the next turn.
+      (void)sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+      sqlite3_busy_handler(db_, waitForTheLock, nullptr);
+    });
   }
 
   std::vector<SqlRow> run(Stmt which, const std::vector<SqlValue>& values) override {
     sqlite3_stmt* s = statement(which);
+    // A statement outside a transaction is a transaction of its own.
+    struct Passage {
+      bool inside;
+      ~Passage() {
+        if (inside) statementGate().leave();
+      }
+    } passage{!inTransaction_};
+    if (passage.inside) statementGate().enter();
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -168,7 +253,20 @@ class SqliteConnection final : public SqlConnection {
     return rows;
   }
 
+  // The gate is left however the transaction ends.
+  void endTransaction(const char* sql) {
+    const bool inside = std::exchange(inTransaction_, false);
+    try {
+      exec(sql);
+    } catch (...) {
+      if (inside) statementGate().leave();
+      throw;
+    }
+    if (inside) statementGate().leave();
+  }
+
   sqlite3* db_ = nullptr;
+  bool inTransaction_ = false;
   std::array<sqlite3_stmt*, static_cast<std::size_t>(Stmt::Count_)> prepared_{};
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <random>
 #include <thread>
@@ -39,9 +40,9 @@ class Ranking : public ::testing::TestWithParam<std::string> {
   }
 
   std::string addPlayer() {
-    const std::string id = hexId(++made_);
-    store().addPlayer(id, hexId(made_) + hexId(made_), kNow);
-    return id;
+    const int n = ++made_;
+    store().addPlayer(hexId(n), hexId(n) + hexId(n), kNow);
+    return hexId(n);
   }
   // A ticket of player's on which games are recorded at once, as a post
   // that proved them would record them.
@@ -116,7 +117,7 @@ class Ranking : public ::testing::TestWithParam<std::string> {
   std::filesystem::path folder_;
   support::BoardDatabase db_;
   std::unique_ptr<BoardStore> store_;
-  int made_ = 0;
+  std::atomic<int> made_{0};
 };
 
 TEST_P(Ranking, RanksAreTheBoardsOrderWhereverTheGameIdsStand) {
