@@ -1,6 +1,6 @@
 # Everyday commands. `make` builds, `make test` runs every test under the
 # sanitizers, `make play` starts the game. Each installs what it needs first.
-.PHONY: all deps build test play bench board soak soak-store fuzz web web-serve web-screenshots clean
+.PHONY: all deps build test play bench board board-stack soak soak-store fuzz web web-serve web-screenshots clean
 
 all: build
 
@@ -56,6 +56,14 @@ web-screenshots: web
 BOARD_LISTEN ?= 127.0.0.1:8080
 board: build
 	build/bin/qwel-board --data-dir build/board-data --listen $(BOARD_LISTEN) --origin http://127.0.0.1:$(WEB_PORT)
+
+# The board scaled out on this machine: BOARD_PROCESSES qwel-board processes
+# (2) on one PostgreSQL, whose data is kept in build/board-stack/postgres,
+# behind nginx on BOARD_LISTEN; it prints its address. Ctrl-C stops it all.
+BOARD_PROCESSES ?= 2
+board-stack: build
+	build/bin/qwel-board-stack --data-dir build/board-stack --processes $(BOARD_PROCESSES) --listen $(BOARD_LISTEN) \
+	  -- --origin http://127.0.0.1:$(WEB_PORT)
 
 # 10,000 lost games and 100,000 completed potions with the bots; fails when
 # memory or the number of live tweens grows. Then the store's kill test.

@@ -7,9 +7,11 @@
 
 namespace qwel::support {
 
-BoardProcess::BoardProcess(const std::string& binary, std::vector<std::string> args, const std::filesystem::path& out) {
+BoardProcess::BoardProcess(const std::string& binary, std::vector<std::string> args, const std::filesystem::path& out,
+                           const std::vector<std::string>& wrapper) {
   ChildLaunch launch;
-  launch.argv = {binary, "--listen", "127.0.0.1:0"};
+  launch.argv = wrapper;
+  launch.argv.insert(launch.argv.end(), {binary, "--listen", "127.0.0.1:0"});
   launch.argv.insert(launch.argv.end(), args.begin(), args.end());
   launch.stdoutFile = out.string();
   launch.stderrFile = out.string() + ".err";

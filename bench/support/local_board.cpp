@@ -4,13 +4,19 @@
 #include <sqlite3.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "board/postgres_connection.hpp"
 #include "board/sqlite_connection.hpp"
 
 namespace qwel::support {
 
-std::string freshPostgresDatabase(const std::string& serverConninfo, const std::string& name) {
+namespace {
+
+// Runs the statements on the server's own database; a statement whose error
+// has the SQLSTATE spared is taken as done.
+std::string onServer(const std::string& serverConninfo, const std::string& name, std::vector<std::string> statements,
+                     const char* spared = nullptr) {
   PGconn* c = PQconnectdb(serverConninfo.c_str());
   if (PQstatus(c) != CONNECTION_OK) {
     const std::string why = PQerrorMessage(c);
@@ -18,10 +24,10 @@ std::string freshPostgresDatabase(const std::string& serverConninfo, const std::
     throw std::runtime_error("cannot reach the PostgreSQL server: " + why);
   }
   PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-  // A name of the test's own making, never outside input.
-  for (const char* sql : {"DROP DATABASE IF EXISTS ", "CREATE DATABASE "}) {
-    PGresult* r = PQexec(c, (std::string(sql) + name).c_str());
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+  for (const std::string& sql : statements) {
+    PGresult* r = PQexec(c, sql.c_str());
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || (spared && state && std::string(state) == spared);
     PQclear(r);
     if (!ok) {
       const std::string why = PQerrorMessage(c);
@@ -32,6 +38,17 @@ std::string freshPostgresDatabase(const std::string& serverConninfo, const std::
   PQfinish(c);
   const auto at = serverConninfo.find("dbname=");
   return serverConninfo.substr(0, at) + "dbname=" + name;
+}
+
+}  // namespace
+
+// Names of the test's or the stack's own making, never outside input.
+std::string freshPostgresDatabase(const std::string& serverConninfo, const std::string& name) {
+  return onServer(serverConninfo, name, {"DROP DATABASE IF EXISTS " + name, "CREATE DATABASE " + name});
+}
+
+std::string keptPostgresDatabase(const std::string& serverConninfo, const std::string& name) {
+  return onServer(serverConninfo, name, {"CREATE DATABASE " + name}, "42P04");  // duplicate_database
 }
 
 RawSql::RawSql(const BoardDatabase& db) {

@@ -26,6 +26,8 @@ struct BoardDatabase {
 // A new, empty database of the PostgreSQL server at serverConninfo (its
 // "postgres" database), named name; its connection string.
 std::string freshPostgresDatabase(const std::string& serverConninfo, const std::string& name);
+// The same, but a database already there is kept as it is.
+std::string keptPostgresDatabase(const std::string& serverConninfo, const std::string& name);
 
 // Brings db's schema up to date; connections to it.
 board::ConnectionPool::Factory migratedDatabase(const BoardDatabase& db);

@@ -41,7 +41,7 @@ void handOverTo(const std::filesystem::path& dir) {
 
 std::filesystem::path postgresBinaries() { return "/usr/lib/postgresql/15/bin"; }
 
-std::unique_ptr<PostgresServer> PostgresServer::start(std::string& why) {
+std::unique_ptr<PostgresServer> PostgresServer::start(std::string& why, const std::filesystem::path& keepIn) {
   std::unique_ptr<PostgresServer> s(new PostgresServer());
   // Short: a unix socket's path has room for about a hundred bytes.
   std::string pattern = (std::filesystem::temp_directory_path() / "qwel-pg-XXXXXX").string();
@@ -52,27 +52,35 @@ std::unique_ptr<PostgresServer> PostgresServer::start(std::string& why) {
   s->dir_ = pattern;
   std::filesystem::create_directories(s->dir_ / "sock");
   handOverTo(s->dir_);
+  std::error_code ec;
+  s->data_ = keepIn.empty() ? s->dir_ / "data" : std::filesystem::absolute(keepIn, ec);
 
-  ChildLaunch init;
-  init.argv = asServerUser({(postgresBinaries() / "initdb").string(), "-D", (s->dir_ / "data").string(), "-U", "qwel",
-                            "-A", "trust", "-E", "UTF8", "--locale=C", "--no-sync"});
-  init.stderrFile = (s->dir_ / "initdb.log").string();
-  const std::string initLog = init.stderrFile;
-  auto initdb = ChildProcess::start(init, why);
-  if (!initdb) return nullptr;
-  const std::optional<int> status = initdb->wait(std::chrono::seconds(120));
-  if (!status || exitCodeOf(*status) != 0) {
-    why = "initdb failed: " + [&] {
-      std::ifstream in(initLog);
-      std::ostringstream text;
-      text << in.rdbuf();
-      return text.str();
-    }();
-    return nullptr;
+  if (!std::filesystem::exists(s->data_ / "PG_VERSION")) {
+    if (!keepIn.empty()) {
+      std::filesystem::create_directories(s->data_, ec);
+      handOverTo(s->data_);
+    }
+    ChildLaunch init;
+    init.argv = asServerUser({(postgresBinaries() / "initdb").string(), "-D", s->data_.string(), "-U", "qwel", "-A",
+                              "trust", "-E", "UTF8", "--locale=C", "--no-sync"});
+    init.stderrFile = (s->dir_ / "initdb.log").string();
+    const std::string initLog = init.stderrFile;
+    auto initdb = ChildProcess::start(init, why);
+    if (!initdb) return nullptr;
+    const std::optional<int> status = initdb->wait(std::chrono::seconds(120));
+    if (!status || exitCodeOf(*status) != 0) {
+      why = "initdb failed: " + [&] {
+        std::ifstream in(initLog);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+      }();
+      return nullptr;
+    }
   }
 
   ChildLaunch run;
-  run.argv = asServerUser({(postgresBinaries() / "postgres").string(), "-D", (s->dir_ / "data").string(), "-k",
+  run.argv = asServerUser({(postgresBinaries() / "postgres").string(), "-D", s->data_.string(), "-k",
                            (s->dir_ / "sock").string(), "-p", kPort, "-c", "listen_addresses=", "-c",
                            "max_connections=200"});
   run.stderrFile = (s->dir_ / "server.log").string();

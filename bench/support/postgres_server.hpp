@@ -1,7 +1,8 @@
-// A private PostgreSQL server for tests and the benchmark: initdb into a
-// fresh temporary folder, listening on a unix socket in that folder only (no
-// TCP port), stopped and removed when this object goes. Run as root, the
-// server runs as the system's postgres user, as PostgreSQL requires.
+// A private PostgreSQL server for tests, the benchmark and the board stack:
+// initdb into a fresh temporary folder, listening on a unix socket in that
+// folder only (no TCP port), stopped and removed when this object goes; or
+// in a folder kept from one start to the next. Run as root, the server runs
+// as the system's postgres user, as PostgreSQL requires.
 #pragma once
 
 #include <filesystem>
@@ -14,8 +15,11 @@ namespace qwel::support {
 
 class PostgresServer {
  public:
-  // Nothing when the server cannot be made or started; why says what happened.
-  static std::unique_ptr<PostgresServer> start(std::string& why);
+  // Nothing when the server cannot be made or started; why says what
+  // happened. With keepIn, the data lives in keepIn (made at the first
+  // start) and stays there; the socket is in a temporary folder still, as
+  // its path must be short.
+  static std::unique_ptr<PostgresServer> start(std::string& why, const std::filesystem::path& keepIn = {});
   ~PostgresServer();
   PostgresServer(const PostgresServer&) = delete;
   PostgresServer& operator=(const PostgresServer&) = delete;
@@ -27,7 +31,7 @@ class PostgresServer {
 
  private:
   PostgresServer() = default;
-  std::filesystem::path dir_;
+  std::filesystem::path dir_, data_;
   std::unique_ptr<ChildProcess> server_;
 };
 

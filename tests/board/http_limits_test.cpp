@@ -1,10 +1,11 @@
 // The HTTP layer's own rules, the same for every engine (tested on SQLite):
 // rate limits, CORS, body and header limits, JSON errors for what the
-// routes do not take.
+// routes do not take, the board's pages read from cursor to cursor.
 #include <gtest/gtest.h>
 
 #include "board_client.hpp"
 #include "support/local_board.hpp"
+#include "support/played_replay.hpp"
 #include "test_folder.hpp"
 
 namespace qwel::board_test {
@@ -115,6 +116,79 @@ TEST_F(BoardHttp, EveryRefusalIsAJsonError) {
       {"a malformed token", c.send("GET", "/v1/players/me", "", "not-a-token"), 401, "unauthorized"},
   });
   EXPECT_EQ(c.send("GET", "/v1/board/top").status, 200);
+}
+
+// A new player whose one game scored potions.
+BoardClient::Player playerScoring(BoardClient& c, int potions) {
+  const auto p = c.registerPlayer();
+  const auto t = c.ticket(p);
+  EXPECT_EQ(c.postReplay(p, t.id, support::playedReplay(QWEL_TEST_ASSET_DIR, t.seed, "android", {{potions}})).status,
+            200);
+  return p;
+}
+
+board::HttpConfig noLimits() {
+  board::HttpConfig h;
+  h.addressPerMinute = h.registrationsPerHour = h.playerPerMinute = h.readsPerMinute = 0;
+  return h;
+}
+
+TEST_F(BoardHttp, DeepPagesAreReadOnFromTheCursorEachPageGives) {
+  start(noLimits());
+  BoardClient& c = *client_;
+  std::vector<std::string> order;  // best first; the two 4s in the order they were recorded
+  for (const int potions : {2, 4, 6, 4, 1}) order.push_back(playerScoring(c, potions).id);
+  order = {order[2], order[1], order[3], order[0], order[4]};
+
+  const Answer first = c.send("GET", "/v1/board/top?limit=2");
+  ASSERT_EQ(first.status, 200) << first.body;
+  std::vector<std::string> seen;
+  nlohmann::json page = first.body;
+  for (int rank = 1;;) {
+    for (const nlohmann::json& e : page["entries"]) {
+      EXPECT_EQ(e["rank"], rank++);
+      seen.push_back(e["player"]);
+    }
+    EXPECT_EQ(page["total"], 5);
+    if (page["next"].is_null()) break;
+    const Answer next = c.send("GET", "/v1/board/top?limit=2&after=" + page["next"].get<std::string>());
+    ASSERT_EQ(next.status, 200) << next.body;
+    page = next.body;
+  }
+  EXPECT_EQ(seen, order);
+  // Offsets near the top read the same places.
+  EXPECT_EQ(c.send("GET", "/v1/board/top?limit=1&offset=3").body["entries"][0]["player"], order[3]);
+  EXPECT_EQ(c.send("GET", "/v1/board/top?offset=1000").body["entries"], nlohmann::json::array());
+  expectRefusals({
+      {"an offset past the cap", c.send("GET", "/v1/board/top?offset=1001"), 400, "bad_request"},
+      {"a cursor that is no page's", c.send("GET", "/v1/board/top?after=4"), 400, "bad_request"},
+      {"a cursor past the ordering key", c.send("GET", "/v1/board/top?after=1.17592186044416"), 400, "bad_request"},
+      {"a cursor and an offset", c.send("GET", "/v1/board/top?after=4.2&offset=1"), 400, "bad_request"},
+  });
+}
+
+TEST_F(BoardHttp, ReadsAreLimitedByAddressAndByPlayer) {
+  board::HttpConfig http = noLimits();
+  http.readsPerMinute = 3;
+  http.behindProxy = true;
+  start(http);
+  BoardClient& c = *client_;
+  auto from = [&](const std::string& address, const std::string& path, const std::string& token = "") {
+    return c.send("GET", path, "", token, {{"X-Real-IP", address}});
+  };
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(from("203.0.113.1", "/v1/board/top").status, 200) << k;
+  const Answer limited = from("203.0.113.1", "/v1/board/around/" + std::string(32, 'a'));
+  EXPECT_EQ(limited.status, 429);
+  EXPECT_EQ(limited.body["error"], "rate_limited");
+  EXPECT_GE(std::stoi("0" + limited.header("Retry-After")), 1);
+  EXPECT_EQ(from("203.0.113.2", "/v1/board/top").status, 200) << "another address has its own reads";
+  // A player who moves from address to address still has one bucket.
+  const auto p = c.registerPlayer();
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(from("198.51.100." + std::to_string(k), "/v1/players/me", p.token).status, 200);
+  EXPECT_EQ(from("198.51.100.9", "/v1/players/me", p.token).status, 429);
+  // Writes are not reads.
+  EXPECT_EQ(c.send("POST", "/v1/tickets", R"({"platform": "ios"})", p.token, {{"X-Real-IP", "203.0.113.1"}}).status,
+            201);
 }
 
 }  // namespace
