@@ -73,8 +73,10 @@ std::string proxyConfig(const std::filesystem::path& folder, const std::string& 
     << "  upstream qwel_board {\n"
     << "    least_conn;\n";
   for (const int p : boardPorts) c << "    server 127.0.0.1:" << p << ";\n";
-  c << "    keepalive 64;\n"
-    << "  }\n"
+  // No connections kept open to the boards: a board serves a connection on
+  // one of its threads for as long as it stays open, so connections the
+  // proxy kept idle would hold its threads while requests wait.
+  c << "  }\n"
     << "  server {\n"
     << "    listen " << host << ":" << port << ";\n"
     // What the proxy answers itself is answered as the board answers: in JSON,
@@ -94,8 +96,6 @@ std::string proxyConfig(const std::filesystem::path& folder, const std::string& 
     << "    }\n"
     << "    location /v1/ {\n"
     << "      proxy_pass http://qwel_board;\n"
-    << "      proxy_http_version 1.1;\n"
-    << "      proxy_set_header Connection \"\";\n"
     << "      proxy_set_header X-Real-IP $remote_addr;\n"
     << "      proxy_read_timeout 30s;\n"
     << "    }\n"

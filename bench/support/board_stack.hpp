@@ -60,8 +60,8 @@ class BoardStack {
 };
 
 // The proxy's configuration: nginx on host:port, spreading /v1/ over the
-// boards on loopback, keeping connections to them open, with the client's
-// address in X-Real-IP. folder holds its pid and temporary files.
+// boards on loopback, with the client's address in X-Real-IP. folder holds
+// its pid and temporary files.
 std::string proxyConfig(const std::filesystem::path& folder, const std::string& host, int port,
                         const std::vector<int>& boardPorts, std::size_t maxBodyBytes);
 

@@ -28,6 +28,8 @@ class PostgresServer {
   std::string conninfo() const;
   // The server's log, for a failing test to show.
   std::string log() const;
+  // The server's main process (its sessions are its children).
+  pid_t pid() const { return server_->pid(); }
 
  private:
   PostgresServer() = default;

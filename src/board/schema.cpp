@@ -2,6 +2,19 @@
 
 namespace qwel::board {
 
+const std::vector<std::string>& rankCountsFromBests() {
+  static const std::vector<std::string> fill{
+      "INSERT INTO rank_counts (width, score, slot, n) SELECT 0, score, 0, count(*) FROM bests GROUP BY score",
+      "INSERT INTO rank_counts (width, score, slot, n) "
+      "SELECT 1, score, game_id / 4096, count(*) FROM bests GROUP BY score, game_id / 4096",
+      "INSERT INTO rank_counts (width, score, slot, n) "
+      "SELECT 2, score, game_id / 16777216, count(*) FROM bests GROUP BY score, game_id / 16777216",
+      "INSERT INTO rank_counts (width, score, slot, n) "
+      "SELECT 3, score, game_id / 68719476736, count(*) FROM bests GROUP BY score, game_id / 68719476736",
+  };
+  return fill;
+}
+
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> all{
       {1,
@@ -35,13 +48,7 @@ const std::vector<Migration>& migrations() {
            "DROP INDEX bests_order",
            "CREATE TABLE rank_counts (width INTEGER NOT NULL, score INTEGER NOT NULL, slot BIGINT NOT NULL, "
            "n BIGINT NOT NULL, PRIMARY KEY (width, score, slot))",
-           "INSERT INTO rank_counts (width, score, slot, n) SELECT 0, score, 0, count(*) FROM bests GROUP BY score",
-           "INSERT INTO rank_counts (width, score, slot, n) "
-           "SELECT 1, score, game_id / 4096, count(*) FROM bests GROUP BY score, game_id / 4096",
-           "INSERT INTO rank_counts (width, score, slot, n) "
-           "SELECT 2, score, game_id / 16777216, count(*) FROM bests GROUP BY score, game_id / 16777216",
-           "INSERT INTO rank_counts (width, score, slot, n) "
-           "SELECT 3, score, game_id / 68719476736, count(*) FROM bests GROUP BY score, game_id / 68719476736",
+           "@RANK_COUNTS@",
            "ALTER TABLE tickets ADD COLUMN holds_best INTEGER NOT NULL DEFAULT 0",
            "UPDATE tickets SET holds_best = 1 WHERE id IN (SELECT g.ticket FROM bests b JOIN games g ON g.id = b.game_id)",
            // What housekeeping looks for.
@@ -55,6 +62,10 @@ const std::vector<Migration>& migrations() {
 std::vector<std::string> statementsFor(const Migration& m, const std::string& serial) {
   std::vector<std::string> out;
   for (std::string s : m.statements) {
+    if (s == "@RANK_COUNTS@") {
+      out.insert(out.end(), rankCountsFromBests().begin(), rankCountsFromBests().end());
+      continue;
+    }
     for (std::size_t at; (at = s.find("@SERIAL@")) != std::string::npos;) s.replace(at, 8, serial);
     out.push_back(s);
   }

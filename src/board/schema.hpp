@@ -11,8 +11,13 @@ namespace qwel::board {
 
 struct Migration {
   int version;
-  std::vector<std::string> statements;  // "@SERIAL@" stands for the engine's auto-numbered key
+  // "@SERIAL@" stands for the engine's auto-numbered key; a statement
+  // "@RANK_COUNTS@" for those of rankCountsFromBests.
+  std::vector<std::string> statements;
 };
+
+// Statements that fill an empty rank_counts from the bests there are.
+const std::vector<std::string>& rankCountsFromBests();
 
 const std::vector<Migration>& migrations();
 
