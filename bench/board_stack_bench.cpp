@@ -258,6 +258,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::this_thread::sleep_until(ready);
 
+    double replayBytes = 0;
+    for (const Post& p : posts) replayBytes += static_cast<double>(p.replay.size());
+    support::RawSql sql({{}, conninfo});
+    const double sizeBefore = std::stod(sql.value("SELECT pg_database_size(current_database())"));
+
     std::size_t used = 0;
     std::vector<double> medianRate;
     for (const int processes : o.processes) {
@@ -284,6 +289,13 @@ int main(int argc, char** argv) {
       line("nginx CPU per post", &RunFigures::proxyMsPerPost, "ms");
       line("the clients' own CPU per post", &RunFigures::clientMsPerPost, "ms");
     }
+    // What the posts left in the database: their games, tickets and
+    // replays (PostgreSQL compresses long texts), with the indexes.
+    const double stored = std::stod(sql.value("SELECT pg_database_size(current_database())")) - sizeBefore;
+    const double gameRow = std::stod(sql.value("SELECT pg_total_relation_size('games') / greatest(count(*), 1) FROM games"));
+    std::printf("board stack: a replay is %.0f bytes on average; the database grew by %.0f bytes a post, of which a "
+                "game's row and its indexes are %.0f\n",
+                replayBytes / static_cast<double>(posts.size()), stored / static_cast<double>(used), gameRow);
     for (std::size_t k = 1; k < o.processes.size(); ++k)
       std::printf("board stack: %d processes post %.2f times as much as %d (median runs)\n", o.processes[k],
                   medianRate[k] / medianRate[0], o.processes[0]);
