@@ -25,7 +25,12 @@ build/test/build.ninja: CMakePresets.json | deps
 build/wasm/build.ninja: CMakePresets.json | web-deps
 	cmake --preset web
 	@touch $@
-build/fuzz/build.ninja: CMakePresets.json | fuzz-deps
+# The fuzz tree is configured afresh when its instrumented libraries are
+# rebuilt: pkg-config's answers are kept in the cache.
+build/fuzz/libraries/.built-from: | fuzz-deps
+	scripts/fuzz-libraries build/fuzz/libraries
+build/fuzz/build.ninja: CMakePresets.json build/fuzz/libraries/.built-from | fuzz-deps
+	rm -f build/fuzz/CMakeCache.txt
 	cmake --preset fuzz
 	@touch $@
 
@@ -105,15 +110,26 @@ soak-store: build
 	QWEL_KILL_ROUNDS=10000 timeout 1800 build/bin/qwel_store_kill_tests
 
 # Runs every fuzz harness (tests/fuzz/) for FUZZ_SECONDS each (600), FUZZ_JOBS
-# at a time (4), with libFuzzer under the sanitizers; what they find is kept
-# in tests/fuzz/found/<harness>/, where `make test` runs it again.
+# at a time (4), with libFuzzer under the sanitizers, over libpng and
+# libvorbis built from Debian's sources with the same instrumentation
+# (scripts/fuzz-libraries); what they find is kept in
+# tests/fuzz/found/<harness>/, where `make test` runs it again.
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS ?= 4
-fuzz:
-	@scripts/install-deps --fuzz
-	@test -f build/fuzz/build.ninja || cmake --preset fuzz
+fuzz: fuzz-deps
+	scripts/fuzz-libraries build/fuzz/libraries
+	$(MAKE) --no-print-directory build/fuzz/build.ninja
 	cmake --build --preset fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz $(FUZZ_ONLY)
+
+# Lays out the C++ sources as .clang-format says; format-check only lists
+# the files it would change (and fails if there are any).
+format:
+	@scripts/install-deps --format
+	scripts/format
+format-check:
+	@scripts/install-deps --format
+	scripts/format --check
 
 clean:
 	rm -rf build
