@@ -20,6 +20,10 @@ using Clock = std::chrono::steady_clock;
 // Each connection's memory: its head and its reading buffer must fit, so it
 // also caps the head (request line and headers) at about half of it.
 constexpr std::size_t kConnectionMemory = 64 * 1024;
+// A body announced past its limit by at most this much is read and dropped
+// before its 413, so that a client that sends it whole, as most do, reads
+// the answer instead of a reset; a larger one is answered from its head.
+constexpr std::size_t kDrainedExcess = 4u << 20;
 // How long a stopping front waits for the requests being worked on.
 constexpr auto kStopGrace = std::chrono::seconds(15);
 
@@ -87,6 +91,7 @@ struct HttpFront::Exchange {
   HttpRequest request;
   std::size_t headers = 0, longestHeader = 0;
   std::size_t limit = 0;  // of the body
+  bool drain = false;  // the body is over its limit: read, dropped, then refused
   bool dispatched = false;
   std::atomic<bool> done{false};
   HttpResponse answer;  // a worker's, once done
@@ -277,6 +282,14 @@ int HttpFront::request(MHD_Connection* c, const char* url, const char* method, c
     return MHD_YES;
   }
   Exchange& ex = *static_cast<Exchange*>(*exchange);
+  if (*size != 0 && ex.drain) {
+    *size = 0;
+    return MHD_YES;
+  }
+  if (ex.drain)
+    return send(c, ex,
+                api_.refusal(ex.request, 413, "too_large", "the body is over " + std::to_string(ex.limit) + " bytes"),
+                false);
   if (*size != 0) {
     if (ex.request.body.size() + *size > ex.limit) {
       // A streamed (chunked) body past its limit: no answer can be queued
@@ -329,8 +342,13 @@ std::unique_ptr<HttpResponse> HttpFront::screenHead(Exchange& ex, const std::str
     if (length.empty() || length.size() > 18 ||
         !std::all_of(length.begin(), length.end(), [](char d) { return d >= '0' && d <= '9'; }))
       return refuse(Limit::Smuggling, 400, "bad_request", "the Content-Length is not a whole number");
-    if (std::stoull(length) > ex.limit)
+    const std::uint64_t announced = std::stoull(length);
+    if (announced > ex.limit + kDrainedExcess)
       return refuse(Limit::BodyTooLarge, 413, "too_large", "the body is over " + std::to_string(ex.limit) + " bytes");
+    if (announced > ex.limit) {
+      metrics_.limited(Limit::BodyTooLarge, ex.connection->address);
+      ex.drain = true;
+    }
   }
   return nullptr;
 }

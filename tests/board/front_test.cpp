@@ -115,6 +115,15 @@ TEST_F(BoardFront, BodiesPastTheirLimitAreRefusedAtOnceAndNeverKept) {
   ASSERT_TRUE(corsed.answer);
   EXPECT_EQ(corsed.answer->status, 413) << "JSON routes take 4 KiB";
   EXPECT_EQ(corsed.answer->header("Access-Control-Allow-Origin"), "https://qwel.example");
+  // A body a little over its limit is read and dropped first: the client
+  // sending it whole reads its 413 on a connection still open.
+  RawSocket whole(port());
+  ASSERT_TRUE(whole.write(post(kReplayPath, "Content-Length: 2200000\r\n", std::string(2'200'000, '#')) +
+                          support::rawGet("/v1/board/top")));
+  const auto dropped = whole.readAnswer(5s), next = whole.readAnswer(5s);
+  ASSERT_TRUE(dropped && next);
+  EXPECT_EQ(dropped->status, 413);
+  EXPECT_EQ(next->status, 200);
 
   // Streamed: four 300 MB chunked uploads at once, cut at the route's limit.
   const long before = support::residentOf(getpid()).currentKiB;
@@ -133,7 +142,7 @@ TEST_F(BoardFront, BodiesPastTheirLimitAreRefusedAtOnceAndNeverKept) {
     }
   }
   EXPECT_LT(after - before, 64 * 1024) << "KiB kept after the uploads";
-  EXPECT_EQ(limits(board::Limit::BodyTooLarge), 6u);
+  EXPECT_EQ(limits(board::Limit::BodyTooLarge), 7u);
 
   // A chunked body within its limit is read as any other.
   const auto chunked = support::exchange(port(), post("/v1/players", "Transfer-Encoding: chunked\r\n", "2\r\n{}\r\n0\r\n\r\n"));
