@@ -5,34 +5,20 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/gl/renderer.hpp"
-#include "platform/sdl/window.hpp"
-#include "support/xvfb.hpp"
+#include "../sdl/suite_window.hpp"
 
 namespace qwel::gl {
 namespace {
 
 class RendererUploadTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::string why;
-    xvfb_ = support::PrivateXvfb::start(why).release();
-    if (xvfb_ == nullptr) return;
-    setenv("DISPLAY", xvfb_->display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    // Kept until the process ends, as the pump tests' window is: the GL
-    // driver SDL unloads at quit leaves its memory behind.
-    video_ = new sdl::Video();
-    sdl::WindowOptions o;
-    o.size = std::pair{64, 64};
-    window_ = new sdl::Window(*video_, o);
-  }
+  static void SetUpTestSuite() { window_ = sdl::suiteWindow({64, 64}); }
   void SetUp() override {
-    if (xvfb_ == nullptr) GTEST_SKIP() << "no Xvfb to open a window on";
+    if (window_ == nullptr) GTEST_SKIP() << "no Xvfb to open a window on";
   }
 
   // A two-level atlas of 4 x 4 and 2 x 2 texels whose levels are put in by
@@ -51,12 +37,8 @@ class RendererUploadTest : public ::testing::Test {
     return t;
   }
 
-  static support::PrivateXvfb* xvfb_;
-  static sdl::Video* video_;
   static sdl::Window* window_;
 };
-support::PrivateXvfb* RendererUploadTest::xvfb_ = nullptr;
-sdl::Video* RendererUploadTest::video_ = nullptr;
 sdl::Window* RendererUploadTest::window_ = nullptr;
 
 TEST_F(RendererUploadTest, ALevelTheGlRefusesIsNamedWithItsError) {
