@@ -141,7 +141,7 @@ describe('the page', () => {
       // The translucent glass shows its colours premultiplied as the workers' are.
       const differs = meanDifference(shot, drawn.shot, glassOf(s));
       assert.ok(differs < 1, `the glass differs from the workers' frame by ${differs.toFixed(2)}/255 on average`);
-      const said = game.messages.filter((m) => /refused the art atlas's level 0 .*decoded again on the page's thread/.test(m));
+      const said = game.messages.filter((m) => /refused the art atlas's level 0: .*; decoding the art again on the page's thread/.test(m));
       assert.equal(said.length, 1, game.messages.join('\n'));
     });
   });
@@ -151,7 +151,7 @@ describe('the page', () => {
       await game.waitFor('document.getElementById("loading").classList.contains("failed")', {what: 'the failed state'});
       const loading = game.page.locator('#loading');
       assert.ok(await loading.isVisible());
-      assert.match(await loading.innerText(), /cannot run here: .*art cannot be drawn: .*refused the art atlas's level 0 .*invalid value/);
+      assert.match(await loading.innerText(), /cannot run here: the art cannot be drawn \(the GPU refused the art atlas's level 0: GL error 0x0501, invalid value\)/);
       assert.notEqual(await game.eval('document.body.dataset.qwel'), 'running');
     });
   });

@@ -235,8 +235,8 @@ bool WebApp::makeRenderer() {
   } catch (const gl::AtlasUploadError& e) {
     // Lost during the upload: the restore asks for the art again.
     if (canvas_->lost()) return false;
-    if (atlasDecode_ == PageAtlasDecode::PixelsHere) throw std::runtime_error(std::string("the art cannot be drawn: ") + e.what());
-    warn(std::string(e.what()) + "; the art is decoded again on the page's thread");
+    if (atlasDecode_ == PageAtlasDecode::PixelsHere) throw std::runtime_error(std::string("the art cannot be drawn (") + e.what() + ")");
+    warn(std::string(e.what()) + "; decoding the art again on the page's thread");
     atlasDecode_ = PageAtlasDecode::PixelsHere;
     requestPageAtlas(atlasFile_, atlasDecode_);
     return false;

@@ -162,8 +162,8 @@ std::pair<int, int> uploadAtlas(GLuint texture, const AtlasTexture& atlas) {
 }  // namespace
 
 AtlasUploadError::AtlasUploadError(std::size_t level, unsigned error)
-    : std::runtime_error("the GPU refused the art atlas's level " + std::to_string(level) + " (GL error " + hex(error) +
-                         ", " + errorName(error) + ")"),
+    : std::runtime_error("the GPU refused the art atlas's level " + std::to_string(level) + ": GL error " + hex(error) +
+                         ", " + errorName(error)),
       level_(level),
       error_(error) {}
 

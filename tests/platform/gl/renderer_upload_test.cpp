@@ -51,7 +51,7 @@ TEST_F(RendererUploadTest, ALevelTheGlRefusesIsNamedWithItsError) {
       EXPECT_EQ(e.level(), static_cast<std::size_t>(level));
       EXPECT_EQ(e.error(), static_cast<unsigned>(GL_INVALID_VALUE));
       EXPECT_EQ(std::string(e.what()), "the GPU refused the art atlas's level " + std::to_string(level) +
-                                           " (GL error 0x0501, invalid value)");
+                                           ": GL error 0x0501, invalid value");
     }
   }
 }
