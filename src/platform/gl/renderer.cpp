@@ -200,7 +200,17 @@ Renderer::Renderer(const AtlasTexture& atlas, const BakedFont* font) : font_(fon
 
   glActiveTexture(GL_TEXTURE0);
   glGenTextures(1, &atlasTex_);
-  const auto [texW, texH] = uploadAtlas(atlasTex_, atlas);
+  std::pair<int, int> texSize;
+  try {
+    texSize = uploadAtlas(atlasTex_, atlas);
+  } catch (...) {
+    // A renderer never made runs no destructor; the caller may make
+    // another (the page's art decoded otherwise), so the GPU's memory goes now.
+    glDeleteTextures(1, &atlasTex_);
+    glDeleteProgram(program_);
+    throw;
+  }
+  const auto [texW, texH] = texSize;
   mipmapsPending_ = atlas.gpuMipmaps && atlas.levels.size() > 1;
   atlasWidth_ = texW * atlas.unitsPerTexel;
   atlasHeight_ = texH * atlas.unitsPerTexel;
