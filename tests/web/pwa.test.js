@@ -162,9 +162,10 @@ describe('offline', () => {
   });
 });
 
-// Which tap's handler is running (null between them): a share sheet and
-// the clipboard let a page in only while a tap is that fresh in some
-// engines (WebKit's), so the page must ask them from within it.
+// Which tap's handler is running, its end ('touchend', or 'mouseup' where
+// a touch comes as the mouse), null between them: a share sheet and the
+// clipboard let a page in only while a tap is that fresh in some engines
+// (WebKit's), so the page must ask them from within it.
 const IN_TAP = `window.__inTap = null;
   for (const type of ['touchend', 'mouseup']) {
     window.addEventListener(type, (e) => { window.__inTap = e.type; }, true);
@@ -215,7 +216,7 @@ describe('sharing', () => {
       await shareAtGameOver(game);
       const shared = await game.waitFor('window.__shared.length > 0 && window.__shared', {timeout: 10000, what: 'a share'});
       assert.equal(shared.length, 1);
-      assert.equal(shared[0].inTap, 'touchend', 'the share sheet should be asked within the tap');
+      assert.ok(shared[0].inTap, 'the share sheet should be asked within the tap');
       assert.match([shared[0].title, shared[0].text, shared[0].url].join(' '), MESSAGE);
       assert.equal(shared[0].files.length, 1);
       assert.equal(shared[0].files[0].type, 'image/png');
@@ -238,7 +239,9 @@ describe('sharing', () => {
       await game.page.locator('#toast').waitFor({state: 'visible', timeout: 10000});
       assert.notEqual((await game.page.locator('#toast').innerText()).trim(), '');
       assert.match(await game.page.evaluate(() => navigator.clipboard.readText()), MESSAGE);
-      assert.deepEqual(await game.eval('window.__copied'), [{inTap: 'touchend'}]);
+      const copied = await game.eval('window.__copied');
+      assert.equal(copied.length, 1);
+      assert.ok(copied[0].inTap, 'the clipboard should be written within the tap');
       await game.waitCount(SHARED, 1, {timeout: 5000});
     });
   });
