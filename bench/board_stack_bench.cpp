@@ -171,6 +171,7 @@ RunFigures run(const std::string& conninfo, pid_t postgres, const std::filesyste
   config.threads = o.threads;
   config.boardArgs = kBoardArgs;
   config.cores = o.cores;
+  config.perAddressConnections = 0;  // every client is on loopback
   support::BoardStack stack(config);
   const int connections = o.connectionsPerProcess * processes;
   std::vector<std::vector<double>> latencies(static_cast<std::size_t>(connections));

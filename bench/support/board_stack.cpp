@@ -53,7 +53,7 @@ int freePort(const std::string& host) {
 }
 
 std::string proxyConfig(const std::filesystem::path& folder, const std::string& host, int port,
-                        const std::vector<int>& boardPorts, std::size_t maxBodyBytes) {
+                        const std::vector<int>& boardPorts, std::size_t maxBodyBytes, int perAddressConnections) {
   const std::string f = folder.string();
   std::ostringstream c;
   c << "# Written by the board stack; made again at each start.\n"
@@ -73,15 +73,18 @@ std::string proxyConfig(const std::filesystem::path& folder, const std::string& 
     << "  upstream qwel_board {\n"
     << "    least_conn;\n";
   for (const int p : boardPorts) c << "    server 127.0.0.1:" << p << ";\n";
-  // No connections kept open to the boards: a board serves a connection on
-  // one of its threads for as long as it stays open, so connections the
-  // proxy kept idle would hold its threads while requests wait.
-  c << "  }\n"
-    << "  server {\n"
+  c << "    keepalive 64;\n"
+    << "  }\n";
+  if (perAddressConnections > 0) c << "  limit_conn_zone $binary_remote_addr zone=per_address:10m;\n";
+  c << "  server {\n"
     << "    listen " << host << ":" << port << ";\n"
-    // What the proxy answers itself is answered as the board answers: in JSON,
-    // and a board that cannot be reached as one that is unavailable.
-    << "    error_page 413 /qwel-too-large;\n"
+    << "    client_header_timeout 10s;\n"
+    << "    client_body_timeout 30s;\n"
+    << "    keepalive_timeout 5s;\n";
+  if (perAddressConnections > 0) c << "    limit_conn per_address " << perAddressConnections << ";\n";
+  // What the proxy answers itself is answered as the board answers: in JSON,
+  // and a board that cannot be reached as one that is unavailable.
+  c << "    error_page 413 /qwel-too-large;\n"
     << "    error_page 502 504 =503 /qwel-unavailable;\n"
     << "    location = /qwel-too-large {\n"
     << "      internal;\n"
@@ -96,6 +99,8 @@ std::string proxyConfig(const std::filesystem::path& folder, const std::string& 
     << "    }\n"
     << "    location /v1/ {\n"
     << "      proxy_pass http://qwel_board;\n"
+    << "      proxy_http_version 1.1;\n"
+    << "      proxy_set_header Connection \"\";\n"
     << "      proxy_set_header X-Real-IP $remote_addr;\n"
     << "      proxy_read_timeout 30s;\n"
     << "    }\n"
@@ -129,7 +134,7 @@ void BoardStack::startProxy(const BoardStackConfig& config, const std::vector<in
     port_ = config.port != 0 ? config.port : freePort(host_);
     {
       std::ofstream out(folder / "nginx.conf");
-      out << proxyConfig(folder, host_, port_, boardPorts, config.maxBodyBytes);
+      out << proxyConfig(folder, host_, port_, boardPorts, config.maxBodyBytes, config.perAddressConnections);
     }
     ChildLaunch launch;
     launch.argv = {nginxBinary(), "-p", folder.string(), "-e", (folder / "error.log").string(), "-c",

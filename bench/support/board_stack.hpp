@@ -30,6 +30,7 @@ struct BoardStackConfig {
   // When not empty, board k runs on core cores[k % cores.size()] alone.
   std::vector<int> cores;
   std::size_t maxBodyBytes = 1 << 20;  // the largest body the proxy takes
+  int perAddressConnections = 32;      // what the proxy lets one address hold open; 0: no cap
 };
 
 class BoardStack {
@@ -60,10 +61,11 @@ class BoardStack {
 };
 
 // The proxy's configuration: nginx on host:port, spreading /v1/ over the
-// boards on loopback, with the client's address in X-Real-IP. folder holds
-// its pid and temporary files.
+// boards on loopback on connections it keeps open, with the client's address
+// in X-Real-IP, the front's kind of deadlines and a cap on one address's
+// connections. folder holds its pid and temporary files.
 std::string proxyConfig(const std::filesystem::path& folder, const std::string& host, int port,
-                        const std::vector<int>& boardPorts, std::size_t maxBodyBytes);
+                        const std::vector<int>& boardPorts, std::size_t maxBodyBytes, int perAddressConnections);
 
 // A loopback port free now (nothing guarantees it stays free).
 int freePort(const std::string& host);
