@@ -19,8 +19,10 @@ std::int64_t number(const std::optional<std::string>& text) { return text ? std:
 // The slot, at a width (1..3), of the range of game ids that holds id.
 std::int64_t slotOf(std::int64_t gameId, int width) { return gameId >> (kDigitBits * width); }
 
-void checkRanked(const BestRow& b) {
-  if (b.score < 0 || b.score > kMaxRankedScore || b.gameId < 1 || b.gameId > kMaxRankedGameId)
+// A position just after the last game id is one too: what stands ahead of
+// it is every best of its score.
+void checkRanked(const BestRow& b, std::int64_t gameIdPast = kMaxRankedGameId) {
+  if (b.score < 0 || b.score > kMaxRankedScore || b.gameId < 1 || b.gameId > gameIdPast)
     throw std::out_of_range("a best outside the board's ordering key: score " + std::to_string(b.score) + ", game " +
                             std::to_string(b.gameId));
 }
@@ -58,7 +60,7 @@ std::int64_t placeOf(const BestRow& b) {
 }
 
 std::int64_t bestsAhead(SqlConnection& c, const BestRow& b) {
-  checkRanked(b);
+  checkRanked(b, kMaxRankedGameId + 1);
   const std::int64_t g = b.gameId;
   // Earlier games of the same score: whole ranges at the widest width, then
   // the whole ranges inside the widest range that holds g, and so on down to

@@ -159,6 +159,10 @@ TEST_F(BoardHttp, DeepPagesAreReadOnFromTheCursorEachPageGives) {
   // Offsets near the top read the same places.
   EXPECT_EQ(c.send("GET", "/v1/board/top?limit=1&offset=3").body["entries"][0]["player"], order[3]);
   EXPECT_EQ(c.send("GET", "/v1/board/top?offset=1000").body["entries"], nlohmann::json::array());
+  // A cursor at the last place the ordering key holds: the board after it is empty.
+  const Answer last = c.send("GET", "/v1/board/top?after=0.17592186044415");
+  EXPECT_EQ(last.status, 200) << last.body;
+  EXPECT_EQ(last.body["entries"], nlohmann::json::array());
   expectRefusals({
       {"an offset past the cap", c.send("GET", "/v1/board/top?offset=1001"), 400, "bad_request"},
       {"a cursor that is no page's", c.send("GET", "/v1/board/top?after=4"), 400, "bad_request"},
