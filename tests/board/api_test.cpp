@@ -113,7 +113,8 @@ TEST_P(BoardApi, RegisterNameTicketSubmitAndTheBoard) {
   EXPECT_EQ(second.body["best"], 6);
 
   const auto beaTicket = c.ticket(bea);
-  const Answer beas = c.postReplay(bea, beaTicket.id, replayFor(beaTicket.seed, {{15}}));
+  const Answer beas = c.postReplay(
+      bea, beaTicket.id, support::playedReplay(kAssets, beaTicket.seed, "android", {{15}}, support::personsTiming(25, 1)));
   EXPECT_EQ(beas.body["rank"], 1);
   EXPECT_EQ(beas.body["achievements"], json::array({gameConfig().playGamesAchievements[0]}));
 
