@@ -139,7 +139,13 @@ json BoardService::postReplay(const PlayerRow& p, const std::string& ticketId, c
   if (t->closed) throw Refusal(410, "ticket_closed", "the ticket is closed: its session has ended");
   if (now() >= t->expiresAt) throw Refusal(410, "ticket_expired", "the ticket expired at " + isoUtc(t->expiresAt));
 
-  const Verification v = verifyReplay(replay, config_.assets, config_.verify);
+  // No more game time than the ticket has existed for, no more inputs than
+  // that time holds: checked before playing, and the time again while playing.
+  const Micros allowed = gameTimeAllowed(t->issuedAt, now(), config_.clockSlackSeconds);
+  checkReplayBounds(replay, allowed);
+  VerifyLimits limits = config_.verify;
+  limits.maxGameTime = allowed;
+  const Verification v = verifyReplay(replay, config_.assets, limits);
   if (v.games.size() < static_cast<std::size_t>(t->games))
     throw Refusal(409, "replay_conflict", "the replay proves fewer games than the ticket has recorded");
   std::vector<NewGame> added;

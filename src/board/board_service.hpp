@@ -12,6 +12,7 @@
 #include <string>
 
 #include "board/board_store.hpp"
+#include "board/replay_bounds.hpp"
 #include "board/verifier.hpp"
 
 namespace qwel::board {
@@ -21,6 +22,8 @@ struct ServiceConfig {
   std::size_t maxReplayBytes = 1 << 20;
   VerifyLimits verify;
   std::int64_t ticketSeconds = 7 * 24 * 3600;
+  // The game time a session may have beyond its ticket's age (replay_bounds.hpp).
+  std::int64_t clockSlackSeconds = kClockSlackSeconds;
   // Unix seconds; the system clock when not set (tests move it).
   std::function<std::int64_t()> now;
 };

@@ -34,6 +34,9 @@ class BoardApi : public ::testing::TestWithParam<std::string> {
     config_.now = [this] { return clock_.load(); };
     // A never-ending replay stops at its first cap: game time, or this.
     config_.verify.maxCpu = std::chrono::seconds(3);
+    // The test's clock stands still while its games are played: a day of
+    // slack (the ticket's age has a test of its own).
+    config_.clockSlackSeconds = 24 * 3600;
     start();
   }
 
@@ -216,6 +219,33 @@ TEST_P(BoardApi, RefusesForeignSeedsTicketsAndReplays) {
   EXPECT_EQ(expired.status, 410);
   EXPECT_EQ(expired.body["error"], "ticket_expired");
   EXPECT_EQ(top()["entries"][0]["score"], 3);
+}
+
+// A session cannot have played longer than its ticket has existed (a slack
+// for clocks aside), nor hold more inputs than that time can.
+TEST_P(BoardApi, AGameFasterThanItsTicketsAgeIsRefused) {
+  config_.clockSlackSeconds = board::kClockSlackSeconds;
+  start();
+  BoardClient& c = *client_;
+  const auto p = c.registerPlayer();
+  const auto t = c.ticket(p);
+  const std::string settings = "seed " + std::to_string(t.seed) + "\nplatform android\n";
+  // 300 potions take about 15 minutes of game time.
+  const std::string game = settings + "wait 1000\nwin 300\nmiss\n";
+  std::string crowded = settings;
+  for (int k = 0; k < 400; ++k) crowded += "tilt 0.1\n";
+  clock_ += 10;
+  expectRefusals({
+      {"300 potions 10 s after the ticket", c.postReplay(p, t.id, game), 422, "over_ticket_age"},
+      {"waits past the ticket's age", c.postReplay(p, t.id, settings + "wait 80000\n"), 422, "over_ticket_age"},
+      {"400 inputs in no time", c.postReplay(p, t.id, crowded), 422, "too_many_inputs"},
+  });
+  EXPECT_EQ(top()["total"], 0);
+  // Once that much time has passed, the same game is taken.
+  clock_ += 20 * 60;
+  const Answer later = c.postReplay(p, t.id, game);
+  ASSERT_EQ(later.status, 200) << later.body;
+  EXPECT_EQ(later.body["games"][0]["score"], 300);
 }
 
 TEST_P(BoardApi, BadReplaysStoreNothingAndLeaveTheServerUnharmed) {

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     serviceConfig.maxReplayBytes = o.maxReplayBytes;
     serviceConfig.verify.maxCpu = std::chrono::milliseconds(o.maxVerifyCpuMs);
     serviceConfig.ticketSeconds = o.ticketDays * 24 * 3600;
+    serviceConfig.clockSlackSeconds = o.clockSlackSeconds;
     BoardService service(store, serviceConfig);
     HttpConfig httpConfig;
     httpConfig.origins = o.origins;

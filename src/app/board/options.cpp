@@ -52,6 +52,8 @@ BoardOptions parseBoardOptions(const std::vector<std::string>& args, const std::
       o.maxVerifyCpuMs = static_cast<std::int64_t>(wholeIn(n, a.value(), 1, 600'000));
     } else if (n == "--ticket-days") {
       o.ticketDays = static_cast<std::int64_t>(wholeIn(n, a.value(), 1, 365));
+    } else if (n == "--clock-slack") {
+      o.clockSlackSeconds = static_cast<std::int64_t>(wholeIn(n, a.value(), 0, 365 * 24 * 3600));
     } else if (n == "--address-rate") {
       o.addressRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
     } else if (n == "--register-rate") {
@@ -82,6 +84,7 @@ The online board of QWEL: keeps only the scores that posted replays prove.
   --max-replay-bytes N    the largest replay taken                             [1048576]
   --max-verify-cpu-ms N   CPU time one verification may take                   [10000]
   --ticket-days N         how long a ticket takes posts                        [7]
+  --clock-slack S         game time a session may have past its ticket's age  [60]
   --address-rate N        requests a minute from one address; 0: no limit     [600]
   --register-rate N       registrations an hour from one address; 0: no limit [30]
   --player-rate N         ticket and replay posts a minute by one player      [120]

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "board/replay_bounds.hpp"
+
 namespace qwel::board {
 
 struct BoardOptions {
@@ -19,6 +21,7 @@ struct BoardOptions {
   std::size_t maxReplayBytes = 1 << 20;
   std::int64_t maxVerifyCpuMs = 10'000;
   std::int64_t ticketDays = 7;
+  std::int64_t clockSlackSeconds = kClockSlackSeconds;
   double addressRate = 600, registerRate = 30, playerRate = 120;
   int threads = 0;  // 0: the machine's cores
   bool behindProxy = false;
