@@ -86,7 +86,8 @@ json BoardService::figures(const std::string& player) {
   const Standing s = store_.standing(player);
   return {{"best", s.best ? json(*s.best) : json(nullptr)},
           {"rank", s.rank ? json(*s.rank) : json(nullptr)},
-          {"achievements", achievements(s)}};
+          {"achievements", achievements(s)},
+          {"under_review", store_.scoresUnderReview(player)}};
 }
 
 json BoardService::me(const PlayerRow& p) {
@@ -152,7 +153,7 @@ json BoardService::postReplay(const PlayerRow& p, const std::string& ticketId, c
   json games = json::array();
   for (std::size_t k = static_cast<std::size_t>(t->games); k < v.games.size(); ++k) {
     const int number = static_cast<int>(k + 1);
-    added.push_back({number, v.games[k].score, v.games[k].flagged});
+    added.push_back({number, v.games[k].score, v.games[k].flagged, v.games[k].reasons});
     games.push_back({{"game", number}, {"score", v.games[k].score}, {"flagged", v.games[k].flagged}});
   }
   if (!store_.acceptReplay(*t, text, !v.endsInGameOver, added, now()))

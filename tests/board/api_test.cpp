@@ -157,17 +157,38 @@ TEST_P(BoardApi, TheScoreIsWhatTheReplayProvesNeverWhatTheClientClaims) {
   EXPECT_EQ(top()["entries"][0]["score"], 3);
 }
 
-TEST_P(BoardApi, ImplausibleGamesAreKeptApartFromTheBoard) {
+TEST_P(BoardApi, ImplausibleGamesAreKeptUnderReviewUntilAReviewerDecides) {
   BoardClient& c = *client_;
   const auto p = c.registerPlayer();
-  const auto t = c.ticket(p);
-  const Answer a = c.postReplay(p, t.id, "seed " + std::to_string(t.seed) + "\nplatform android\nwin 12\nmiss\n");
+  auto bot = [&](int potions) {
+    const auto t = c.ticket(p);
+    return c.postReplay(p, t.id, "seed " + std::to_string(t.seed) + "\nplatform android\nwin " +
+                                     std::to_string(potions) + "\nmiss\n");
+  };
+  const Answer a = bot(12);
   EXPECT_EQ(a.body["games"], json::parse(R"([{"game": 1, "score": 12, "flagged": true}])"));
   EXPECT_EQ(a.body["best"], nullptr);
+  EXPECT_EQ(a.body["under_review"], json::array({12}));
+  EXPECT_EQ(bot(15).body["under_review"], json::array({15, 12}));
   EXPECT_EQ(top()["total"], 0);
-  const json flagged = c.send("GET", "/v1/board/flagged").body;
-  EXPECT_EQ(flagged["total"], 1);
-  EXPECT_EQ(flagged["entries"][0]["score"], 12);
+  EXPECT_EQ(c.send("GET", "/v1/board/flagged").body["total"], 2);
+
+  // The reviewer's decisions: the 15 cleared onto the board, the 12 kept off.
+  std::vector<board::GameUnderReview> waiting = board_->store().underReview(10);
+  ASSERT_EQ(waiting.size(), 2u);
+  EXPECT_EQ(waiting[0].score, 15);
+  EXPECT_EQ(waiting[0].player, p.id);
+  EXPECT_NE(waiting[0].reasons.find("tighter than any person's"), std::string::npos) << waiting[0].reasons;
+  EXPECT_TRUE(board_->store().decideReview(waiting[0].id, true));
+  EXPECT_TRUE(board_->store().decideReview(waiting[1].id, false));
+  EXPECT_FALSE(board_->store().decideReview(waiting[1].id, true)) << "a decision is taken once";
+  EXPECT_TRUE(board_->store().underReview(10).empty());
+  const json me = c.send("GET", "/v1/players/me", "", p.token).body;
+  EXPECT_EQ(me["best"], 15);
+  EXPECT_EQ(me["rank"], 1);
+  EXPECT_EQ(me["under_review"], json::array());
+  EXPECT_EQ(top()["entries"][0]["score"], 15);
+  EXPECT_EQ(c.send("GET", "/v1/board/flagged").body["entries"][0]["score"], 12);
 }
 
 TEST_P(BoardApi, EachGameOfATicketIsRecordedOnce) {

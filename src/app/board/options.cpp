@@ -91,6 +91,9 @@ The online board of QWEL: keeps only the scores that posted replays prove.
   --threads N             requests served at once                              [cores]
   --behind-proxy          take the client's address from X-Real-IP on loopback
   --help                  this text
+
+qwel-board review list|clear|reject ...: the games kept off the board as no
+person's play (qwel-board review --help).
 )";
 }
 

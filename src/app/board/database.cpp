@@ -1,0 +1,21 @@
+#include "app/board/database.hpp"
+
+#include <filesystem>
+
+#include "board/postgres_connection.hpp"
+#include "board/sqlite_connection.hpp"
+
+namespace qwel::board {
+
+OpenedDatabase openDatabase(const std::string& dataDir, const std::optional<std::string>& postgres) {
+  if (postgres) {
+    migratePostgres(*postgres);
+    return {[conninfo = *postgres] { return openPostgres(conninfo); }, "PostgreSQL at " + describeConninfo(*postgres)};
+  }
+  std::filesystem::create_directories(dataDir);
+  const std::filesystem::path file = std::filesystem::path(dataDir) / "board.sqlite";
+  migrateSqlite(file);
+  return {[file] { return openSqlite(file); }, "SQLite in " + file.string()};
+}
+
+}  // namespace qwel::board
