@@ -6,9 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "app/args.hpp"
 #include "board/sql.hpp"
 
 namespace qwel::board {
+
+// Takes --data-dir DIR or --postgres CONNINFO when the reader stands on one.
+bool readDatabaseOption(ArgReader& a, std::string& dataDir, std::optional<std::string>& postgres);
 
 struct OpenedDatabase {
   ConnectionPool::Factory connect;

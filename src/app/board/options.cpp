@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/args.hpp"
+#include "app/board/database.hpp"
 #include "app/host/script.hpp"
 
 namespace qwel::board {
@@ -29,10 +30,8 @@ BoardOptions parseBoardOptions(const std::vector<std::string>& args, const std::
     if (n == "--help" || n == "-h") {
       a.flag();
       o.help = true;
-    } else if (n == "--data-dir") {
-      o.dataDir = a.value();
-    } else if (n == "--postgres") {
-      o.postgres = a.value();
+    } else if (readDatabaseOption(a, o.dataDir, o.postgres)) {
+      // --data-dir or --postgres, taken
     } else if (n == "--listen") {
       const std::string v = a.value();
       const auto colon = v.rfind(':');

@@ -34,10 +34,8 @@ ReviewOptions parseReview(const std::vector<std::string>& args) {
       a.flag();
       o.help = true;
       return o;
-    } else if (n == "--data-dir") {
-      o.dataDir = a.value();
-    } else if (n == "--postgres") {
-      o.postgres = a.value();
+    } else if (readDatabaseOption(a, o.dataDir, o.postgres)) {
+      // --data-dir or --postgres, taken
     } else if (n == "--limit") {
       const std::string v = a.value();
       const auto limit = parseWhole(v);
