@@ -118,17 +118,34 @@ json BoardService::issueTicket(const PlayerRow& p, const json& body) {
 }
 
 json BoardService::postReplay(const PlayerRow& p, const std::string& ticketId, const std::string& text) {
-  if (!isHex(ticketId, 2 * kIdBytes)) notFound("no such ticket");
-  const std::optional<TicketRow> t = store_.ticket(ticketId);
-  if (!t) notFound("no such ticket");
-  if (t->player != p.id) throw Refusal(403, "not_your_ticket", "the ticket belongs to another player");
-  const ReplayText replay = readReplay(text, config_.maxReplayBytes);
-  if (*replay.script.settings.seed != t->seed)
-    throw Refusal(422, "wrong_seed", "the replay's seed is not the ticket's (" + std::to_string(t->seed) + ")");
-  if (nameOf(*replay.script.settings.platform) != t->platform)
-    throw Refusal(422, "wrong_platform", "the replay's platform is not the ticket's (" + t->platform + ")");
-  if (t->accepted) {
-    const ReplayRelation r = relate(readReplay(*t->accepted, std::string::npos), replay);
+  if (const std::int64_t wait = penalty_.waitFor(p.id, now()))
+    throw Refusal(429, "rate_limited", "the player's last replay was refused: the next may come in " +
+                                           std::to_string(wait) + " s", wait);
+  try {
+    json out = [&] {
+      if (!isHex(ticketId, 2 * kIdBytes)) notFound("no such ticket");
+      const std::optional<TicketRow> t = store_.ticket(ticketId);
+      if (!t) notFound("no such ticket");
+      if (t->player != p.id) throw Refusal(403, "not_your_ticket", "the ticket belongs to another player");
+      return verifyAndRecord(p, *t, text, readReplay(text, config_.maxReplayBytes));
+    }();
+    penalty_.accepted(p.id);
+    return out;
+  } catch (const Refusal& r) {
+    // Refused for what the replay holds, once read or played.
+    if (r.status == 422) penalty_.refused(p.id, now());
+    throw;
+  }
+}
+
+json BoardService::verifyAndRecord(const PlayerRow& p, const TicketRow& t, const std::string& text,
+                                   const ReplayText& replay) {
+  if (*replay.script.settings.seed != t.seed)
+    throw Refusal(422, "wrong_seed", "the replay's seed is not the ticket's (" + std::to_string(t.seed) + ")");
+  if (nameOf(*replay.script.settings.platform) != t.platform)
+    throw Refusal(422, "wrong_platform", "the replay's platform is not the ticket's (" + t.platform + ")");
+  if (t.accepted) {
+    const ReplayRelation r = relate(readReplay(*t.accepted, std::string::npos), replay);
     if (r == ReplayRelation::Repeat) {
       json out = figures(p.id);
       out["games"] = json::array();
@@ -137,26 +154,26 @@ json BoardService::postReplay(const PlayerRow& p, const std::string& ticketId, c
     if (r == ReplayRelation::Conflict)
       throw Refusal(409, "replay_conflict", "the replay does not extend the ticket's accepted replay");
   }
-  if (t->closed) throw Refusal(410, "ticket_closed", "the ticket is closed: its session has ended");
-  if (now() >= t->expiresAt) throw Refusal(410, "ticket_expired", "the ticket expired at " + isoUtc(t->expiresAt));
+  if (t.closed) throw Refusal(410, "ticket_closed", "the ticket is closed: its session has ended");
+  if (now() >= t.expiresAt) throw Refusal(410, "ticket_expired", "the ticket expired at " + isoUtc(t.expiresAt));
 
   // No more game time than the ticket has existed for, no more inputs than
   // that time holds: checked before playing, and the time again while playing.
-  const Micros allowed = gameTimeAllowed(t->issuedAt, now(), config_.clockSlackSeconds);
+  const Micros allowed = gameTimeAllowed(t.issuedAt, now(), config_.clockSlackSeconds);
   checkReplayBounds(replay, allowed);
   VerifyLimits limits = config_.verify;
   limits.maxGameTime = allowed;
   const Verification v = verifyReplay(replay, config_.assets, limits);
-  if (v.games.size() < static_cast<std::size_t>(t->games))
+  if (v.games.size() < static_cast<std::size_t>(t.games))
     throw Refusal(409, "replay_conflict", "the replay proves fewer games than the ticket has recorded");
   std::vector<NewGame> added;
   json games = json::array();
-  for (std::size_t k = static_cast<std::size_t>(t->games); k < v.games.size(); ++k) {
+  for (std::size_t k = static_cast<std::size_t>(t.games); k < v.games.size(); ++k) {
     const int number = static_cast<int>(k + 1);
     added.push_back({number, v.games[k].score, v.games[k].flagged, v.games[k].reasons});
     games.push_back({{"game", number}, {"score", v.games[k].score}, {"flagged", v.games[k].flagged}});
   }
-  if (!store_.acceptReplay(*t, text, !v.endsInGameOver, added, now()))
+  if (!store_.acceptReplay(t, text, !v.endsInGameOver, added, now()))
     throw Refusal(409, "replay_conflict", "another post to this ticket was accepted meanwhile");
   json out = figures(p.id);
   out["games"] = games;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "board/board_store.hpp"
+#include "board/refusal_penalty.hpp"
 #include "board/replay_bounds.hpp"
 #include "board/verifier.hpp"
 
@@ -50,8 +51,10 @@ class BoardService {
   std::int64_t now() const;
   nlohmann::json achievements(const Standing& s) const;
   nlohmann::json figures(const std::string& player);
+  nlohmann::json verifyAndRecord(const PlayerRow& p, const TicketRow& t, const std::string& text, const ReplayText& replay);
   BoardStore& store_;
   ServiceConfig config_;
+  RefusalPenalty penalty_;
 };
 
 // An ISO-8601 UTC time with seconds for Unix seconds.

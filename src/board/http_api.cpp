@@ -22,6 +22,7 @@ void answer(httplib::Response& res, int status, const json& body) {
 }
 
 void refuse(httplib::Response& res, const Refusal& r) {
+  if (r.retryAfter > 0) res.set_header("Retry-After", std::to_string(r.retryAfter));
   answer(res, r.status, {{"error", r.code}, {"message", r.what()}});
 }
 
@@ -102,7 +103,9 @@ HttpApi::HttpApi(BoardService& service, HttpConfig config)
       config_(std::move(config)),
       byAddress_(config_.addressPerMinute, std::chrono::minutes(1)),
       registrations_(config_.registrationsPerHour, std::chrono::hours(1)),
-      byPlayer_(config_.playerPerMinute, std::chrono::minutes(1)) {}
+      byPlayer_(config_.playerPerMinute, std::chrono::minutes(1)),
+      ticketsByPlayer_(config_.ticketsPerPlayerHour, std::chrono::hours(1)),
+      ticketsByAddress_(config_.ticketsPerAddressHour, std::chrono::hours(1)) {}
 
 std::string HttpApi::clientAddress(const httplib::Request& req) const {
   const bool loopback = req.remote_addr == "127.0.0.1" || req.remote_addr == "::1";
@@ -222,6 +225,10 @@ void HttpApi::serve(int kind, const httplib::Request& req, httplib::Response& re
       const PlayerRow p = authorization();
       const json body = jsonBody(req, false);
       limitPlayer(p);
+      if (const std::int64_t wait = ticketsByPlayer_.take(p.id))
+        throw Refusal(429, "rate_limited", "too many tickets for this player", wait);
+      if (const std::int64_t wait = ticketsByAddress_.take(clientAddress(req)))
+        throw Refusal(429, "rate_limited", "too many tickets for this address", wait);
       answer(res, 201, service_.issueTicket(p, body));
       return;
     }

@@ -71,6 +71,12 @@ class BoardApi : public ::testing::TestWithParam<std::string> {
   }
 
   json top() { return client_->send("GET", "/v1/board/top?limit=100").body; }
+  // A post after whatever wait an earlier refusal set has passed: the test's
+  // clock moves on an hour first.
+  Answer postLater(const BoardClient::Player& p, const std::string& ticket, const std::string& replay) {
+    clock_ += board::kPenaltyMostSeconds;
+    return client_->postReplay(p, ticket, replay);
+  }
 
   static inline std::unique_ptr<support::PostgresServer> postgres_;
   std::string conninfo_;
@@ -222,13 +228,13 @@ TEST_P(BoardApi, RefusesForeignSeedsTicketsAndReplays) {
   const auto t = c.ticket(p);
   const std::string good = replayFor(t.seed, {{3}});
   expectRefusals({
-      {"another seed", c.postReplay(p, t.id, replayFor(t.seed + 1, {{3}})), 422, "wrong_seed"},
-      {"another platform", c.postReplay(p, t.id, replayFor(t.seed, {{3}}, 7, "ios")), 422, "wrong_platform"},
+      {"another seed", postLater(p, t.id, replayFor(t.seed + 1, {{3}})), 422, "wrong_seed"},
+      {"another platform", postLater(p, t.id, replayFor(t.seed, {{3}}, 7, "ios")), 422, "wrong_platform"},
       {"another player's ticket", c.postReplay(other, t.id, good), 403, "not_your_ticket"},
       {"no token", c.send("POST", "/v1/tickets/" + t.id + "/replay", good), 401, "unauthorized"},
-      {"no such ticket", c.postReplay(p, std::string(32, 'b'), good), 404, "not_found"},
+      {"no such ticket", postLater(p, std::string(32, 'b'), good), 404, "not_found"},
   });
-  ASSERT_EQ(c.postReplay(p, t.id, good).body["games"][0]["game"], 1) << "a refused post stored something";
+  ASSERT_EQ(postLater(p, t.id, good).body["games"][0]["game"], 1) << "a refused post stored something";
   // Reused with another session on the same seed.
   const Answer reused = c.postReplay(p, t.id, replayFor(t.seed, {{1}}));
   EXPECT_EQ(reused.status, 409);
@@ -256,10 +262,18 @@ TEST_P(BoardApi, AGameFasterThanItsTicketsAgeIsRefused) {
   std::string crowded = settings;
   for (int k = 0; k < 400; ++k) crowded += "tilt 0.1\n";
   clock_ += 10;
+  // Each on a ticket of a player of its own (a refusal slows its player's next post).
+  auto another = [&](const std::string& body) {
+    const auto q = c.registerPlayer();
+    const auto u = c.ticket(q);
+    std::string text = body;
+    text.replace(text.find(std::to_string(t.seed)), std::to_string(t.seed).size(), std::to_string(u.seed));
+    return c.postReplay(q, u.id, text);
+  };
   expectRefusals({
       {"300 potions 10 s after the ticket", c.postReplay(p, t.id, game), 422, "over_ticket_age"},
-      {"waits past the ticket's age", c.postReplay(p, t.id, settings + "wait 80000\n"), 422, "over_ticket_age"},
-      {"400 inputs in no time", c.postReplay(p, t.id, crowded), 422, "too_many_inputs"},
+      {"waits past the ticket's age", another(settings + "wait 80000\n"), 422, "over_ticket_age"},
+      {"400 inputs in no time", another(crowded), 422, "too_many_inputs"},
   });
   EXPECT_EQ(top()["total"], 0);
   // Once that much time has passed, the same game is taken.
@@ -267,6 +281,28 @@ TEST_P(BoardApi, AGameFasterThanItsTicketsAgeIsRefused) {
   const Answer later = c.postReplay(p, t.id, game);
   ASSERT_EQ(later.status, 200) << later.body;
   EXPECT_EQ(later.body["games"][0]["score"], 300);
+}
+
+// A replay made to cost verification time, sent again and again: each
+// refusal makes its player wait twice as long before the next post.
+TEST_P(BoardApi, APlayersPostsAfterARefusalAreSlowed) {
+  BoardClient& c = *client_;
+  const auto p = c.registerPlayer(), other = c.registerPlayer();
+  const auto t = c.ticket(p), u = c.ticket(other);
+  const std::string bad = "seed " + std::to_string(t.seed) + "\nplatform android\nwait 5000\nclick nosuchthing\n";
+  auto retryAfter = [](const Answer& a) { return a.status == 429 ? std::stoi("0" + a.header("Retry-After")) : -1; };
+  EXPECT_EQ(c.postReplay(p, t.id, bad).body["error"], "replay_failed");
+  EXPECT_EQ(retryAfter(c.postReplay(p, t.id, bad)), 2);
+  clock_ += 2;
+  EXPECT_EQ(c.postReplay(p, t.id, bad).status, 422);
+  EXPECT_EQ(retryAfter(c.postReplay(p, t.id, replayFor(t.seed, {{2}}))), 4) << "the wait doubles, whatever comes";
+  EXPECT_EQ(c.postReplay(other, u.id, replayFor(u.seed, {{2}})).status, 200) << "other players do not wait";
+  clock_ += 4;
+  EXPECT_EQ(c.postReplay(p, t.id, replayFor(t.seed, {{2}})).status, 200);
+  // An accepted post forgets the refusals.
+  const auto v = c.ticket(p);
+  EXPECT_EQ(c.postReplay(p, v.id, bad).status, 422);
+  EXPECT_EQ(retryAfter(c.postReplay(p, v.id, bad)), 2);
 }
 
 TEST_P(BoardApi, BadReplaysStoreNothingAndLeaveTheServerUnharmed) {
@@ -294,7 +330,7 @@ TEST_P(BoardApi, BadReplaysStoreNothingAndLeaveTheServerUnharmed) {
       {"empty", "", 422, "bad_replay"},
   };
   for (const Case& k : cases) {
-    const Answer a = c.postReplay(p, t.id, k.body);
+    const Answer a = postLater(p, t.id, k.body);
     EXPECT_EQ(a.status, k.status) << k.what;
     EXPECT_EQ(a.body.value("error", "").rfind(k.code, 0), 0u) << k.what << ": " << a.body;
   }
@@ -304,7 +340,7 @@ TEST_P(BoardApi, BadReplaysStoreNothingAndLeaveTheServerUnharmed) {
   EXPECT_EQ(row->games, 0);
   EXPECT_EQ(top()["total"], 0);
   // Still serving, and the ticket still takes its first game.
-  EXPECT_EQ(c.postReplay(p, t.id, good).body["games"][0]["game"], 1);
+  EXPECT_EQ(postLater(p, t.id, good).body["games"][0]["game"], 1);
 }
 
 TEST_P(BoardApi, ConcurrentPlayersOnLoopbackAllLand) {

@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
     httpConfig.addressPerMinute = o.addressRate;
     httpConfig.registrationsPerHour = o.registerRate;
     httpConfig.playerPerMinute = o.playerRate;
+    httpConfig.ticketsPerPlayerHour = o.ticketRate;
+    httpConfig.ticketsPerAddressHour = o.addressTicketRate;
     httpConfig.behindProxy = o.behindProxy;
     HttpApi api(service, httpConfig);
 

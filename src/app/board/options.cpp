@@ -59,6 +59,10 @@ BoardOptions parseBoardOptions(const std::vector<std::string>& args, const std::
       o.registerRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
     } else if (n == "--player-rate") {
       o.playerRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
+    } else if (n == "--ticket-rate") {
+      o.ticketRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
+    } else if (n == "--address-ticket-rate") {
+      o.addressTicketRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
     } else if (n == "--threads") {
       o.threads = static_cast<int>(wholeIn(n, a.value(), 1, 1024));
     } else if (n == "--behind-proxy") {
@@ -87,6 +91,8 @@ The online board of QWEL: keeps only the scores that posted replays prove.
   --address-rate N        requests a minute from one address; 0: no limit     [600]
   --register-rate N       registrations an hour from one address; 0: no limit [30]
   --player-rate N         ticket and replay posts a minute by one player      [120]
+  --ticket-rate N         tickets an hour for one player; 0: no limit          [30]
+  --address-ticket-rate N tickets an hour for one address; 0: no limit         [240]
   --threads N             requests served at once                              [cores]
   --behind-proxy          take the client's address from X-Real-IP on loopback
   --help                  this text

@@ -23,6 +23,7 @@ struct BoardOptions {
   std::int64_t ticketDays = 7;
   std::int64_t clockSlackSeconds = kClockSlackSeconds;
   double addressRate = 600, registerRate = 30, playerRate = 120;
+  double ticketRate = 30, addressTicketRate = 240;  // an hour
   int threads = 0;  // 0: the machine's cores
   bool behindProxy = false;
   bool help = false;
