@@ -33,6 +33,7 @@ class LocalBoard {
 
   int port() const { return port_; }
   board::BoardStore& store() { return *store_; }
+  board::BoardService& service() { return *service_; }
 
  private:
   std::unique_ptr<board::BoardStore> store_;

@@ -42,7 +42,8 @@ std::string isoUtc(std::int64_t unixSeconds) {
   return text;
 }
 
-BoardService::BoardService(BoardStore& store, ServiceConfig config) : store_(store), config_(std::move(config)) {}
+BoardService::BoardService(BoardStore& store, ServiceConfig config)
+    : store_(store), config_(std::move(config)), kept_(config_.keptSessions, config_.keptIdle) {}
 
 std::int64_t BoardService::now() const {
   if (config_.now) return config_.now();
@@ -117,7 +118,8 @@ json BoardService::issueTicket(const PlayerRow& p, const json& body) {
   return {{"ticket", t.id}, {"seed", t.seed}, {"platform", t.platform}, {"expires_at", isoUtc(t.expiresAt)}};
 }
 
-json BoardService::postReplay(const PlayerRow& p, const std::string& ticketId, const std::string& text) {
+json BoardService::postReplay(const PlayerRow& p, const std::string& ticketId, const std::string& body,
+                              const std::optional<Continuation>& continues) {
   if (const std::int64_t wait = penalty_.waitFor(p.id, now()))
     throw Refusal(429, "rate_limited", "the player's last replay was refused: the next may come in " +
                                            std::to_string(wait) + " s", wait);
@@ -127,6 +129,15 @@ json BoardService::postReplay(const PlayerRow& p, const std::string& ticketId, c
       const std::optional<TicketRow> t = store_.ticket(ticketId);
       if (!t) notFound("no such ticket");
       if (t->player != p.id) throw Refusal(403, "not_your_ticket", "the ticket belongs to another player");
+      if (!continues) return verifyAndRecord(p, *t, body, readReplay(body, config_.maxReplayBytes));
+      // The client's idea of the accepted replay is out of date (an answer
+      // lost, a post from elsewhere): it sends the whole replay instead.
+      const std::string& accepted = t->accepted.value_or("");
+      if (!t->accepted || t->revision != continues->revision || continues->from > accepted.size() ||
+          (continues->from > 0 && accepted[continues->from - 1] != '\n'))
+        throw Refusal(409, "replay_conflict",
+                      "the ticket's accepted replay is not the one this post carries on; post the whole replay");
+      const std::string text = accepted.substr(0, continues->from) + body;
       return verifyAndRecord(p, *t, text, readReplay(text, config_.maxReplayBytes));
     }();
     penalty_.accepted(p.id);
@@ -144,14 +155,16 @@ json BoardService::verifyAndRecord(const PlayerRow& p, const TicketRow& t, const
     throw Refusal(422, "wrong_seed", "the replay's seed is not the ticket's (" + std::to_string(t.seed) + ")");
   if (nameOf(*replay.script.settings.platform) != t.platform)
     throw Refusal(422, "wrong_platform", "the replay's platform is not the ticket's (" + t.platform + ")");
+  ReplayRelation relation = ReplayRelation::Extends;
   if (t.accepted) {
-    const ReplayRelation r = relate(readReplay(*t.accepted, std::string::npos), replay);
-    if (r == ReplayRelation::Repeat) {
+    relation = relate(readReplay(*t.accepted, std::string::npos), replay);
+    if (relation == ReplayRelation::Repeat) {
       json out = figures(p.id);
       out["games"] = json::array();
+      out["revision"] = t.revision;
       return out;
     }
-    if (r == ReplayRelation::Conflict)
+    if (relation == ReplayRelation::Conflict)
       throw Refusal(409, "replay_conflict", "the replay does not extend the ticket's accepted replay");
   }
   if (t.closed) throw Refusal(410, "ticket_closed", "the ticket is closed: its session has ended");
@@ -163,7 +176,13 @@ json BoardService::verifyAndRecord(const PlayerRow& p, const TicketRow& t, const
   checkReplayBounds(replay, allowed);
   VerifyLimits limits = config_.verify;
   limits.maxGameTime = allowed;
-  const Verification v = verifyReplay(replay, config_.assets, limits);
+  // The session's verification as the last post left it plays only what
+  // this one adds; without it, the whole session is played from start-up.
+  std::unique_ptr<SessionVerification> session;
+  if (t.accepted && plainInputsOnly(replay)) session = kept_.take(t.id, t.revision);
+  if (!session) session = std::make_unique<SessionVerification>(replay, config_.assets);
+  const Verification v = session->play(replay, limits);
+  inputsPlayed_ += v.inputsPlayed;
   if (v.games.size() < static_cast<std::size_t>(t.games))
     throw Refusal(409, "replay_conflict", "the replay proves fewer games than the ticket has recorded");
   std::vector<NewGame> added;
@@ -175,8 +194,11 @@ json BoardService::verifyAndRecord(const PlayerRow& p, const TicketRow& t, const
   }
   if (!store_.acceptReplay(t, text, !v.endsInGameOver, added, now()))
     throw Refusal(409, "replay_conflict", "another post to this ticket was accepted meanwhile");
+  // Kept for the session's next post while the ticket takes more.
+  if (v.endsInGameOver && session->resumable()) kept_.put(t.id, t.revision + 1, std::move(session));
   json out = figures(p.id);
   out["games"] = games;
+  out["revision"] = t.revision + 1;
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iostream>
+#include <limits>
 #include <regex>
 
 #include "board/refusal.hpp"
@@ -235,7 +236,15 @@ void HttpApi::serve(int kind, const httplib::Request& req, httplib::Response& re
     case Replay: {
       const PlayerRow p = authorization();
       limitPlayer(p);
-      answer(res, 200, service_.postReplay(p, captured, req.body));
+      // ?revision=R&from=K: the body carries on the replay accepted at R from its byte K.
+      std::optional<Continuation> continues;
+      if (req.has_param("revision") || req.has_param("from")) {
+        if (!req.has_param("revision") || !req.has_param("from"))
+          throw Refusal(400, "bad_request", "\"revision\" and \"from\" come together");
+        continues = Continuation{queryNumber(req, "revision", 0, 1, std::numeric_limits<std::int64_t>::max()),
+                                 static_cast<std::size_t>(queryNumber(req, "from", 0, 0, kMaxOffset))};
+      }
+      answer(res, 200, service_.postReplay(p, captured, req.body, continues));
       return;
     }
     case Top:

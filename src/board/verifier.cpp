@@ -207,7 +207,7 @@ Verification SessionVerification::play(const ReplayText& replay, const VerifyLim
     // first new input comes after a wait from the played end to its instant.
     bool joined = !resuming;
     std::int64_t at = 0;
-    std::size_t seen = 0;
+    std::size_t seen = 0, played = 0;
     for (const Command& c : replay.script.commands) {
       current = &c;
       if (!joined) {
@@ -221,6 +221,7 @@ Verification SessionVerification::play(const ReplayText& replay, const VerifyLim
         s.checkpoint();
       }
       session.run(c);
+      if (c.kind != Command::Kind::Wait && c.kind != Command::Kind::Dump) ++played;
       s.checkpoint();
     }
     current = nullptr;
@@ -233,7 +234,9 @@ Verification SessionVerification::play(const ReplayText& replay, const VerifyLim
     s.endPicos = std::max(s.endPicos, replay.endPicos);
     s.plain = s.plain && plainInputsOnly(replay);
     s.spent = false;
-    return s.watcher->result();
+    Verification v = s.watcher->result();
+    v.inputsPlayed = played;
+    return v;
   } catch (const OverLimit& e) {
     throw Refusal(422, e.code, e.message);
   } catch (const sim::SimFailure& e) {

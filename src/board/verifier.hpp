@@ -46,6 +46,7 @@ struct ProvenGame {
 struct Verification {
   std::vector<ProvenGame> games;  // in the order played
   bool endsInGameOver = false;    // false: the last game was still running at the end
+  std::size_t inputsPlayed = 0;   // by this call: what it cost
 };
 
 // Throws Refusal: 422 replay_failed (a command gives up, an unknown element),

@@ -221,6 +221,72 @@ TEST_P(BoardApi, EachGameOfATicketIsRecordedOnce) {
   EXPECT_EQ(top()["entries"][0]["score"], 5);
 }
 
+// The bytes two replays share, up to the end of a line.
+std::size_t sharedLines(const std::string& a, const std::string& b) {
+  std::size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+  while (n > 0 && a[n - 1] != '\n') --n;
+  return n;
+}
+
+// A session posted game by game, each post carrying on the accepted replay
+// with its new lines only; the board plays each input once, and records
+// what the whole session played at once proves.
+TEST_P(BoardApi, ASessionIsPostedAndPlayedGameByGame) {
+  BoardClient& c = *client_;
+  const auto p = c.registerPlayer();
+  const auto t = c.ticket(p);
+  const std::uint64_t before = board_->service().inputsPlayed();
+  std::vector<support::PlayedGame> games;
+  std::string acknowledged;
+  std::int64_t revision = 0;
+  json recorded = json::array();
+  for (const int potions : {3, 0, 5, 2, 4}) {
+    games.push_back({potions});
+    const std::string replay = replayFor(t.seed, games);
+    const std::size_t from = sharedLines(acknowledged, replay);
+    const Answer a = revision == 0 ? c.postReplay(p, t.id, replay)
+                                   : c.postReplay(p, t.id, replay.substr(from),
+                                                  "?revision=" + std::to_string(revision) + "&from=" + std::to_string(from));
+    ASSERT_EQ(a.status, 200) << a.body;
+    ASSERT_EQ(a.body["games"].size(), 1u) << a.body;
+    EXPECT_EQ(a.body["games"][0]["score"], potions);
+    EXPECT_EQ(a.body["revision"], revision + 1);
+    recorded.push_back(a.body["games"][0]);
+    acknowledged = replay;
+    revision = a.body["revision"];
+  }
+  const board::ReplayText whole = board::readReplay(acknowledged, 1 << 20);
+  EXPECT_EQ(board_->service().inputsPlayed() - before, whole.inputs.size()) << "each input played once";
+  const board::Verification v = board::verifyReplay(whole, kAssets, {});
+  ASSERT_EQ(v.games.size(), recorded.size());
+  for (std::size_t k = 0; k < v.games.size(); ++k) EXPECT_EQ(recorded[k]["score"], v.games[k].score) << k;
+  EXPECT_EQ(top()["entries"][0]["score"], 5);
+
+  // A continuation of another revision, or from inside a line, is turned
+  // away: the client posts the whole replay instead.
+  games.push_back({1});
+  const std::string next = replayFor(t.seed, games);
+  const std::size_t from = sharedLines(acknowledged, next);
+  auto carryOn = [&](std::int64_t r, std::size_t k) {
+    return client_->postReplay(p, t.id, next.substr(k), "?revision=" + std::to_string(r) + "&from=" + std::to_string(k));
+  };
+  expectRefusals({
+      {"an older revision", carryOn(revision - 1, from), 409, "replay_conflict"},
+      {"from inside a line", carryOn(revision, from - 3), 409, "replay_conflict"},
+      {"from past the end", carryOn(revision, acknowledged.size() + 1), 409, "replay_conflict"},
+      {"a revision alone", c.postReplay(p, t.id, next, "?revision=1"), 400, "bad_request"},
+  });
+  // A server that has not kept the session (restarted, or another one)
+  // plays it whole, to the same end.
+  config_.keptSessions = 0;
+  start();
+  const Answer sixth = carryOn(revision, from);
+  ASSERT_EQ(sixth.status, 200) << sixth.body;
+  EXPECT_EQ(sixth.body["games"], json::parse(R"([{"game": 6, "score": 1, "flagged": false}])"));
+  EXPECT_EQ(board_->service().inputsPlayed(), board::readReplay(next, 1 << 20).inputs.size());
+}
+
 TEST_P(BoardApi, RefusesForeignSeedsTicketsAndReplays) {
   BoardClient& c = *client_;
   const auto p = c.registerPlayer();

@@ -125,6 +125,34 @@ TEST(Verifier, TheHumanBotsGamesAreAllRanked) {
   EXPECT_GE(best, 6) << "no game long enough for the model to judge";
 }
 
+// A session's verification carried on from post to post proves what the
+// whole session proves when played at once, playing each input once.
+TEST(Verifier, ASessionCarriedOnProvesWhatItProvesPlayedWhole) {
+  const std::vector<std::vector<support::PlayedGame>> posts{{{12}}, {{12}, {2}}, {{12}, {2}, {3, false}}};
+  std::vector<board::ReplayText> replays;
+  for (const auto& games : posts) replays.push_back(readReplay(support::playedReplay(kAssets, 41, "android", games, 0), 1 << 20));
+  SessionVerification session(replays[0], kAssets);
+  Verification carried;
+  std::size_t played = 0;
+  for (const ReplayText& r : replays) {
+    carried = session.play(r, {});
+    played += carried.inputsPlayed;
+  }
+  const Verification whole = verify(support::playedReplay(kAssets, 41, "android", posts.back(), 0));
+  EXPECT_EQ(carried.games, whole.games);
+  EXPECT_EQ(carried.games, (std::vector<ProvenGame>{{12, true}, {2, false}, {3, false}}));
+  EXPECT_EQ(carried.endsInGameOver, whole.endsInGameOver);
+  EXPECT_EQ(played, replays.back().inputs.size());
+
+  // One that holds win, miss or again cannot be carried on; a refused one is spent.
+  SessionVerification scripted(replays[0], kAssets);
+  (void)scripted.play(readReplay("seed 41\nplatform android\nwin 2\nmiss\n", 1 << 20), {});
+  EXPECT_FALSE(scripted.resumable());
+  SessionVerification refused(replays[0], kAssets);
+  EXPECT_THROW((void)refused.play(readReplay("seed 41\nplatform android\nclick nosuchthing\n", 1 << 20), {}), Refusal);
+  EXPECT_FALSE(refused.resumable());
+}
+
 TEST(Verifier, StopsRunsThatWouldNotEndAtTheirCaps) {
   // 100,000 potions take days of game time (with CPU time to spare for a
   // sanitized build).

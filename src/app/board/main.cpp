@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     serviceConfig.verify.maxCpu = std::chrono::milliseconds(o.maxVerifyCpuMs);
     serviceConfig.ticketSeconds = o.ticketDays * 24 * 3600;
     serviceConfig.clockSlackSeconds = o.clockSlackSeconds;
+    serviceConfig.keptSessions = o.keptSessions;
     BoardService service(store, serviceConfig);
     HttpConfig httpConfig;
     httpConfig.origins = o.origins;

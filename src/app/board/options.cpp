@@ -63,6 +63,8 @@ BoardOptions parseBoardOptions(const std::vector<std::string>& args, const std::
       o.ticketRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
     } else if (n == "--address-ticket-rate") {
       o.addressTicketRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
+    } else if (n == "--kept-sessions") {
+      o.keptSessions = static_cast<std::size_t>(wholeIn(n, a.value(), 0, 100'000));
     } else if (n == "--threads") {
       o.threads = static_cast<int>(wholeIn(n, a.value(), 1, 1024));
     } else if (n == "--behind-proxy") {
@@ -94,6 +96,7 @@ The online board of QWEL: keeps only the scores that posted replays prove.
   --ticket-rate N         tickets an hour for one player; 0: no limit          [30]
   --address-ticket-rate N tickets an hour for one address; 0: no limit         [240]
   --threads N             requests served at once                              [cores]
+  --kept-sessions N       open sessions kept verified for their next post      [256]
   --behind-proxy          take the client's address from X-Real-IP on loopback
   --help                  this text
 
