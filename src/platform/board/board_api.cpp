@@ -56,6 +56,15 @@ std::optional<long> optionalWhole(const json& doc, const char* key) {
   return whole(*it, key);
 }
 
+std::vector<double> numbers(const json& doc, const char* key) {
+  std::vector<double> out;
+  const auto it = doc.find(key);
+  if (it == doc.end() || it->is_null()) return out;
+  if (!it->is_array()) throw Malformed(std::string("\"") + key + "\" is not a list");
+  for (const json& v : *it) out.push_back(number(v, key));
+  return out;
+}
+
 std::vector<std::string> ids(const json& doc, const char* key) {
   std::vector<std::string> out;
   const auto it = doc.find(key);
@@ -175,6 +184,8 @@ ReplayAccepted acceptedFrom(const std::string& body) {
   a.best = optionalNumber(doc, "best");
   a.rank = optionalWhole(doc, "rank");
   a.achievements = ids(doc, "achievements");
+  a.underReview = numbers(doc, "under_review");
+  a.revision = optionalWhole(doc, "revision");
   return a;
 }
 
@@ -186,6 +197,7 @@ PlayerRecord playerFrom(const std::string& body) {
   p.best = optionalNumber(doc, "best");
   p.rank = optionalWhole(doc, "rank");
   p.achievements = ids(doc, "achievements");
+  p.underReview = numbers(doc, "under_review");
   return p;
 }
 
@@ -199,8 +211,10 @@ void BoardApi::newTicket(const Credentials& who, const std::string& platform, An
 }
 
 void BoardApi::postReplay(const Credentials& who, const std::string& ticket, const std::string& replay,
-                          Answer<ReplayAccepted> done) {
-  call<ReplayAccepted>({"POST", "/v1/tickets/" + ticket + "/replay", replay, true, who.token, 20000}, 200,
+                          Answer<ReplayAccepted> done, const std::optional<CarryOn>& carryOn) {
+  std::string path = "/v1/tickets/" + ticket + "/replay";
+  if (carryOn) path += "?revision=" + std::to_string(carryOn->revision) + "&from=" + std::to_string(carryOn->from);
+  call<ReplayAccepted>({"POST", path, carryOn ? replay.substr(carryOn->from) : replay, true, who.token, 20000}, 200,
                        acceptedFrom, std::move(done));
 }
 

@@ -44,6 +44,7 @@ struct PlayerRecord {
   std::optional<double> best;
   std::optional<long> rank;
   std::vector<std::string> achievements;
+  std::vector<double> underReview;  // the scores of games kept off the board for review, best first
 };
 
 struct ReplayAccepted {
@@ -56,6 +57,15 @@ struct ReplayAccepted {
   std::optional<double> best;
   std::optional<long> rank;
   std::vector<std::string> achievements;
+  std::vector<double> underReview;
+  std::optional<long> revision;  // the ticket's accepted replay's, when the board says
+};
+
+// A post that carries on the replay the board accepted at `revision`: the
+// body is the replay from its byte `from`.
+struct CarryOn {
+  long revision = 0;
+  std::size_t from = 0;
 };
 
 // Why a call has no answer: no answer at all (status 0), a refusal (4xx) or
@@ -96,7 +106,7 @@ class BoardApi {
   void registerPlayer(Answer<Credentials> done);
   void newTicket(const Credentials& who, const std::string& platform, Answer<Ticket> done);
   void postReplay(const Credentials& who, const std::string& ticket, const std::string& replay,
-                  Answer<ReplayAccepted> done);
+                  Answer<ReplayAccepted> done, const std::optional<CarryOn>& carryOn = std::nullopt);
   void top(long limit, Answer<BoardPage> done);
   void around(const std::string& player, long span, Answer<BoardPage> done);
   void me(const Credentials& who, Answer<PlayerRecord> done);

@@ -137,6 +137,43 @@ TEST_F(BoardClientTest, TheSessionsReplayLandsAndALongerOneReplacesItInTheQueue)
   EXPECT_TRUE(warnings.empty()) << said();
 }
 
+// Each game over posts what the session adds, carrying on the replay the
+// board acknowledged; a board whose accepted replay has moved on gets the
+// whole replay instead.
+TEST_F(BoardClientTest, ASessionsLaterPostsCarryOnWhatTheBoardAcknowledged) {
+  FakeBoard board;
+  board.reviewFrom = 3;
+  GameRun run(dir, board.url(), warnings);
+  const auto ticket = run.client.openSession(1500);
+  ASSERT_TRUE(ticket) << said();
+  const std::string one = "seed 4001\nplatform android\nwait 100\npress\nwait 50\nrelease\nwait 900\n";
+  const std::string two = "seed 4001\nplatform android\nwait 100\npress\nwait 50\nrelease\nwait 1000\nclick cmdNuovo\n"
+                          "wait 90\npress\nwait 40\nrelease\nwait 30\n";
+  const std::string three = two + "wait 12\npress\nwait 30\nrelease\n";
+  auto landed = [&](const std::string& replay) {
+    run.client.submit(replay);
+    return run.until([&] { return run.client.queued() == 0; });
+  };
+  ASSERT_TRUE(landed(one)) << said();
+  ASSERT_TRUE(landed(two)) << said();
+  std::vector<FakeBoard::Post> posts = board.posts();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].sent, one) << "the first post is the whole replay";
+  EXPECT_EQ(posts[1].replay, two);
+  EXPECT_EQ(posts[1].sent, "wait 1000\nclick cmdNuovo\nwait 90\npress\nwait 40\nrelease\nwait 30\n")
+      << "the second only what it adds, from the first's last shared line";
+
+  board.moveRevisionsOn();
+  ASSERT_TRUE(landed(three)) << said();
+  posts = board.posts();
+  ASSERT_EQ(posts.size(), 3u);
+  EXPECT_EQ(posts[2].sent, three) << "refused as a continuation, it went whole";
+  // The board kept that game (of 3) under review: the player is told.
+  EXPECT_EQ(run.client.verified().underReview, std::vector<double>{3});
+  ASSERT_EQ(warnings.size(), 1u) << said();
+  EXPECT_NE(warnings[0].find("game of 3 potions under review"), std::string::npos) << warnings[0];
+}
+
 TEST_F(BoardClientTest, ThroughAnOutageTheReplayIsRetriedWithBackoffAndLandsWhenTheBoardIsBack) {
   FakeBoard board;
   const std::string replay = "seed 4001\nplatform android\npress\nwait 50\nrelease\n";
