@@ -85,6 +85,10 @@ using Answer = std::function<void(const std::optional<T>&, const Failure&)>;
 // Whether an id the board gave may stand in a path or a file name.
 bool plainId(const std::string& id);
 
+// Seconds since the Unix epoch of an ISO-8601 UTC time ("2026-12-23T21:00:00Z",
+// fractions and a +00:00 offset allowed); nothing when it is not one.
+std::optional<std::int64_t> parseUtc(const std::string& iso);
+
 // The board's answers read as the protocol has them; each throws
 // MalformedAnswer, naming the field, for anything else.
 class MalformedAnswer : public std::runtime_error {
@@ -92,6 +96,8 @@ class MalformedAnswer : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 Credentials credentialsFrom(const std::string& body);
+// A ticket: a plain id, a whole seed from 1 to 4294967295 (a JSON number,
+// nothing else), the platform asked for, and an expiry that is a UTC time.
 Ticket ticketFrom(const std::string& body, const std::string& platform);
 ReplayAccepted acceptedFrom(const std::string& body);
 BoardPage pageFrom(const std::string& body);

@@ -18,30 +18,6 @@ Clocks Clocks::system() {
                 [] { return static_cast<std::int64_t>(std::time(nullptr)); }};
 }
 
-std::optional<std::int64_t> parseUtc(const std::string& iso) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
-  if (std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 || used != 19)
-    return std::nullopt;
-  std::size_t i = 19;
-  if (i < iso.size() && iso[i] == '.') {
-    ++i;
-    const std::size_t digits = i;
-    while (i < iso.size() && iso[i] >= '0' && iso[i] <= '9') ++i;
-    if (i == digits) return std::nullopt;
-  }
-  const std::string zone = iso.substr(i);
-  if (zone != "Z" && zone != "+00:00") return std::nullopt;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
-  std::tm t{};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  t.tm_min = mi;
-  t.tm_sec = s;
-  return static_cast<std::int64_t>(timegm(&t));
-}
-
 std::size_t sharedLines(const std::string& a, const std::string& b) {
   const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
   std::size_t n = static_cast<std::size_t>(ia - a.begin());

@@ -58,10 +58,6 @@ struct BoardView {
   long total = 0;
 };
 
-// Seconds since the Unix epoch of an ISO-8601 UTC time ("2026-12-23T21:00:00Z",
-// fractions and a +00:00 offset allowed); nothing when it is not one.
-std::optional<std::int64_t> parseUtc(const std::string& iso);
-
 using Warn = std::function<void(const std::string&)>;
 
 // The desktop's HTTP client of a session against the board at url, over the libcurl

@@ -368,6 +368,60 @@ TEST_F(BoardClientTest, AnExpiredSpareOrOneForTheOtherPlatformIsNotPlayedOn) {
   EXPECT_FALSE(other.takeSpare("android"));
 }
 
+// A spare ticket file is read as strictly as the board's answer it was: a
+// damaged one is set aside as it is, with a message, and the session plays
+// on a fresh ticket rather than on a wrong seed.
+TEST_F(BoardClientTest, ADamagedSpareTicketIsSetAsideWithAMessageAndNotPlayedOn) {
+  FakeBoard board;
+  auto spare = [](const std::string& seed, const std::string& fetchedAt = "1798000000",
+                  const std::string& expires = "\"2099-01-01T00:00:00Z\"") {
+    return R"({"ticket": "t77", "seed": )" + seed + R"(, "platform": "android", "expires_at": )" + expires +
+           R"(, "fetched_at": )" + fetchedAt + "}";
+  };
+  const std::vector<std::pair<const char*, std::string>> damaged{
+      {"a seed past 32 bits", spare("4294967297")},
+      {"a negative seed", spare("-1")},
+      {"a fraction", spare("1.9")},
+      {"a boolean", spare("true")},
+      {"a seed of 1e10", spare("1e10")},
+      {"a seed as text", spare("\"5\"")},
+      {"no seed", R"({"ticket": "t77", "platform": "android", "expires_at": "2099-01-01T00:00:00Z", "fetched_at": 1})"},
+      {"a fetch time of 1e300", spare("5", "1e300")},
+      {"a fetch time past the year 3000", spare("5", "99999999999999")},
+      {"a fetch time after the ticket ran out", spare("5", "4102444801")},
+      {"an expiry that is no time", spare("5", "1798000000", "\"soon\"")},
+      {"no JSON", "seed 5\n"},
+  };
+  const fs::path file = boardFolder(board.url()) / "spare-ticket-android.json";
+  for (const auto& [what, text] : damaged) {
+    fs::remove_all(dir);
+    warnings.clear();
+    {
+      GameRun first(dir, board.url(), warnings);  // makes the player and the folder
+      ASSERT_TRUE(first.client.openSession(1500));
+    }
+    fs::remove(file);
+    { std::ofstream(file) << text; }
+    warnings.clear();
+    GameRun run(dir, board.url(), warnings);
+    const auto ticket = run.client.openSession(1500);
+    ASSERT_TRUE(ticket) << what << ": " << said();
+    EXPECT_NE(ticket->id, "t77") << what;
+    ASSERT_EQ(warnings.size(), 1u) << what << ": " << said();
+    EXPECT_NE(warnings[0].find("spare ticket " + file.string() + " cannot be played on"), std::string::npos)
+        << what << ": " << warnings[0];
+    EXPECT_EQ(slurp(file.string() + ".unreadable"), text) << what << ": kept as it was";
+  }
+  // A sound one is played on.
+  fs::remove(file.string() + ".unreadable");
+  { std::ofstream(file) << spare("4294967295"); }
+  GameRun run(dir, board.url(), warnings);
+  const auto ticket = run.client.openSession(1500);
+  ASSERT_TRUE(ticket);
+  EXPECT_EQ(ticket->id, "t77");
+  EXPECT_EQ(ticket->seed, 4294967295u);
+}
+
 TEST_F(BoardClientTest, APlayerTheBoardNoLongerKnowsIsSetAsideAndANewOneMade) {
   FakeBoard board;
   {
