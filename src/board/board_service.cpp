@@ -9,6 +9,7 @@
 #include "board/display_name.hpp"
 #include "board/refusal.hpp"
 #include "board/secrets.hpp"
+#include "board/thread_cpu.hpp"
 #include "services/game_config.hpp"
 
 namespace qwel::board {
@@ -123,6 +124,7 @@ json BoardService::postReplay(const PlayerRow& p, const std::string& ticketId, c
   if (const std::int64_t wait = penalty_.waitFor(p.id, now()))
     throw Refusal(429, "rate_limited", "the player's last replay was refused: the next may come in " +
                                            std::to_string(wait) + " s", wait);
+  const auto cpuStart = threadCpuTime();
   try {
     json out = [&] {
       if (!isHex(ticketId, 2 * kIdBytes)) notFound("no such ticket");
@@ -144,7 +146,8 @@ json BoardService::postReplay(const PlayerRow& p, const std::string& ticketId, c
     return out;
   } catch (const Refusal& r) {
     // Refused for what the replay holds, once read or played.
-    if (r.status == 422) penalty_.refused(p.id, now());
+    if (r.status == 422)
+      penalty_.refused(p.id, now(), std::chrono::duration<double>(threadCpuTime() - cpuStart).count());
     throw;
   }
 }

@@ -1,7 +1,5 @@
 #include "board/verifier.hpp"
 
-#include <time.h>
-
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
@@ -9,6 +7,7 @@
 #include "app/sim/session.hpp"
 #include "board/plausibility.hpp"
 #include "board/refusal.hpp"
+#include "board/thread_cpu.hpp"
 #include "game/fill_curves.hpp"
 
 namespace qwel::board {
@@ -21,12 +20,6 @@ class NullBuffer : public std::streambuf {
   int_type overflow(int_type c) override { return traits_type::not_eof(c); }
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
-
-std::chrono::nanoseconds threadCpuTime() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
-}
 
 // A release judged at `level` against a band of the kind's curve, on the
 // pressing-time scale the plausibility model reads.

@@ -31,7 +31,7 @@ struct VerifyLimits {
   // past it the replay is refused as faster than the clock.
   std::optional<Micros> maxGameTime;
   // The CPU time of the verifying thread, for one call.
-  std::chrono::milliseconds maxCpu{10'000};
+  std::chrono::milliseconds maxCpu{2'000};
 };
 
 struct ProvenGame {

@@ -159,9 +159,10 @@ TEST(Verifier, StopsRunsThatWouldNotEndAtTheirCaps) {
   VerifyLimits slowMachine;
   slowMachine.maxCpu = std::chrono::minutes(10);
   EXPECT_EQ(refusalOf("seed 5\nplatform android\nwin 100000\n", slowMachine), "over_time_limit");
-  EXPECT_EQ(refusalOf("seed 5\nplatform android\nwait 86400000\nwin 1\n"), "over_time_limit");
+  EXPECT_EQ(refusalOf("seed 5\nplatform android\nwait 86400000\nwin 1\n", slowMachine), "over_time_limit");
   // A whole day of waiting is within the cap.
-  EXPECT_EQ(verify("seed 5\nplatform android\nwait 86400000\n").games, (std::vector<ProvenGame>{{0, false}}));
+  EXPECT_EQ(verify("seed 5\nplatform android\nwait 86400000\n", slowMachine).games,
+            (std::vector<ProvenGame>{{0, false}}));
 
   VerifyLimits tight;
   tight.maxVirtual = 1'000'000LL * kMicrosPerSecond;

@@ -87,7 +87,7 @@ The online board of QWEL: keeps only the scores that posted replays prove.
   --origin ORIGIN         allow a browser page from ORIGIN (CORS); repeatable  [none]
   --assets DIR            the game's baked assets, for verifying replays
   --max-replay-bytes N    the largest replay taken                             [1048576]
-  --max-verify-cpu-ms N   CPU time one verification may take                   [10000]
+  --max-verify-cpu-ms N   CPU time one verification may take                   [2000]
   --ticket-days N         how long a ticket takes posts                        [7]
   --clock-slack S         game time a session may have past its ticket's age  [60]
   --address-rate N        requests a minute from one address; 0: no limit     [600]

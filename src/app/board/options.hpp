@@ -19,7 +19,7 @@ struct BoardOptions {
   std::vector<std::string> origins;
   std::string assets;
   std::size_t maxReplayBytes = 1 << 20;
-  std::int64_t maxVerifyCpuMs = 10'000;
+  std::int64_t maxVerifyCpuMs = 2'000;
   std::int64_t ticketDays = 7;
   std::int64_t clockSlackSeconds = kClockSlackSeconds;
   double addressRate = 600, registerRate = 30, playerRate = 120;
