@@ -43,6 +43,7 @@ BENCH_ARGS ?=
 bench: build web
 	build/bin/qwel-bench $(BENCH_ARGS)
 	build/bin/qwel-board-bench
+	build/bin/qwel-board-cost-bench
 	node bench/web/bench.js
 	node bench/web/board_bench.js
 
