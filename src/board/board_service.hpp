@@ -29,7 +29,7 @@ struct ServiceConfig {
   std::int64_t clockSlackSeconds = kClockSlackSeconds;
   // Open sessions whose verification is kept for their next post, and how
   // long one is kept unused.
-  std::size_t keptSessions = 256;
+  std::size_t keptSessions = 1024;
   std::chrono::seconds keptIdle{30 * 60};
   // Unix seconds; the system clock when not set (tests move it).
   std::function<std::int64_t()> now;

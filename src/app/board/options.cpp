@@ -96,7 +96,7 @@ The online board of QWEL: keeps only the scores that posted replays prove.
   --ticket-rate N         tickets an hour for one player; 0: no limit          [30]
   --address-ticket-rate N tickets an hour for one address; 0: no limit         [240]
   --threads N             requests served at once                              [cores]
-  --kept-sessions N       open sessions kept verified for their next post      [256]
+  --kept-sessions N       open sessions kept verified for their next post      [1024]
   --behind-proxy          take the client's address from X-Real-IP on loopback
   --help                  this text
 

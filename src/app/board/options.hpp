@@ -25,7 +25,7 @@ struct BoardOptions {
   double addressRate = 600, registerRate = 30, playerRate = 120;
   double ticketRate = 30, addressTicketRate = 240;  // an hour
   int threads = 0;  // 0: the machine's cores
-  std::size_t keptSessions = 256;
+  std::size_t keptSessions = 1024;
   bool behindProxy = false;
   bool help = false;
 };
