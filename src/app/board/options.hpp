@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/replay_bounds.hpp"
@@ -27,6 +28,9 @@ struct BoardOptions {
   int threads = 0;  // 0: the machine's cores
   std::size_t keptSessions = 1024;
   bool behindProxy = false;
+  unsigned maxConnections = 4096, addressConnections = 32;
+  unsigned headSeconds = 10, bodySeconds = 30, idleSeconds = 5;
+  std::optional<std::pair<std::string, int>> metricsListen;  // host, port
   bool help = false;
 };
 
