@@ -158,9 +158,8 @@ json BoardService::verifyAndRecord(const PlayerRow& p, const TicketRow& t, const
     throw Refusal(422, "wrong_seed", "the replay's seed is not the ticket's (" + std::to_string(t.seed) + ")");
   if (nameOf(*replay.script.settings.platform) != t.platform)
     throw Refusal(422, "wrong_platform", "the replay's platform is not the ticket's (" + t.platform + ")");
-  ReplayRelation relation = ReplayRelation::Extends;
   if (t.accepted) {
-    relation = relate(readReplay(*t.accepted, std::string::npos), replay);
+    const ReplayRelation relation = relate(readReplay(*t.accepted, std::string::npos), replay);
     if (relation == ReplayRelation::Repeat) {
       json out = figures(p.id);
       out["games"] = json::array();
@@ -180,7 +179,8 @@ json BoardService::verifyAndRecord(const PlayerRow& p, const TicketRow& t, const
   VerifyLimits limits = config_.verify;
   limits.maxGameTime = allowed;
   // The session's verification as the last post left it plays only what
-  // this one adds; without it, the whole session is played from start-up.
+  // this one adds (which extends it); without it, the whole session is
+  // played from start-up.
   std::unique_ptr<SessionVerification> session;
   if (t.accepted && plainInputsOnly(replay)) session = kept_.take(t.id, t.revision);
   if (!session) session = std::make_unique<SessionVerification>(replay, config_.assets);
