@@ -16,14 +16,14 @@
 // runs with a day of clock slack (as if every ticket were a day old).
 #include <unistd.h>
 
+#include <httplib.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -58,9 +58,9 @@ double residentMbOf(pid_t pid) {
 }
 
 support::BoardProcess board(const std::filesystem::path& dir, std::vector<std::string> more) {
-  std::vector<std::string> args{"--data-dir", dir.string(), "--address-rate", "0", "--register-rate", "0",
-                                "--player-rate", "0", "--ticket-rate", "0", "--address-ticket-rate", "0",
-                                "--threads", "8", "--clock-slack", "86400"};
+  std::vector<std::string> args{"--data-dir",    dir.string(), "--address-rate", "0",    "--register-rate",       "0",
+                                "--player-rate", "0",          "--ticket-rate",  "0",    "--address-ticket-rate", "0",
+                                "--threads",     "8",          "--clock-slack",  "86400"};
   args.insert(args.end(), more.begin(), more.end());
   return support::BoardProcess(QWEL_BOARD_BINARY, args, dir.string() + ".out");
 }
@@ -106,7 +106,8 @@ struct SessionFigures {
 // Posts each session's replay at each of its game overs; with single, each
 // game is a session of its own instead (a ticket each): the floor.
 SessionFigures postSessions(const std::filesystem::path& dir, bool carryOn, bool single = false) {
-  support::BoardProcess b = board(dir, carryOn ? std::vector<std::string>{} : std::vector<std::string>{"--kept-sessions", "0"});
+  support::BoardProcess b = board(dir, carryOn ? std::vector<std::string>{}
+                                               : std::vector<std::string>{"--kept-sessions", "0"});
   Client c(b.port());
   const Player p = c.join();
   // Sessions of person-like play (a 25 ms spread), games of 5 to 25 potions.
@@ -120,10 +121,12 @@ SessionFigures postSessions(const std::filesystem::path& dir, bool carryOn, bool
       games.push_back({std::uniform_int_distribution(5, 25)(lengths)});
       if (single) {
         const auto [own, ownSeed] = g == 0 ? std::pair{ticket, seed} : c.ticket(p);
-        sessions.emplace_back(own, std::vector<std::string>{support::playedReplay(
-                                       QWEL_ASSET_DIR, ownSeed, "android", {games.back()}, support::personsTiming(25, ownSeed))});
+        sessions.emplace_back(own, std::vector<std::string>{
+                                       support::playedReplay(QWEL_ASSET_DIR, ownSeed, "android", {games.back()},
+                                                             support::personsTiming(25, ownSeed))});
       } else {
-        replays.push_back(support::playedReplay(QWEL_ASSET_DIR, seed, "android", games, support::personsTiming(25, seed)));
+        replays.push_back(
+            support::playedReplay(QWEL_ASSET_DIR, seed, "android", games, support::personsTiming(25, seed)));
       }
     }
     if (!single) sessions.emplace_back(ticket, std::move(replays));
@@ -160,7 +163,8 @@ double memoryPerKeptSession(const std::filesystem::path& dir) {
   auto postFirstGame = [&] {
     const auto [ticket, seed] = c.ticket(p);
     const auto r = c.post(p, "/v1/tickets/" + ticket + "/replay",
-                          support::playedReplay(QWEL_ASSET_DIR, seed, "android", {{5}}, support::personsTiming(25, seed)));
+                          support::playedReplay(QWEL_ASSET_DIR, seed, "android", {{5}},
+                                                support::personsTiming(25, seed)));
     if (!r || r->status != 200) throw std::runtime_error("a first game's post failed");
   };
   for (int k = 0; k < 20; ++k) postFirstGame();  // the server's own start-up memory settles
@@ -213,8 +217,8 @@ AttackFigures honestUnderAttack(const std::filesystem::path& dir, int attackers,
   const auto start = Clock::now();
   while (Clock::now() - start < kAttackWindow) {
     const auto [ticket, seed] = honest.ticket(p);
-    const std::string replay =
-        support::playedReplay(QWEL_ASSET_DIR, seed, "android", {{8}}, support::personsTiming(25, seed));
+    const std::string replay = support::playedReplay(QWEL_ASSET_DIR, seed, "android", {{8}},
+                                                     support::personsTiming(25, seed));
     const auto sent = Clock::now();
     const auto r = honest.post(p, "/v1/tickets/" + ticket + "/replay", replay);
     latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
@@ -227,7 +231,8 @@ AttackFigures honestUnderAttack(const std::filesystem::path& dir, int attackers,
   b.process().stop(SIGTERM, std::chrono::seconds(10));
   std::sort(latencies.begin(), latencies.end());
   auto at = [&](double q) {
-    return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(q * static_cast<double>(latencies.size())))];
+    return latencies[std::min(latencies.size() - 1,
+                              static_cast<std::size_t>(q * static_cast<double>(latencies.size())))];
   };
   return {at(0.5), at(0.99), latencies.back(), cores, refused.load(), slowed.load(), codes};
 }

@@ -22,7 +22,9 @@ double median(std::vector<double> v) {
 }
 
 // The normal spread's mass below x and above x (both kept accurate far out).
-double below(double x, double centre, double sigma) { return 0.5 * std::erfc(-(x - centre) / (sigma * std::sqrt(2.0))); }
+double below(double x, double centre, double sigma) {
+  return 0.5 * std::erfc(-(x - centre) / (sigma * std::sqrt(2.0)));
+}
 double above(double x, double centre, double sigma) { return 0.5 * std::erfc((x - centre) / (sigma * std::sqrt(2.0))); }
 double between(double lo, double hi, double centre, double sigma) {
   if (hi <= lo) return 0;
@@ -49,8 +51,10 @@ double logChanceOfAtMost(int t, double expected) {
 std::string chanceText(double logChance) {
   const double tens = logChance / std::log(10.0);
   char text[48];
-  if (tens > -300) std::snprintf(text, sizeof text, "%.0e", std::pow(10.0, tens));
-  else std::snprintf(text, sizeof text, "1e%.0f", std::floor(tens));
+  if (tens > -300)
+    std::snprintf(text, sizeof text, "%.0e", std::pow(10.0, tens));
+  else
+    std::snprintf(text, sizeof text, "1e%.0f", std::floor(tens));
   return text;
 }
 
@@ -96,8 +100,8 @@ Verdict judgeRun(const std::vector<Release>& releases) {
   const double plain = std::max(kSmallestScaleMs, std::sqrt(squares / (n - 1)));
 
   // Tighter than any person's: more than half the releases within the floor.
-  const int close = static_cast<int>(std::count_if(distances.begin(), distances.end(),
-                                                   [](double d) { return d <= kSpreadFloorMs; }));
+  const int close = static_cast<int>(
+      std::count_if(distances.begin(), distances.end(), [](double d) { return d <= kSpreadFloorMs; }));
   if (const double c = logChanceOfAtLeast(close, n, 0.5); c < kLogChance)
     v.reasons.push_back("releases tighter than any person's: " + std::to_string(close) + " of " + std::to_string(n) +
                         " within " + ms(kSpreadFloorMs) + " of the player's own aim, where a person has half at most" +
@@ -131,8 +135,8 @@ Verdict judgeRun(const std::vector<Release>& releases) {
     expected += strays / inBand;
   }
   expected *= kTailShare;
-  const int strays = static_cast<int>(std::count_if(distances.begin(), distances.end(),
-                                                    [&](double d) { return d > cut; }));
+  const int strays = static_cast<int>(
+      std::count_if(distances.begin(), distances.end(), [&](double d) { return d > cut; }));
   if (const double c = logChanceOfAtMost(strays, expected); c < kLogChance)
     v.reasons.push_back("a spread without a person's strays: " + std::to_string(strays) + " of " + std::to_string(n) +
                         " releases beyond " + ms(cut) + " of the aim, where a person gives " +

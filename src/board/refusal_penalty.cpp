@@ -22,8 +22,8 @@ void RefusalPenalty::refused(const std::string& player, std::int64_t now, double
   if (s.refusals > 0 && now - s.until > kPenaltyMostSeconds) s.refusals = 0;
   s.refusals = std::min(s.refusals + 1, 31);
   const auto forCpu = static_cast<std::int64_t>(std::ceil(std::max(0.0, cpuSeconds) * kPenaltyPerCpuSecond));
-  const std::int64_t wait =
-      std::min(kPenaltyMostSeconds, std::max(kPenaltyFirstSeconds << std::min(s.refusals - 1, 20), forCpu));
+  const std::int64_t wait = std::min(kPenaltyMostSeconds,
+                                     std::max(kPenaltyFirstSeconds << std::min(s.refusals - 1, 20), forCpu));
   s.until = now + wait;
 }
 

@@ -26,8 +26,8 @@ void checkReplayBounds(const ReplayText& replay, Micros allowed) {
   if (static_cast<std::int64_t>(replay.inputs.size()) > most)
     throw Refusal(422, "too_many_inputs",
                   "the replay holds " + std::to_string(replay.inputs.size()) + " inputs in " +
-                      std::to_string(static_cast<std::int64_t>(seconds)) + " s of game time; a real game holds at most " +
-                      std::to_string(most));
+                      std::to_string(static_cast<std::int64_t>(seconds)) +
+                      " s of game time; a real game holds at most " + std::to_string(most));
 }
 
 }  // namespace qwel::board

@@ -69,7 +69,8 @@ class GameWatcher {
   void afterStep() {
     GameScene& g = session_.game();
     // Judged: the band moved on, the potion was won, or it was lost.
-    if (pending_ && (g.rilascio != pending_->bandsBefore || g.punteggio != pending_->scoreBefore || (g.perso && !over_))) {
+    if (pending_ &&
+        (g.rilascio != pending_->bandsBefore || g.punteggio != pending_->scoreBefore || (g.perso && !over_))) {
       pending_->release.met = !g.perso;
       releases_.push_back(pending_->release);
     }
@@ -138,9 +139,9 @@ struct SessionVerification::State {
       throw OverLimit{"over_time_limit", "the replay plays longer than " +
                                              std::to_string(limits->maxVirtual / kMicrosPerSecond) + " s of game time"};
     if (limits->maxGameTime && now > *limits->maxGameTime)
-      throw OverLimit{"over_ticket_age", "the replay plays more game time than has passed since its ticket was issued (" +
-                                             std::to_string(*limits->maxGameTime / kMicrosPerSecond) +
-                                             " s, with the slack for clocks)"};
+      throw OverLimit{"over_ticket_age",
+                      "the replay plays more game time than has passed since its ticket was issued (" +
+                          std::to_string(*limits->maxGameTime / kMicrosPerSecond) + " s, with the slack for clocks)"};
     // The thread's CPU clock costs a system call: read it every few steps.
     if (++calls % 16 == 0 && threadCpuTime() - cpuStart > limits->maxCpu)
       throw OverLimit{"over_cpu_limit",

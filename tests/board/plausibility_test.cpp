@@ -16,12 +16,13 @@ namespace {
 struct Window {
   double earliest, latest;
 };
-const std::vector<Window> kWindows{
-    {-32, 33}, {-36, 36}, {-39, 39}, {-41, 41},  {-43, 42},  {-44, 46},  {-47, 46},   {-47, 49},  {-52, 49},  {-50, 51},
-    {-54, 51}, {-53, 55}, {-55, 54}, {-57, 55},  {-59, 56},  {-61, 58},  {-59, 61},   {-60, 65},  {-62, 66},  {-66, 63},
-    {-65, 72}, {-67, 77}, {-68, 76}, {-70, 74},  {-75, 71},  {-73, 77},  {-74, 78},   {-81, 76},  {-88, 78},  {-86, 81},
-    {-213, 83}, {-86, 104}, {-89, 108}, {-93, 100}, {-107, 97}, {-115, 101}, {-108, 120}, {-116, 147}, {-132, 191},
-    {-179, 254}};
+const std::vector<Window> kWindows{{-32, 33},   {-36, 36},   {-39, 39},   {-41, 41},  {-43, 42},  {-44, 46},
+                                   {-47, 46},   {-47, 49},   {-52, 49},   {-50, 51},  {-54, 51},  {-53, 55},
+                                   {-55, 54},   {-57, 55},   {-59, 56},   {-61, 58},  {-59, 61},  {-60, 65},
+                                   {-62, 66},   {-66, 63},   {-65, 72},   {-67, 77},  {-68, 76},  {-70, 74},
+                                   {-75, 71},   {-73, 77},   {-74, 78},   {-81, 76},  {-88, 78},  {-86, 81},
+                                   {-213, 83},  {-86, 104},  {-89, 108},  {-93, 100}, {-107, 97}, {-115, 101},
+                                   {-108, 120}, {-116, 147}, {-132, 191}, {-179, 254}};
 
 class Draws {
  public:
@@ -82,11 +83,17 @@ TEST(Plausibility, PeopleOfEverySpreadAndHabitPass) {
       {"wide (the human bot's 60 ms)", [](Draws& d, int) { return d.normal(0, 60); }},
       {"a good player (30 ms, late)", [](Draws& d, int) { return d.normal(12, 30); }},
       {"a very good one (15 ms)", [](Draws& d, int) { return d.normal(0, 15); }},
-      {"early on one curve, late on another", [](Draws& d, int curve) { return d.normal(curve == 1 ? -18 : curve == 3 ? 18 : 0, 14); }},
+      {"early on one curve, late on another",
+       [](Draws& d, int curve) {
+         return d.normal(curve == 1 ? -18 : curve == 3 ? 18 : 0, 14);
+       }},
       {"sharp with long tails (Laplace, 20 ms)",
-       [](Draws& d, int) { return (d.uniform(0, 1) < 0.5 ? -1 : 1) * -std::log(1 - d.uniform(0, 1)) * 20 / std::sqrt(2.0); }},
+       [](Draws& d, int) {
+         return (d.uniform(0, 1) < 0.5 ? -1 : 1) * -std::log(1 - d.uniform(0, 1)) * 20 / std::sqrt(2.0);
+       }},
       {"flat-topped (24 ms either side, blurred)", [](Draws& d, int) { return d.uniform(-24, 24) + d.normal(0, 8); }},
-      {"an occasional lapse (20 ms, 2% at 60)", [](Draws& d, int) { return d.normal(0, d.uniform(0, 1) < 0.02 ? 60 : 20); }},
+      {"an occasional lapse (20 ms, 2% at 60)",
+       [](Draws& d, int) { return d.normal(0, d.uniform(0, 1) < 0.02 ? 60 : 20); }},
   };
   for (const Person& p : people) {
     Draws d(7);
@@ -97,7 +104,8 @@ TEST(Plausibility, PeopleOfEverySpreadAndHabitPass) {
       const Verdict v = judgeRun(run);
       ASSERT_TRUE(v.human) << p.what << ", game " << game << " of " << run.size() << " releases: " << v.reasons.at(0);
     }
-    EXPECT_GT(longest, static_cast<std::size_t>(plausibility::kMinReleases)) << p.what << ": no game long enough to judge";
+    EXPECT_GT(longest, static_cast<std::size_t>(plausibility::kMinReleases))
+        << p.what << ": no game long enough to judge";
   }
 }
 

@@ -8,9 +8,12 @@
 namespace qwel::board {
 
 bool readDatabaseOption(ArgReader& a, std::string& dataDir, std::optional<std::string>& postgres) {
-  if (a.name() == "--data-dir") dataDir = a.value();
-  else if (a.name() == "--postgres") postgres = a.value();
-  else return false;
+  if (a.name() == "--data-dir")
+    dataDir = a.value();
+  else if (a.name() == "--postgres")
+    postgres = a.value();
+  else
+    return false;
   return true;
 }
 

@@ -44,7 +44,8 @@ ReviewOptions parseReview(const std::vector<std::string>& args) {
     } else if (n.rfind("--", 0) == 0) {
       throw UsageError("unknown argument '" + n + "'");
     } else if (o.action.empty()) {
-      if (n != "list" && n != "clear" && n != "reject") throw UsageError("review takes list, clear or reject, not '" + n + "'");
+      if (n != "list" && n != "clear" && n != "reject")
+        throw UsageError("review takes list, clear or reject, not '" + n + "'");
       o.action = n;
     } else {
       const auto id = parseWhole(n);
@@ -108,7 +109,8 @@ int runReview(const std::vector<std::string>& args, std::ostream& out, std::ostr
   int status = 0;
   for (const std::int64_t game : o.games) {
     if (store.decideReview(game, o.action == "clear")) {
-      out << "game " << game << (o.action == "clear" ? " cleared: it counts on the board\n" : " rejected: it stays off the board\n");
+      out << "game " << game
+          << (o.action == "clear" ? " cleared: it counts on the board\n" : " rejected: it stays off the board\n");
     } else {
       err << "qwel-board review: game " << game << " is not under review\n";
       status = 1;
