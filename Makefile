@@ -75,18 +75,20 @@ web-serve: web
 # allocations, input stamping, memory) from a real window; a private Xvfb
 # when there is no display. Then the online board's: verified submissions
 # per second and post latency on SQLite and on a private PostgreSQL, and
-# what a handful of hostile sockets does to its front; reads at a million
+# what a handful of hostile sockets does to its front, and what posts cost
+# it (sessions carried on, replays made to burn CPU); reads at a million
 # scores beside the forms they replaced; posts through nginx to 1, 2 and 4
 # boards on one PostgreSQL. Then the web build's: bytes, and the first frame
 # beside a bare WebGL page.
 # BENCH_ARGS: more options of qwel-bench, e.g. "--runs 10 --sim-reference OLD/qwel-sim".
 BENCH_ARGS ?=
 bench: build web
-	cmake --build --preset default --target qwel-bench qwel-board-bench qwel-board-front-bench qwel-board-read-bench \
-	  qwel-board-stack-bench
+	cmake --build --preset default --target qwel-bench qwel-board-bench qwel-board-front-bench qwel-board-cost-bench \
+	  qwel-board-read-bench qwel-board-stack-bench
 	build/bin/qwel-bench $(BENCH_ARGS)
 	build/bin/qwel-board-bench
 	build/bin/qwel-board-front-bench
+	build/bin/qwel-board-cost-bench
 	build/bin/qwel-board-read-bench
 	build/bin/qwel-board-stack-bench
 	node bench/web/bench.js

@@ -53,7 +53,7 @@ struct Options {
 // Options every board of the benchmark runs with: no limits that a load
 // from one address would meet.
 const std::vector<std::string> kBoardArgs{"--address-rate", "0", "--register-rate", "0", "--player-rate", "0",
-                                          "--read-rate", "0"};
+                                          "--read-rate", "0", "--ticket-rate", "0", "--address-ticket-rate", "0"};
 
 std::vector<int> numbers(const std::string& text) {
   std::vector<int> out;

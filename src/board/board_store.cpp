@@ -75,6 +75,7 @@ bool BoardStore::acceptReplay(const TicketRow& t, const std::string& replay, boo
     const auto id = c->run(Stmt::AddGame, {t.id, std::int64_t{g.game}, t.player, std::int64_t{g.score},
                                            std::int64_t{g.flagged ? 1 : 0}, now});
     if (!g.flagged && (!candidate || g.score > candidate->score)) candidate = BestRow{g.score, number(id.at(0).at(0))};
+    if (g.flagged) c->run(Stmt::MarkForReview, {number(id.at(0).at(0)), g.reasons});
   }
   if (candidate) raiseBest(*c, t.player, old, *candidate, t.id);
   tx.commit();
@@ -88,13 +89,43 @@ Standing BoardStore::standing(const std::string& player) {
   return {best->score, bestsAhead(*c, *best) + 1};
 }
 
+std::vector<int> BoardStore::scoresUnderReview(const std::string& player) {
+  auto c = pool_.take();
+  std::vector<int> out;
+  for (const SqlRow& r : c->run(Stmt::PlayerUnderReview, {player})) out.push_back(static_cast<int>(number(r[0])));
+  return out;
+}
+
+std::vector<GameUnderReview> BoardStore::underReview(int limit) {
+  auto c = pool_.take();
+  std::vector<GameUnderReview> out;
+  for (const SqlRow& r : c->run(Stmt::UnderReview, {std::int64_t{limit}}))
+    out.push_back({number(r[0]), *r[1], r[2], static_cast<int>(number(r[3])), *r[4], static_cast<int>(number(r[5])),
+                   number(r[6]), r[7].value_or("")});
+  return out;
+}
+
+bool BoardStore::decideReview(std::int64_t game, bool clear) {
+  auto c = pool_.take();
+  Transaction tx(*c);
+  const auto decided =
+      c->run(Stmt::ReviewGame, {game, std::string(clear ? "cleared" : "rejected"), std::int64_t{clear ? 0 : 1}});
+  if (decided.empty()) return false;
+  if (clear) {
+    const std::string& player = *decided[0][0];
+    raiseBest(*c, player, lockBest(*c, player), {static_cast<int>(number(decided[0][1])), game}, *decided[0][2]);
+  }
+  tx.commit();
+  return true;
+}
+
 namespace {
 
 // Entries from rows of (player, name, score, game id), ranked on from rank.
-void addEntries(BoardPage& p, const std::vector<SqlRow>& rows, std::int64_t rank, std::int64_t step = 1) {
+void addEntries(BoardPage& p, const std::vector<SqlRow>& rows, std::int64_t rank) {
   for (const SqlRow& r : rows) {
     p.entries.push_back({rank, *r[0], r[1], static_cast<int>(number(r[2]))});
-    rank += step;
+    ++rank;
   }
 }
 

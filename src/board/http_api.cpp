@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iostream>
+#include <limits>
 #include <regex>
 
 #include "board/refusal.hpp"
@@ -22,6 +23,7 @@ void answer(HttpResponse& res, int status, const json& body) {
 }
 
 void refuse(HttpResponse& res, const Refusal& r) {
+  if (r.retryAfter > 0) res.set_header("Retry-After", std::to_string(r.retryAfter));
   answer(res, r.status, {{"error", r.code}, {"message", r.what()}});
   res.error = r.code;
 }
@@ -56,6 +58,8 @@ struct Route {
 // Deeper pages are read on from a page's "next" ("after"), which costs the
 // same at any depth.
 constexpr std::int64_t kMaxOffset = 1000;
+// Where a carried-on session's new part starts: a byte of a replay.
+constexpr std::int64_t kMaxReplayOffset = 1'000'000'000;
 
 enum RouteKind { Register, SetName, Me, Achievements, Tickets, Replay, Top, Around, Flagged };
 
@@ -92,6 +96,8 @@ HttpApi::HttpApi(BoardService& service, HttpConfig config)
       byAddress_(config_.addressPerMinute, std::chrono::minutes(1)),
       registrations_(config_.registrationsPerHour, std::chrono::hours(1)),
       byPlayer_(config_.playerPerMinute, std::chrono::minutes(1)),
+      ticketsByPlayer_(config_.ticketsPerPlayerHour, std::chrono::hours(1)),
+      ticketsByAddress_(config_.ticketsPerAddressHour, std::chrono::hours(1)),
       reads_(config_.readsPerMinute, std::chrono::minutes(1)) {}
 
 std::string HttpApi::clientAddress(const HttpRequest& req) const {
@@ -231,13 +237,25 @@ void HttpApi::serve(int kind, const HttpRequest& req, HttpResponse& res) {
       const PlayerRow p = authorization();
       const json body = jsonBody(req, false);
       limitPlayer(p);
+      if (const std::int64_t wait = ticketsByPlayer_.take(p.id))
+        throw Refusal(429, "rate_limited", "too many tickets for this player", wait);
+      if (const std::int64_t wait = ticketsByAddress_.take(clientAddress(req)))
+        throw Refusal(429, "rate_limited", "too many tickets for this address", wait);
       answer(res, 201, service_.issueTicket(p, body));
       return;
     }
     case Replay: {
       const PlayerRow p = authorization();
       limitPlayer(p);
-      answer(res, 200, service_.postReplay(p, captured, req.body));
+      // ?revision=R&from=K: the body carries on the replay accepted at R from its byte K.
+      std::optional<Continuation> continues;
+      if (req.has_param("revision") || req.has_param("from")) {
+        if (!req.has_param("revision") || !req.has_param("from"))
+          throw Refusal(400, "bad_request", "\"revision\" and \"from\" come together");
+        continues = Continuation{queryNumber(req, "revision", 0, 1, std::numeric_limits<std::int64_t>::max()),
+                                 static_cast<std::size_t>(queryNumber(req, "from", 0, 0, kMaxReplayOffset))};
+      }
+      answer(res, 200, service_.postReplay(p, captured, req.body, continues));
       return;
     }
     case Top:

@@ -36,11 +36,20 @@ const std::vector<Migration>& migrations() {
            "game_id BIGINT NOT NULL REFERENCES games (id))",
            "CREATE INDEX bests_order ON bests (score DESC, game_id)",
        }},
+      // Doubted games under review: why, and what the reviewer decided
+      // ('pending', 'cleared', 'rejected'; none for a game never doubted).
+      {2,
+       {
+           "ALTER TABLE games ADD COLUMN reasons TEXT",
+           "ALTER TABLE games ADD COLUMN review TEXT",
+           "UPDATE games SET review = 'pending', reasons = 'flagged before reviews' WHERE flagged = 1",
+           "CREATE INDEX games_under_review ON games (player) WHERE review = 'pending'",
+       }},
       // Ranks and pages in bounded time (ranking.hpp): each best's place on
       // one ordering key, and the counts of bests per score and per range of
       // game ids, filled from the bests there are. Tickets marked when their
       // replay holds a player's best, which housekeeping keeps.
-      {2,
+      {3,
        {
            "ALTER TABLE bests ADD COLUMN place BIGINT NOT NULL DEFAULT 0",
            "UPDATE bests SET place = score * 17592186044416 - game_id",

@@ -27,6 +27,7 @@ enum class Stmt {
   BestOf, LockBest, InsertBest, UpdateBest, MarkBestTicket, UnmarkBestTicket, AddRankCounts4, AddRankCounts8,
   RankAhead, TopPage, TopAfter, TopBefore, BoardSize, FlaggedPage, FlaggedCount,
   DeleteUnusedTickets, DropStaleReplays,
+  MarkForReview, UnderReview, ReviewGame, PlayerUnderReview,
   Count_
 };
 

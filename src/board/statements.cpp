@@ -79,6 +79,17 @@ const char* statementText(Stmt s) {
       return "UPDATE tickets SET accepted = NULL WHERE id IN "
              "(SELECT t.id FROM tickets t WHERE t.accepted IS NOT NULL AND t.holds_best = 0 AND t.expires_at < $1 "
              "AND NOT EXISTS (SELECT 1 FROM games g WHERE g.ticket = t.id AND g.flagged <> 0) LIMIT $2) RETURNING id";
+    // Games the plausibility model doubted wait for a reviewer, kept off the board.
+    case Stmt::MarkForReview: return "UPDATE games SET reasons = $2, review = 'pending' WHERE id = $1";
+    case Stmt::UnderReview:
+      return "SELECT g.id, g.player, p.name, g.score, g.ticket, g.game_no, g.recorded_at, g.reasons "
+             "FROM games g JOIN players p ON p.id = g.player WHERE g.review = 'pending' "
+             "ORDER BY g.score DESC, g.id ASC LIMIT $1";
+    // A reviewer's decision, taken once: cleared onto the board or kept off.
+    case Stmt::ReviewGame:
+      return "UPDATE games SET review = $2, flagged = $3 WHERE id = $1 AND review = 'pending' RETURNING player, score, ticket";
+    case Stmt::PlayerUnderReview:
+      return "SELECT score FROM games WHERE player = $1 AND review = 'pending' ORDER BY score DESC LIMIT 10";
     case Stmt::Count_: break;
   }
   return "";
