@@ -147,7 +147,11 @@ std::vector<Post> prepare(const std::string& conninfo, const std::filesystem::pa
         const auto t = nlohmann::json::parse(r->body);
         post.ticket = t["ticket"];
         const int potions = std::uniform_int_distribution(o.minPotions, o.maxPotions)(random);
-        post.replay = support::playedReplay(QWEL_ASSET_DIR, t["seed"].get<std::uint32_t>(), "android", {{potions}});
+        // A person's timing (25 ms of spread), in games longer than most
+        // people's: the cost of a post is the cost of its potions.
+        const auto seed = t["seed"].get<std::uint32_t>();
+        post.replay =
+            support::playedReplay(QWEL_ASSET_DIR, seed, "android", {{potions}}, support::personsTiming(25, seed));
         longest[m] = std::max(longest[m], gameSeconds(post.replay));
       }
     });
@@ -294,9 +298,11 @@ int main(int argc, char** argv) {
     // replays (PostgreSQL compresses long texts), with the indexes.
     const double stored = std::stod(sql.value("SELECT pg_database_size(current_database())")) - sizeBefore;
     const double gameRow = std::stod(sql.value("SELECT pg_total_relation_size('games') / greatest(count(*), 1) FROM games"));
+    const std::string doubted = sql.value("SELECT count(*) FROM games WHERE review = 'pending'");
     std::printf("board stack: a replay is %.0f bytes on average; the database grew by %.0f bytes a post, of which a "
-                "game's row and its indexes are %.0f\n",
-                replayBytes / static_cast<double>(posts.size()), stored / static_cast<double>(used), gameRow);
+                "game's row and its indexes are %.0f; %s of %zu games are under review (and their reasons kept)\n",
+                replayBytes / static_cast<double>(posts.size()), stored / static_cast<double>(used), gameRow,
+                doubted.c_str(), used);
     for (std::size_t k = 1; k < o.processes.size(); ++k)
       std::printf("board stack: %d processes post %.2f times as much as %d (median runs)\n", o.processes[k],
                   medianRate[k] / medianRate[0], o.processes[0]);
