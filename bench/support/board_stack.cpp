@@ -70,8 +70,14 @@ std::string proxyConfig(const std::filesystem::path& folder, const std::string& 
     // A replay is taken whole in memory, never written to a temporary file.
     << "  client_max_body_size " << maxBodyBytes << ";\n"
     << "  client_body_buffer_size " << maxBodyBytes << ";\n"
+    // A ticket's posts go to one board, which keeps its session's
+    // verification for the next post; any other request to any board.
+    << "  map $uri $qwel_route {\n"
+    << "    \"~^/v1/tickets/(?<ticket>[0-9a-f]+)/replay$\" $ticket;\n"
+    << "    default $request_id;\n"
+    << "  }\n"
     << "  upstream qwel_board {\n"
-    << "    least_conn;\n";
+    << "    hash $qwel_route consistent;\n";
   for (const int p : boardPorts) c << "    server 127.0.0.1:" << p << ";\n";
   c << "    keepalive 64;\n"
     << "  }\n";

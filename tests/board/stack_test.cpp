@@ -40,12 +40,16 @@ TEST(BoardStack, TwoBoardsBehindNginxServeOneDatabase) {
   ASSERT_EQ(posted.status, 200) << posted.body;
   EXPECT_EQ(posted.body["games"][0]["score"], 4);
   // Each process knows what the other recorded: they share the database.
+  // (Asked straight, as a proxy of another address would, so that these
+  // reads use no allowance of the test's own address.)
   for (const int port : stack.boardPorts()) {
-    const Answer me = BoardClient(port).send("GET", "/v1/players/me", "", p.token);
-    EXPECT_EQ(me.body["best"], 4) << "board on port " << port;
+    const Answer me = BoardClient(port).send("GET", "/v1/players/me", "", p.token, {{"X-Real-IP", "198.51.100.7"}});
+    EXPECT_EQ(me.status, 200) << "board on port " << port;
+    EXPECT_EQ(me.body.value("best", -1), 4) << "board on port " << port;
   }
-  // The three requests above used this address's allowance on at least one
-  // process; forged X-Real-IP headers buy no more, since the proxy sets it.
+  // Each process allows this address 3 requests, and the three above came
+  // through the proxy from it: at most 3 more pass, wherever the proxy sends
+  // them, unless a forged X-Real-IP bought a new allowance.
   int refused = 0;
   for (int k = 0; k < 6; ++k)
     refused += proxy.send("GET", "/v1/board/top", "", "", {{"X-Real-IP", "203.0.113." + std::to_string(k)}}).status == 429;
