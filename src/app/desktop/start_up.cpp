@@ -8,8 +8,8 @@
 #include "app/shipped_assets.hpp"
 #include "game/scene_contract.hpp"
 #include "platform/openal/device_later.hpp"
-#include "platform/openal/silent_sound.hpp"
-#include "platform/sim/sound_lengths.hpp"
+#include "platform/silent/silent_sound.hpp"
+#include "platform/silent/sound_lengths.hpp"
 #include "runtime/stage_fit.hpp"
 #include "services/game_config.hpp"
 
@@ -198,12 +198,12 @@ void App::openSound(const std::string& assets) {
   const std::filesystem::path sounds = std::filesystem::path(assets) / "sounds";
   std::map<std::string, double, std::less<>> lengths;
   try {
-    lengths = sim::soundLengthsIn(sounds);
+    lengths = soundLengthsIn(sounds);
   } catch (const std::exception& e) {
     throw Failure{1, e.what()};
   }
   if (options_.mute) {
-    sound_ = std::make_unique<al::SilentSound>(rt_.clock(), std::move(lengths));
+    sound_ = std::make_unique<SilentSound>(rt_.clock(), std::move(lengths));
     return;
   }
   // Heard through OpenAL once the first frame is up (openDevice), silent on

@@ -7,7 +7,7 @@
 #include "game/fill_curves.hpp"
 #include "game/scene_contract.hpp"
 #include "platform/filestore/atomic_file.hpp"
-#include "platform/sim/sound_lengths.hpp"
+#include "platform/silent/sound_lengths.hpp"
 #include "runtime/scene_binary.hpp"
 #include "runtime/stage_fit.hpp"
 #include "runtime/seeded_random.hpp"
@@ -65,7 +65,7 @@ Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& e
     const std::string scenePath = config.assets + (config.compactScene ? "/scene.bin" : "/scene.json");
     scene_ = config.compactScene ? loadSceneBinaryFile(scenePath) : loadSceneFile(scenePath);
     checkSceneContract(*scene_.root, gameSceneContract(), scenePath);
-    sound_ = std::make_unique<SimSound>(rt_.clock(), soundLengthsIn(config.assets + "/sounds"));
+    sound_ = std::make_unique<SilentSound>(rt_.clock(), soundLengthsIn(config.assets + "/sounds"));
   } catch (const std::exception& e) {
     throw SimFailure(1, e.what());
   }

@@ -15,7 +15,7 @@
 #include "app/host/script.hpp"
 #include "app/sim/options.hpp"
 #include "platform/sim/sim_devices.hpp"
-#include "platform/sim/sim_sound.hpp"
+#include "platform/silent/silent_sound.hpp"
 #include "platform/sim/sim_store.hpp"
 #include "runtime/scene_loader.hpp"
 #include "seams/null_devices.hpp"
@@ -119,7 +119,7 @@ class Session {
   NullAccelerometer accelerometer_;
   NullPictureLoader pictures_;
   SimStoreOpener stores_;
-  std::unique_ptr<SimSound> sound_;
+  std::unique_ptr<SilentSound> sound_;
   std::unique_ptr<LoggingSound> servicesSound_;
   std::unique_ptr<RandomSource> random_;
   NullAdClient ads_;

@@ -7,8 +7,8 @@
 
 #include "app/web/session.hpp"
 #include "game/scene_contract.hpp"
-#include "platform/openal/silent_sound.hpp"
-#include "platform/sim/sound_lengths.hpp"
+#include "platform/silent/silent_sound.hpp"
+#include "platform/silent/sound_lengths.hpp"
 #include "runtime/scene_binary.hpp"
 #include "services/game_config.hpp"
 
@@ -109,10 +109,10 @@ std::unique_ptr<Session> WebApp::makeSession(const std::optional<Script>& script
   const std::filesystem::path sounds = std::filesystem::path(assets) / "sounds";
   if (!script) {
     s->heard = std::make_unique<OpenedLaterSound>();
-    s->late = std::make_unique<LateSounds>(s->rt.clock(), *s->heard, sim::soundLengthsIn(sounds));
+    s->late = std::make_unique<LateSounds>(s->rt.clock(), *s->heard, soundLengthsIn(sounds));
     s->soundToOpen = true;
   } else {
-    s->sound = std::make_unique<al::SilentSound>(s->rt.clock(), sim::soundLengthsIn(sounds));
+    s->sound = std::make_unique<SilentSound>(s->rt.clock(), soundLengthsIn(sounds));
   }
   s->watched = std::make_unique<WatchedSound>(s->late ? static_cast<SoundSystem&>(*s->late) : *s->sound);
 

@@ -10,9 +10,9 @@
 #include "app/sim/timeline.hpp"
 #include "game/scene_contract.hpp"
 #include "platform/sim/sim_devices.hpp"
-#include "platform/sim/sim_sound.hpp"
+#include "platform/silent/silent_sound.hpp"
 #include "platform/sim/sim_store.hpp"
-#include "platform/sim/sound_lengths.hpp"
+#include "platform/silent/sound_lengths.hpp"
 #include "runtime/seeded_random.hpp"
 #include "seams/null_devices.hpp"
 #include "seams/null_services.hpp"
@@ -49,7 +49,7 @@ struct DirectHost {
                       bool scriptedPictures = true)
       : log(rt.clock(), out, false),
         console(log),
-        sound(rt.clock(), sim::soundLengthsIn(QWEL_TEST_ASSET_DIR "/sounds")),
+        sound(rt.clock(), soundLengthsIn(QWEL_TEST_ASSET_DIR "/sounds")),
         random(seed),
         scene(loadSceneFile(QWEL_TEST_ASSET_DIR "/scene.json")) {
     checkSceneContract(*scene.root, gameSceneContract(), "scene");
@@ -67,7 +67,7 @@ struct DirectHost {
   NullAccelerometer accelerometer;
   NullPictureLoader pictures;
   sim::SimStoreOpener stores{std::nullopt, [](const std::string&) {}};
-  sim::SimSound sound;
+  SilentSound sound;
   SeededRandom random;
   NullAdClient ads;
   NullGameCenter gameCenter{true};

@@ -11,8 +11,8 @@
 #include "platform/filestore/memory_store.hpp"
 #include "platform/gl/draw_list.hpp"
 #include "platform/png/png_file.hpp"
-#include "platform/openal/silent_sound.hpp"
-#include "platform/sim/sound_lengths.hpp"
+#include "platform/silent/silent_sound.hpp"
+#include "platform/silent/sound_lengths.hpp"
 #include "runtime/scene_loader.hpp"
 
 namespace qwel::gl {
@@ -135,7 +135,7 @@ TEST_F(GlassTest, TheLiquidFillsEachKindOfGlassAndNeverShowsOutsideIt) {
 
 TEST_F(GlassTest, BothArrowsOfTheHighestBandShowOverThePouringHands) {
   Clock clock;
-  al::SilentSound sound(clock, sim::soundLengthsIn(kAssets + "/sounds"));
+  SilentSound sound(clock, soundLengthsIn(kAssets + "/sounds"));
   MemoryStore settings;
   feedback::FeedbackLayer layer(*scene.root, sound, settings, nullptr);
   el("pozione").setVisible(true);
