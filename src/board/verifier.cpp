@@ -8,7 +8,6 @@
 
 #include "app/sim/session.hpp"
 #include "board/refusal.hpp"
-#include "game/fill_curves.hpp"
 
 namespace qwel::board {
 
@@ -27,64 +26,57 @@ std::chrono::nanoseconds threadCpuTime() {
   return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
-// Watches the game through the host's hooks and cuts the run into games.
-class GameWatcher {
+// Hears the game's events and cuts the run into games; the replay's own
+// inputs tell a release from a click.
+class GameWatcher final : public GameEvents {
  public:
-  explicit GameWatcher(sim::Session& session) : session_(session) {
-    GameHost& host = session.host();
-    host.onRecord = [this](const InputEvent& e) { beforeInput(e); };
-    host.onStep = [this] { afterStep(); };
+  explicit GameWatcher(sim::Session& session) : host_(session.host()) {
+    host_.onRecord = [this](const InputEvent& e) { byRelease_ = e.kind == InputEvent::Kind::Release; };
+    host_.observe(*this);
   }
+  ~GameWatcher() override { host_.unobserve(*this); }
+  GameWatcher(const GameWatcher&) = delete;
+  GameWatcher& operator=(const GameWatcher&) = delete;
 
   void finish() {
-    GameScene& g = session_.game();
     result_.endsInGameOver = over_;
-    if (!over_) result_.games.push_back({g.punteggio, implausible(g.punteggio)});
+    if (!over_) result_.games.push_back({score_, implausible(score_)});
   }
   Verification result() const { return result_; }
 
- private:
-  // A release the game is about to judge: how far its instant lies from the
-  // one at which the level reached the band's middle, in pressing time.
-  void beforeInput(const InputEvent& e) {
-    if (e.kind != InputEvent::Kind::Release || !session_.runtime().input().listensToStageRelease()) return;
-    GameScene& g = session_.game();
-    const Element& band = g.pozione.child("livello" + std::to_string(g.rilascio + 1));
-    const int kind = g.pozione.pose();
-    const double middle = band.y() + band.height() / 2;
-    const double offsetMs = (pressingTimeAt(kind, g.level()) - pressingTimeAt(kind, middle)) * 1000;
-    pending_ = true;
-    pendingPerfect_ = std::abs(offsetMs) <= kFlagWindowMs;
-  }
-
-  void afterStep() {
-    GameScene& g = session_.game();
-    const bool metPerfectly = pending_ && pendingPerfect_ && !g.perso;
-    if (pending_ && !g.perso) ++metBands_;
-    if (pending_ && !g.perso && !pendingPerfect_) imperfect_ = true;
-    // A point counted in any other way (a click that poured) is no perfect release.
-    if (g.punteggio > lastScore_ && !metPerfectly) imperfect_ = true;
-    pending_ = false;
-    if (g.perso && !over_) {
-      result_.games.push_back({g.punteggio, implausible(g.punteggio)});
-      over_ = true;
-    } else if (!g.perso && over_) {  // a new game began
-      over_ = false;
-      imperfect_ = false;
-      metBands_ = 0;
+  // How far the release's instant lies from the one at which the level
+  // reached the band's middle, in pressing time, as the game judged it.
+  void bandMet(const Release& r) override {
+    if (byRelease_) {
+      ++metBands_;
+      if (std::abs(r.offsetSeconds * 1000) > kFlagWindowMs) imperfect_ = true;
+    } else if (r.band == r.bands) {
+      imperfect_ = true;  // a point counted in any other way (a click that poured) is no perfect release
     }
-    lastScore_ = g.punteggio;
+  }
+  void potionCompleted(const PotionCompleted& p) override { score_ = p.score; }
+  void gameOver(const GameOver& g) override {
+    result_.games.push_back({g.score, implausible(g.score)});
+    over_ = true;
+  }
+  void newGame(const NewGame&) override {
+    score_ = 0;
+    if (!over_) return;
+    over_ = false;
+    imperfect_ = false;
+    metBands_ = 0;
   }
 
+ private:
   bool implausible(int score) const { return score >= kFlagMinPotions && metBands_ > 0 && !imperfect_; }
 
-  sim::Session& session_;
+  GameHost& host_;
   Verification result_;
   bool over_ = false;
-  bool pending_ = false, pendingPerfect_ = false;
+  bool byRelease_ = false;  // the input being dispatched is a release (not a click)
   bool imperfect_ = false;
   int metBands_ = 0;
-  int lastScore_ = 0;
+  int score_ = 0;
 };
 
 struct OverLimit {

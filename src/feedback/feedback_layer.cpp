@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "game/game_scene.hpp"
 #include "runtime/color.hpp"
 
 namespace qwel::feedback {
@@ -96,52 +97,40 @@ double FeedbackLayer::since(std::optional<Micros> start) const {
   return start ? static_cast<double>(now_ - *start) / 1e6 : -1;
 }
 
-void FeedbackLayer::observe(const GameScene& game, Micros now) {
-  now_ = now;
-  const std::string state = game.stateName();
-  const double record = game.record().value_or(0);
-  if (seen_) {
-    const bool completed = game.punteggio > score_seen_;
-    const bool met = !game.perso && (completed || game.rilascio > releases_seen_);
-    if (met && shownBand_) {
-      bandMet_ = now;
-      metBand_ = *shownBand_;
-      metLevel_ = game.level();
-    }
-    if (completed) {
-      scored_ = now;
-      if (chime_) chime_->play(0, 0);
-      if (record > record_seen_ && record == game.punteggio && !bestThisGame_) {
-        newBest_ = now;
-        bestThisGame_ = true;
-      }
-    }
-    if (game.perso && !lost_seen_) {
-      lost_ = now;
-      lostLevel_ = game.level();
-    }
-    if (state == "gameover" && state_seen_ != "gameover") {
-      gameOver_ = now;
-      finalScore_ = game.punteggio;
-      finalBest_ = record;
-    }
-    if (state != "gameover" && state_seen_ == "gameover") {
-      gameOver_.reset();
-      lost_.reset();
-      newBest_.reset();
-      bestThisGame_ = false;
-    }
-  }
-  seen_ = true;
-  score_seen_ = game.punteggio;
-  releases_seen_ = game.rilascio;
-  lost_seen_ = game.perso;
-  record_seen_ = record;
-  state_seen_ = state;
-  shownBand_.reset();
-  for (const Element* band : bands_) {
-    if (band->visible()) shownBand_ = Band{band->y(), band->height()};
-  }
+void FeedbackLayer::bandMet(const Release& r) {
+  bandMet_ = r.at;
+  metBand_ = Band{r.bandY, r.bandHeight};
+  metLevel_ = r.level;
+}
+
+void FeedbackLayer::bandMissed(const Release& r) {
+  lost_ = r.at;
+  lostLevel_ = r.level;
+}
+
+void FeedbackLayer::potionCompleted(const PotionCompleted& p) {
+  scored_ = p.at;
+  if (chime_) chime_->play(0, 0);
+}
+
+// Celebrated once a game: the first potion that beats the record.
+void FeedbackLayer::newBest(const NewBest& b) {
+  if (bestThisGame_) return;
+  newBest_ = b.at;
+  bestThisGame_ = true;
+}
+
+void FeedbackLayer::gameOver(const GameOver& g) {
+  gameOver_ = g.at;
+  finalScore_ = g.score;
+  finalBest_ = g.record;
+}
+
+void FeedbackLayer::newGame(const NewGame&) {
+  gameOver_.reset();
+  lost_.reset();
+  newBest_.reset();
+  bestThisGame_ = false;
 }
 
 Rect FeedbackLayer::soundToggle() const {

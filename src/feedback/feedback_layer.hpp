@@ -1,12 +1,13 @@
 // The feedback layer: what makes a hit feel like one, outside the game's
-// rules. It watches the game after every input and every frame (observe),
-// and draws its effects over the scene (addTo, into the renderer's draw list)
+// rules. It hears the game's events (a host's observer) and keeps the game
+// clock after every input and every frame (advanced), and draws its effects
+// over the scene (addTo, into the renderer's draw list)
 // and plays its own sound: a flash and sparks when a band is met, a pop of
 // the score, a "+1" with a chime for a completed potion, a celebration for a
 // new best, a pressed look for every button, fumes over a lost potion, the
 // result of a lost game, and the sound on/off toggle in the top bar.
 //
-// It never changes the game: it reads GameScene and the scene tree, starts
+// It never changes the game: it hears its events, reads the scene tree, starts
 // no tween and no timer of the runtime, and takes only the presses that land
 // on its own toggle (the front end keeps those from the game and from the
 // replay). So the game's state, console lines and replays are the same with
@@ -19,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "game/game_scene.hpp"
+#include "game/game_events.hpp"
 #include "platform/gl/renderer.hpp"
 #include "seams/sound.hpp"
 #include "seams/store.hpp"
@@ -28,7 +29,7 @@
 
 namespace qwel::feedback {
 
-class FeedbackLayer final : public gl::DrawOverlay {
+class FeedbackLayer final : public GameEvents, public gl::DrawOverlay {
  public:
   // root: the scene (the game's elements and the layer's own art,
   // feedbackArt). sound: plays the chime. settings: the store that keeps the
@@ -37,9 +38,16 @@ class FeedbackLayer final : public gl::DrawOverlay {
   FeedbackLayer(const Element& root, SoundSystem& sound, KeyValueStore& settings,
                 std::function<void(bool on)> applySound);
 
-  // Compares the game with what it saw last and starts effects; now is the
-  // game clock, which the layer's effects run on.
-  void observe(const GameScene& game, Micros now);
+  // The game clock, which the layer's effects run on, after each step.
+  void advanced(Micros now) { now_ = now; }
+
+  // The game's events start the effects.
+  void bandMet(const Release& r) override;
+  void bandMissed(const Release& r) override;
+  void potionCompleted(const PotionCompleted& p) override;
+  void newBest(const NewBest& b) override;
+  void gameOver(const GameOver& g) override;
+  void newGame(const NewGame& g) override;
 
   // A press on the stage at p (stage units): true when the layer takes it
   // (the sound toggle), and then the game must hear neither it nor its release.
@@ -95,14 +103,6 @@ class FeedbackLayer final : public gl::DrawOverlay {
   bool soundOn_ = true;
 
   Micros now_ = 0;
-  // What was seen last.
-  bool seen_ = false;
-  std::int32_t score_seen_ = 0;
-  std::int32_t releases_seen_ = 0;
-  bool lost_seen_ = false;
-  double record_seen_ = 0;
-  std::string state_seen_;
-  std::optional<Band> shownBand_;  // the band on show at the last look
 
   // Effects under way, by their start on the game clock.
   std::optional<Micros> bandMet_;

@@ -156,7 +156,11 @@ class App final : public sdl::PumpSink {
   std::unique_ptr<board::BoardCards> boardCards_;
   std::unique_ptr<board::BoardPlayGames> boardPlayGames_;
   std::unique_ptr<board::BoardGameCenter> boardGameCenter_;
-  bool atGameOver_ = false;
+  // Game overs heard since the last step, to post the replay from the step.
+  struct GameOvers final : GameEvents {
+    bool heard = false;
+    void gameOver(const GameOver&) override { heard = true; }
+  } gameOvers_;
   LoadedScene scene_;
   std::unique_ptr<gl::BakedFont> font_;
   std::unique_ptr<gl::Renderer> renderer_;

@@ -284,14 +284,14 @@ void App::composeHost(const std::string& assets) {
     // The layer looks after every event the host dispatches (at the event's
     // own instant, so a scripted run draws the same frames every time) and
     // after every frame; a held button shows pushed in.
+    host_->observe(*feedback_);
+    host_->observe(gameOvers_);
     host_->onStep = [this] {
       const Input& input = rt_.input();
       feedback_->pressed(input.fingerDown() ? input.pressTarget() : nullptr);
-      feedback_->observe(host_->game(), rt_.now());
+      feedback_->advanced(rt_.now());
       // Each game over, once the new-game button listens, sends the session so far.
-      const bool over = std::string_view(host_->game().stateName()) == "gameover";
-      if (over && !atGameOver_) postToBoard();
-      atGameOver_ = over;
+      if (std::exchange(gameOvers_.heard, false)) postToBoard();
     };
   } catch (const std::exception& e) {
     throw Failure{1, e.what()};

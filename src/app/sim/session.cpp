@@ -95,6 +95,7 @@ Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& e
                         *random_, *clients.ads, *clients.gameCenter, *clients.playGames, *clients.share};
   // A quiet run prints no call lines, so the seams need no logging decorators.
   host_ = std::make_unique<GameHost>(rt_, *scene_.root, seams, HostOptions{config.quiet ? nullptr : &log_, true});
+  host_->observe(outcomes_);
 }
 
 void Session::start() {
@@ -156,7 +157,7 @@ void Session::waitUntil(const std::function<bool()>& cond, const std::string& wh
 
 bool Session::completePotion(const std::function<double()>& timingErrorMs) {
   GameScene& g = host_->game();
-  const std::int32_t scoreBefore = g.punteggio;
+  const std::uint64_t completedBefore = outcomes_.completed;
   for (;;) {
     waitUntil([this] { return rt_.input().listensToStagePress(); }, "win: a potion ready to pour");
     Element& band = glassPart(g.rilascio + 1);
@@ -192,8 +193,8 @@ bool Session::completePotion(const std::function<double()>& timingErrorMs) {
       }
     }
     dispatch(primitive(Command::Kind::Release));
-    if (g.punteggio > scoreBefore) return true;
-    if (g.perso) return false;
+    if (outcomes_.completed > completedBefore) return true;
+    if (outcomes_.lost) return false;
   }
 }
 

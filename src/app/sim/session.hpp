@@ -92,6 +92,8 @@ class Session {
   // Presses as soon as presses are listened to and releases holdMs later.
   void missPotion(double holdMs = 0);
   void clickNewGame();
+  // Whether the game is over (lost, and the new-game button not yet clicked).
+  bool gameOver() const { return outcomes_.over; }
   // Whether a stage point lies on the screen, where presses can be made.
   bool onScreen(Point stage) const;
   // A stage point where no button lies.
@@ -127,6 +129,16 @@ class Session {
   NullPlayGames playGames_;
   NullShareSheet share_;
   LoadedScene scene_;
+  // What the game said of the potions played, for the waiting commands and the bots.
+  struct Outcomes final : GameEvents {
+    std::uint64_t completed = 0;
+    bool lost = false;  // the game's last potion was lost
+    bool over = false;
+    void potionCompleted(const PotionCompleted&) override { ++completed; }
+    void bandMissed(const Release&) override { lost = true; }
+    void gameOver(const GameOver&) override { over = true; }
+    void newGame(const NewGame&) override { lost = over = false; }
+  } outcomes_;
   std::unique_ptr<GameHost> host_;
 };
 

@@ -150,14 +150,15 @@ std::unique_ptr<Session> WebApp::makeSession(const std::optional<Script>& script
                                                          });
   // The layer looks after every event the host dispatches and every frame.
   PageBoard* board = script ? nullptr : board_.get();
+  s->host->observe(*s->feedback);
+  s->host->observe(s->gameOvers);
   s->host->onStep = [raw, board] {
     const Input& in = raw->rt.input();
     raw->feedback->pressed(in.fingerDown() ? in.pressTarget() : nullptr);
-    raw->feedback->observe(raw->host->game(), raw->rt.now());
+    raw->feedback->advanced(raw->rt.now());
     // Each game over, once the new-game button listens, sends the session so far.
-    const bool over = std::string_view(raw->host->game().stateName()) == "gameover";
-    if (board && board->ranked() && over && !raw->atGameOver) board->submit(raw->replay->text(raw->rt.now()));
-    raw->atGameOver = over;
+    if (std::exchange(raw->gameOvers.heard, false) && board && board->ranked())
+      board->submit(raw->replay->text(raw->rt.now()));
   };
   s->host->onRecord = [raw](const InputEvent& e) { raw->replay->add(e); };
   return s;

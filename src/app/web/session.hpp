@@ -35,7 +35,11 @@ struct Session {
   PageClipboard clipboard;
   LocalServiceSet local;
   BoardSeams board;  // over local, when the live session plays on the board's ticket
-  bool atGameOver = false;
+  // Game overs heard since the last step, to post the replay from the step.
+  struct GameOvers final : GameEvents {
+    bool heard = false;
+    void gameOver(const GameOver&) override { heard = true; }
+  } gameOvers;
   WebShareSheet share;
   NullAdClient nullAds;
   NullGameCenter nullGameCenter{true};
