@@ -6,7 +6,7 @@
 #include <ostream>
 #include <streambuf>
 
-#include "app/sim/session.hpp"
+#include "session/headless_session.hpp"
 #include "board/refusal.hpp"
 
 namespace qwel::board {
@@ -30,7 +30,7 @@ std::chrono::nanoseconds threadCpuTime() {
 // inputs tell a release from a click.
 class GameWatcher final : public GameEvents {
  public:
-  explicit GameWatcher(sim::Session& session) : host_(session.host()) {
+  explicit GameWatcher(HeadlessSession& session) : host_(session.host()) {
     host_.onRecord = [this](const InputEvent& e) { byRelease_ = e.kind == InputEvent::Kind::Release; };
     host_.observe(*this);
   }
@@ -90,7 +90,7 @@ Verification verifyReplay(const ReplayText& replay, const std::string& assets, c
   NullBuffer nothing;
   std::ostream out(&nothing);
   const ScriptSettings& s = replay.script.settings;
-  sim::SessionConfig config;
+  HeadlessConfig config;
   config.assets = assets;
   config.platform = s.platform.value_or(PlatformKind::Android);
   config.screen = s.screen.value_or(std::pair{640, 960});
@@ -113,7 +113,7 @@ Verification verifyReplay(const ReplayText& replay, const std::string& assets, c
 
   const Command* current = nullptr;
   try {
-    sim::Session session(config, out, out);
+    HeadlessSession session(config, out, out);
     clock = &session.runtime();
     for (const Command& c : replay.script.commands) {
       current = &c;
@@ -131,7 +131,7 @@ Verification verifyReplay(const ReplayText& replay, const std::string& assets, c
     return watcher.result();
   } catch (const OverLimit& e) {
     throw Refusal(422, e.code, e.message);
-  } catch (const sim::SimFailure& e) {
+  } catch (const Failure& e) {
     // Status 1: the game's own files failed, which is the server's fault.
     if (e.status == 1) throw Refusal(500, "internal", std::string("the game cannot start: ") + e.what());
     const std::string where = current ? "line " + std::to_string(current->line) + ": " : "";

@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-#include "app/sim/session.hpp"
+#include "session/headless_session.hpp"
 #include "board/refusal.hpp"
 #include "support/played_replay.hpp"
 
@@ -112,14 +112,14 @@ TEST(Verifier, ACheckpointedSessionPlaysExactlyAsAPlainOne) {
   const Script script = parseScript(replay, "replay");
   auto finalState = [&](bool checkpointed) {
     std::ostringstream out, err;
-    sim::SessionConfig config;
+    HeadlessConfig config;
     config.assets = kAssets;
     config.seed = 31;
     config.platform = PlatformKind::Ios;
     config.quiet = true;
     int calls = 0;
     if (checkpointed) config.checkpoint = [&] { ++calls; };
-    sim::Session session(config, out, err);
+    HeadlessSession session(config, out, err);
     session.start();
     for (const Command& c : script.commands) session.run(c);
     session.dump();

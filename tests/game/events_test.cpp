@@ -69,7 +69,7 @@ std::vector<std::string> consoleInstants(const SimRun& run, const std::string& t
 const char* const kGame = "win 2\nmiss\nwait 3000\nagain\nwin 1\n";
 
 TEST(GameEvents, EachEventComesAtTheInstantTheGameDidWhatItSaysAndInOrder) {
-  sim::SessionConfig c;
+  HeadlessConfig c;
   c.record = 1;
   SimRun run(c);
   Heard heard;
@@ -153,7 +153,7 @@ TEST(GameEvents, TheGameServicesBetterScoreIsAdoptedAndSaidSo) {
       {"android", 4, "pg signin\npg scores b 4\n", {}},
   };
   for (const Case& c : cases) {
-    sim::SessionConfig config;
+    HeadlessConfig config;
     config.platform = platformNamed(c.platform).value();
     config.record = c.record;
     SimRun run(config);

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "app/sim/session.hpp"
+#include "session/headless_session.hpp"
 
 namespace qwel::testing {
 
 class SimRun {
  public:
-  explicit SimRun(sim::SessionConfig config = {}) : config_(config) {
+  explicit SimRun(HeadlessConfig config = {}) : config_(config) {
     config.assets = QWEL_TEST_ASSET_DIR;
-    session_ = std::make_unique<sim::Session>(config, out_, err_);
+    session_ = std::make_unique<HeadlessSession>(config, out_, err_);
     session_->start();
   }
   ~SimRun() { keepAsCase(); }
@@ -30,8 +30,8 @@ class SimRun {
   SimRun& operator=(const SimRun&) = delete;
   // The draws a test cares about, then zeros for those it does not (a sigh,
   // a lose reaction, an idle tick) so that they cannot run out.
-  static sim::SessionConfig withRandom(std::vector<double> values) {
-    sim::SessionConfig c;
+  static HeadlessConfig withRandom(std::vector<double> values) {
+    HeadlessConfig c;
     values.insert(values.end(), 64, 0.0);
     c.random = std::move(values);
     return c;
@@ -43,7 +43,7 @@ class SimRun {
     for (const Command& c : parseScript(text, "test").commands) session_->run(c);
   }
   GameScene& game() { return session_->game(); }
-  sim::Session& session() { return *session_; }
+  HeadlessSession& session() { return *session_; }
   Runtime& rt() { return session_->runtime(); }
   Element& el(const char* path) { return *session_->scene().findPath(path); }
 
@@ -107,10 +107,10 @@ class SimRun {
     std::ofstream(dir / "stdin") << scripts_;
   }
 
-  sim::SessionConfig config_;
+  HeadlessConfig config_;
   std::string scripts_;
   std::ostringstream out_, err_;
-  std::unique_ptr<sim::Session> session_;
+  std::unique_ptr<HeadlessSession> session_;
 };
 
 inline int count(const std::vector<std::string>& v, const std::string& s) {

@@ -9,7 +9,7 @@
 #include "app/args.hpp"
 #include "app/asset_folder.hpp"
 #include "app/board/options.hpp"
-#include "app/messages.hpp"
+#include "runtime/messages.hpp"
 #include "app/shipped_assets.hpp"
 #include "app/top_level.hpp"
 #include "board/http_api.hpp"

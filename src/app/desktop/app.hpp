@@ -20,8 +20,8 @@
 #include "app/host/game_host.hpp"
 #include "app/host/logging_seams.hpp"
 #include "app/host/replay.hpp"
-#include "app/messages.hpp"
-#include "app/sim/timeline.hpp"
+#include "runtime/messages.hpp"
+#include "session/timeline.hpp"
 #include "feedback/feedback_layer.hpp"
 #include "platform/filestore/memory_store.hpp"
 #include "platform/board/board_client.hpp"
@@ -37,16 +37,11 @@
 #include "runtime/runtime.hpp"
 #include "runtime/scene_loader.hpp"
 #include "runtime/seeded_random.hpp"
+#include "session/failure.hpp"
 #include "seams/null_devices.hpp"
 #include "seams/null_services.hpp"
 
 namespace qwel::desktop {
-
-// A run cannot start or go on; status is the exit status.
-struct Failure {
-  int status;
-  std::string message;
-};
 
 // A clock's reading in microseconds (monotonic, or a CPU time).
 double clockMicros(clockid_t clock);
@@ -108,7 +103,7 @@ class App final : public sdl::PumpSink {
   void shootBefore(Micros t);
   bool scriptRunning() const { return next_ < timeline_.size(); }
   void feedScript(Micros upTo);
-  void dispatchScripted(const sim::TimedStep& step);
+  void dispatchScripted(const TimedStep& step);
   void takeScreenshots(Micros t, int w, int h);
   void present();
   void writeReplay();
@@ -173,7 +168,7 @@ class App final : public sdl::PumpSink {
 
   std::uint64_t seed_ = 1;
   PlatformKind platform_ = PlatformKind::Android;
-  std::vector<sim::TimedStep> timeline_;
+  std::vector<TimedStep> timeline_;
   std::size_t next_ = 0;
   std::optional<Replay> replay_;
   std::vector<Screenshot> shots_;  // by time

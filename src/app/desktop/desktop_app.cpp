@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "app/desktop/app.hpp"
-#include "app/messages.hpp"
-#include "app/sim/state_dump.hpp"
+#include "runtime/messages.hpp"
+#include "session/state_dump.hpp"
 
 namespace qwel::desktop {
 
@@ -13,12 +13,12 @@ void App::feedScript(Micros upTo) {
   while (next_ < timeline_.size() && timeline_[next_].at <= upTo) dispatchScripted(timeline_[next_++]);
 }
 
-void App::dispatchScripted(const sim::TimedStep& step) {
+void App::dispatchScripted(const TimedStep& step) {
   advance(step.at);
   if (step.input)
     host_->dispatch(*step.input);
   else
-    log_->state(sim::stateJson(host_->game(), rt_));
+    log_->state(stateJson(host_->game(), rt_));
 }
 
 void App::input(const InputEvent& e) {
@@ -95,7 +95,7 @@ int App::run() {
     if (board_) board_->drain(1500);
   } catch (const Failure& f) {
     out_.flush();
-    err_ << "qwel: " << escapeControl(f.message) << '\n';
+    err_ << "qwel: " << escapeControl(f.what()) << '\n';
     return f.status;
   } catch (const std::exception& e) {
     out_.flush();

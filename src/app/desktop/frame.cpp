@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "app/desktop/app.hpp"
-#include "app/messages.hpp"
+#include "runtime/messages.hpp"
 #include "platform/png/png_file.hpp"
 
 namespace qwel::desktop {

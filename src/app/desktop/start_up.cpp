@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/desktop/app.hpp"
-#include "app/messages.hpp"
+#include "runtime/messages.hpp"
 #include "app/shipped_assets.hpp"
 #include "game/scene_contract.hpp"
 #include "platform/openal/device_later.hpp"
@@ -70,7 +70,7 @@ void App::setUp() {
 
   const ScreenSize screen = window_->drawableSize();
   if (script_) {
-    sim::SessionConfig c;
+    HeadlessConfig c;
     c.assets = options_.assets;
     c.platform = platform_;
     c.screen = {screen.width, screen.height};
@@ -85,13 +85,11 @@ void App::setUp() {
       c.services = [&](Runtime& rt, Element& root, SoundSystem& sound) {
         preRun = makeLocalServices(rt, root, sound, platform_ == PlatformKind::Ios, localAchievements(), std::nullopt, {}, noClipboard,
                                    [](const std::string&) {}, today);
-        return sim::ServiceClients{preRun.ads.get(), preRun.gameCenter.get(), preRun.playGames.get(), preRun.share.get()};
+        return ServiceClients{preRun.ads.get(), preRun.gameCenter.get(), preRun.playGames.get(), preRun.share.get()};
       };
     }
     try {
-      timeline_ = sim::timelineOf(*script_, c, scriptName_, !options_.localServices);
-    } catch (const sim::SimFailure& e) {
-      throw Failure{e.status, e.what()};
+      timeline_ = timelineOf(*script_, c, scriptName_, !options_.localServices);
     } catch (const RandomExhausted& e) {
       throw Failure{3, e.what()};
     }

@@ -24,7 +24,7 @@ class TimingError {
 
 }  // namespace
 
-BotTally runBot(Session& session, const BotPlan& plan) {
+BotTally runBot(HeadlessSession& session, const BotPlan& plan) {
   BotTally tally;
   TimingError error(plan.seed);
   if (session.gameOver()) session.clickNewGame();

@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "app/messages.hpp"
+#include "runtime/messages.hpp"
 #include "app/web/web_app.hpp"
 
 namespace {

@@ -91,14 +91,14 @@ std::unique_ptr<Session> WebApp::makeSession(const std::optional<Script>& script
   const std::optional<double> initialRecord = records.read("record");
 
   if (script) {
-    sim::SessionConfig c;
+    HeadlessConfig c;
     c.assets = assets;
     c.compactScene = true;
     c.platform = platform;
     c.screen = {screen.width, screen.height};
     c.seed = seed;
     c.record = initialRecord;
-    s->timeline = sim::timelineOf(*script, c, "the script");
+    s->timeline = timelineOf(*script, c, "the script");
   }
   s->replay.emplace(Replay::Settings{seed, platform, {screen.width, screen.height}, initialRecord});
 

@@ -49,7 +49,7 @@ struct Session {
   std::unique_ptr<feedback::FeedbackLayer> feedback;
   bool feedbackFinger = false;  // the finger that is down went to the layer's toggle
   std::optional<Replay> replay;
-  std::vector<sim::TimedStep> timeline;
+  std::vector<TimedStep> timeline;
   std::size_t next = 0;
   bool scripted = false;
   bool scriptToldDone = false;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "app/messages.hpp"
-#include "app/sim/state_dump.hpp"
+#include "runtime/messages.hpp"
+#include "session/state_dump.hpp"
 #include "app/web/session.hpp"
 #include "app/web/page_atlas.hpp"
 #include "platform/gl/baked_font_binary.hpp"
@@ -131,7 +131,7 @@ std::optional<std::string> WebApp::playScript(const std::string& text) {
     return std::nullopt;
   } catch (const ScriptError& e) {
     return std::string(e.what());
-  } catch (const sim::SimFailure& e) {
+  } catch (const Failure& e) {
     return std::string(e.what());
   } catch (const RandomExhausted& e) {
     return std::string(e.what());
@@ -184,7 +184,7 @@ void WebApp::closeScreen(Micros at) {
 void WebApp::feedScript(Micros upTo) {
   Session& s = *session_;
   while (s.next < s.timeline.size() && s.timeline[s.next].at <= upTo) {
-    const sim::TimedStep& step = s.timeline[s.next++];
+    const TimedStep& step = s.timeline[s.next++];
     // As in qwel-sim: the game is advanced to each input's instant first
     // (also to the present one: what the last input made due runs before
     // the next), and a dump reads the state as the last step left it.
@@ -193,7 +193,7 @@ void WebApp::feedScript(Micros upTo) {
       s.host->dispatch(*step.input);
     } else {
       if (step.at > s.rt.now()) advance(step.at);
-      s.log->state(sim::stateJson(s.host->game(), s.rt));
+      s.log->state(stateJson(s.host->game(), s.rt));
     }
   }
 }
@@ -249,7 +249,7 @@ void WebApp::draw() {
   }
 }
 
-std::string WebApp::state() const { return session_ ? sim::stateJson(session_->host->game(), session_->rt) : "null"; }
+std::string WebApp::state() const { return session_ ? stateJson(session_->host->game(), session_->rt) : "null"; }
 
 std::string WebApp::replay() const { return session_ ? session_->replay->text(session_->rt.now()) : ""; }
 

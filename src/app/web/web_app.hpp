@@ -27,7 +27,7 @@
 #include "app/host/game_host.hpp"
 #include "app/host/logging_seams.hpp"
 #include "app/host/replay.hpp"
-#include "app/sim/timeline.hpp"
+#include "session/timeline.hpp"
 #include "app/web/page_board.hpp"
 #include "feedback/feedback_layer.hpp"
 #include "app/web/page_atlas.hpp"

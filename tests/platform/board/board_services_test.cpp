@@ -60,7 +60,7 @@ class BoardGame : public ::testing::Test {
     folder = std::make_unique<BoardFolder>(dir, url, warn());
     client = std::make_unique<BoardClient>(http, *folder, url, ios ? "ios" : "android", warn());
     ASSERT_TRUE(client->openSession(1500)) << said();
-    sim::SessionConfig c;
+    HeadlessConfig c;
     c.seed = FakeBoard::kSeedBase + 1;
     c.platform = platform;
     c.services = [this, ios](Runtime& rt, Element& root, SoundSystem& sound) {
@@ -70,7 +70,7 @@ class BoardGame : public ::testing::Test {
                                            LocalAchievements{gameConfig().playGamesAchievements});
       playGames = std::make_unique<BoardPlayGames>(*client, *local.playGames, *cards);
       gameCenter = std::make_unique<BoardGameCenter>(*client, *local.gameCenter, *cards);
-      return sim::ServiceClients{local.ads.get(), gameCenter.get(), playGames.get(), local.share.get()};
+      return ServiceClients{local.ads.get(), gameCenter.get(), playGames.get(), local.share.get()};
     };
     run = std::make_unique<SimRun>(c);
     run->session().host().onRecord = [this](const InputEvent& e) { heard.push_back(e); };

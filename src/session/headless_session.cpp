@@ -1,9 +1,9 @@
-#include "app/sim/session.hpp"
+#include "session/headless_session.hpp"
 
 #include <cmath>
 
-#include "app/messages.hpp"
-#include "app/sim/state_dump.hpp"
+#include "runtime/messages.hpp"
+#include "session/state_dump.hpp"
 #include "game/fill_curves.hpp"
 #include "game/scene_contract.hpp"
 #include "platform/filestore/atomic_file.hpp"
@@ -12,7 +12,7 @@
 #include "runtime/stage_fit.hpp"
 #include "runtime/seeded_random.hpp"
 
-namespace qwel::sim {
+namespace qwel {
 
 namespace {
 
@@ -35,22 +35,7 @@ double exactPressingTimeFor(int kind, double L) {
 
 }  // namespace
 
-SessionConfig resolveConfig(const Options& o, const ScriptSettings& s) {
-  SessionConfig c;
-  c.assets = o.assets;
-  c.platform = o.platform.value_or(s.platform.value_or(PlatformKind::Android));
-  c.screen = o.screen.value_or(s.screen.value_or(std::pair{640, 960}));
-  c.storeFile = o.storeFile;
-  c.seed = o.seed.value_or(s.seed.value_or(1));
-  c.random = o.random;
-  c.record = o.record ? o.record : s.record;
-  c.gcSupported = o.gcSupported;
-  c.shareAvailable = o.shareAvailable;
-  c.quiet = o.quiet;
-  return c;
-}
-
-Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& err)
+HeadlessSession::HeadlessSession(const HeadlessConfig& config, std::ostream& out, std::ostream& err)
     : config_(config),
       err_(err),
       log_(rt_.clock(), out, config.quiet),
@@ -67,10 +52,10 @@ Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& e
     checkSceneContract(*scene_.root, gameSceneContract(), scenePath);
     sound_ = std::make_unique<SilentSound>(rt_.clock(), soundLengthsIn(config.assets + "/sounds"));
   } catch (const std::exception& e) {
-    throw SimFailure(1, e.what());
+    throw Failure(1, e.what());
   }
   if (config.random)
-    random_ = std::make_unique<ScriptedRandom>(*config.random);
+    random_ = std::make_unique<sim::ScriptedRandom>(*config.random);
   else
     random_ = std::make_unique<SeededRandom>(config.seed);
   // The store file is checked before anything runs: a path that names no
@@ -79,7 +64,7 @@ Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& e
   try {
     records = &stores_.open(kRecordStore);
   } catch (const KeptFileError& e) {
-    throw SimFailure(2, std::string(e.what()) + " (--store takes a file)");
+    throw Failure(2, std::string(e.what()) + " (--store takes a file)");
   }
   // As if saved by an earlier run: before the store's calls are logged.
   if (config.record) {
@@ -98,28 +83,28 @@ Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& e
   host_->observe(outcomes_);
 }
 
-void Session::start() {
+void HeadlessSession::start() {
   try {
     host_->start();
   } catch (const SceneError& e) {
-    throw SimFailure(1, e.what());
+    throw Failure(1, e.what());
   } catch (const std::runtime_error& e) {
     if (dynamic_cast<const RandomExhausted*>(&e) != nullptr) throw;
-    throw SimFailure(1, e.what());
+    throw Failure(1, e.what());
   }
 }
 
-Element& Session::named(const std::string& name) {
+Element& HeadlessSession::named(const std::string& name) {
   try {
     return host_->element(name);
   } catch (const UnknownElement& e) {
-    throw SimFailure(2, e.what());
+    throw Failure(2, e.what());
   }
 }
 
-void Session::advanceBy(double ms) { rt_.advanceTo(rt_.now() + millisToMicros(ms)); }
+void HeadlessSession::advanceBy(double ms) { rt_.advanceTo(rt_.now() + millisToMicros(ms)); }
 
-void Session::waitExactly(std::int64_t picos) {
+void HeadlessSession::waitExactly(std::int64_t picos) {
   // Waits add up exactly; only the instant they reach is rounded to the
   // clock's microsecond. After the clock has moved otherwise (win, miss,
   // again), the sum goes on from where it stands.
@@ -142,20 +127,20 @@ namespace {
 Command primitive(Command::Kind kind, std::string name = {}) { return Command{kind, 0, std::move(name), 0, {}}; }
 }  // namespace
 
-void Session::waitUntil(const std::function<bool()>& cond, const std::string& what) {
+void HeadlessSession::waitUntil(const std::function<bool()>& cond, const std::string& what) {
   const Micros deadline = rt_.now() + kGiveUpAfter;
   while (!cond()) {
     if (config_.checkpoint) config_.checkpoint();
     const Micros next = rt_.nextEventTime();
     if (next > deadline) {
       rt_.advanceTo(deadline);
-      throw SimFailure(4, what + " did not come within 60 s");
+      throw Failure(4, what + " did not come within 60 s");
     }
     rt_.advanceTo(next);
   }
 }
 
-bool Session::completePotion(const std::function<double()>& timingErrorMs) {
+bool HeadlessSession::completePotion(const std::function<double()>& timingErrorMs) {
   GameScene& g = host_->game();
   const std::uint64_t completedBefore = outcomes_.completed;
   for (;;) {
@@ -198,7 +183,7 @@ bool Session::completePotion(const std::function<double()>& timingErrorMs) {
   }
 }
 
-Element& Session::glassPart(std::int32_t index) {
+Element& HeadlessSession::glassPart(std::int32_t index) {
   if (index < 0 || index >= static_cast<std::int32_t>(glassParts_.size()))
     return host_->game().pozione.child("livello" + std::to_string(index));  // names no band: throws
   Element*& part = glassParts_[static_cast<std::size_t>(index)];
@@ -207,32 +192,32 @@ Element& Session::glassPart(std::int32_t index) {
   return *part;
 }
 
-void Session::missPotion(double holdMs) {
+void HeadlessSession::missPotion(double holdMs) {
   waitUntil([this] { return rt_.input().listensToStagePress(); }, "miss: a potion ready to pour");
   dispatch(primitive(Command::Kind::Press));
   advanceBy(holdMs);
   dispatch(primitive(Command::Kind::Release));
 }
 
-void Session::clickNewGame() {
+void HeadlessSession::clickNewGame() {
   GameScene& g = host_->game();
   waitUntil([&] { return rt_.input().listensToClick(g.cmdNuovo); }, "again: the new-game button");
   // It rises from below the screen: click at the first whole millisecond at
   // which its centre is on the screen, as a finger could.
   const Micros deadline = rt_.now() + kGiveUpAfter;
   while (!onScreen(Input::centreOf(g.cmdNuovo))) {
-    if (rt_.now() >= deadline) throw SimFailure(4, "again: the new-game button did not come on the screen within 60 s");
+    if (rt_.now() >= deadline) throw Failure(4, "again: the new-game button did not come on the screen within 60 s");
     rt_.advanceTo((rt_.now() / kMicrosPerMilli + 1) * kMicrosPerMilli);
   }
   dispatch(primitive(Command::Kind::Click, "cmdNuovo"));
 }
 
-bool Session::onScreen(Point stage) const {
+bool HeadlessSession::onScreen(Point stage) const {
   const ScreenSize s = display_.screenSize();
   return StageFit::forScreen(s.width, s.height, display_.alignment()).shows(stage, s.width, s.height);
 }
 
-void Session::dispatch(const Command& c) {
+void HeadlessSession::dispatch(const Command& c) {
   const std::optional<InputEvent> e = inputEventOf(rt_.now(), c);
   if (!e) return;  // not an input
   try {
@@ -244,18 +229,18 @@ void Session::dispatch(const Command& c) {
     if (touches && !onScreen(host_->pointOf(*e))) return;
     host_->dispatch(*e);
   } catch (const UnknownElement& u) {
-    throw SimFailure(2, u.what());
+    throw Failure(2, u.what());
   }
 }
 
-void Session::run(const Command& c) {
+void HeadlessSession::run(const Command& c) {
   using K = Command::Kind;
   switch (c.kind) {
     case K::Wait: waitExactly(c.picos); break;
     case K::Win:
       for (int i = 0; i < static_cast<int>(c.number); ++i)
         if (!completePotion())
-          throw SimFailure(4, "win: the game ended after " + std::to_string(i) + " of " +
+          throw Failure(4, "win: the game ended after " + std::to_string(i) + " of " +
                                   std::to_string(static_cast<int>(c.number)) + " potions");
       break;
     case K::Miss: missPotion(); break;
@@ -265,6 +250,6 @@ void Session::run(const Command& c) {
   }
 }
 
-void Session::dump() { log_.state(stateJson(host_->game(), rt_)); }
+void HeadlessSession::dump() { log_.state(stateJson(host_->game(), rt_)); }
 
-}  // namespace qwel::sim
+}  // namespace qwel

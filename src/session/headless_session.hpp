@@ -1,6 +1,7 @@
 // One headless run of the game: the runtime, the sim's doubles and null
 // seams, the loaded scene and the game host, driven command by command on
-// the virtual clock.
+// the virtual clock. qwel-sim, the board's verifier and a script's timeline
+// for the window or the page each play one.
 #pragma once
 
 #include <array>
@@ -13,22 +14,16 @@
 #include "app/host/game_host.hpp"
 #include "app/host/logging_seams.hpp"
 #include "app/host/script.hpp"
-#include "app/sim/options.hpp"
+#include "platform/silent/silent_sound.hpp"
 #include "platform/sim/sim_devices.hpp"
 #include "platform/silent/silent_sound.hpp"
 #include "platform/sim/sim_store.hpp"
+#include "session/failure.hpp"
 #include "runtime/scene_loader.hpp"
 #include "seams/null_devices.hpp"
 #include "seams/null_services.hpp"
 
-namespace qwel::sim {
-
-// A run that cannot go on; status is the exit status.
-class SimFailure : public std::runtime_error {
- public:
-  SimFailure(int exitStatus, const std::string& what) : std::runtime_error(what), status(exitStatus) {}
-  int status;
-};
+namespace qwel {
 
 // Service clients a caller provides in place of the sim's own (for example the
 // local stand-ins, to test them in a whole game).
@@ -39,7 +34,7 @@ struct ServiceClients {
   ShareSheet* share;
 };
 
-struct SessionConfig {
+struct HeadlessConfig {
   std::string assets;
   // The scene's compact form (scene.bin) in place of scene.json: the web
   // build ships only that one.
@@ -62,16 +57,13 @@ struct SessionConfig {
   std::function<void()> checkpoint;
 };
 
-// Command-line options win over the script's settings.
-SessionConfig resolveConfig(const Options& o, const ScriptSettings& s);
-
-class Session {
+class HeadlessSession {
  public:
-  Session(const SessionConfig& config, std::ostream& out, std::ostream& err);
+  HeadlessSession(const HeadlessConfig& config, std::ostream& out, std::ostream& err);
   void start();
   void run(const Command& c);
   // The element a script names: a dotted path from the root, or the first
-  // element of that name. Throws SimFailure(2) when there is none.
+  // element of that name. Throws Failure(2) when there is none.
   Element& named(const std::string& name);
   void dump();
 
@@ -112,15 +104,15 @@ class Session {
   Micros waitedTo_ = 0;
   std::int64_t waitCarryPicos_ = 0;
 
-  SessionConfig config_;
+  HeadlessConfig config_;
   std::ostream& err_;
   Runtime rt_;
   EventLog log_;
   LogConsole console_;
-  SimDisplay display_;
+  sim::SimDisplay display_;
   NullAccelerometer accelerometer_;
   NullPictureLoader pictures_;
-  SimStoreOpener stores_;
+  sim::SimStoreOpener stores_;
   std::unique_ptr<SilentSound> sound_;
   std::unique_ptr<LoggingSound> servicesSound_;
   std::unique_ptr<RandomSource> random_;
@@ -142,4 +134,4 @@ class Session {
   std::unique_ptr<GameHost> host_;
 };
 
-}  // namespace qwel::sim
+}  // namespace qwel
