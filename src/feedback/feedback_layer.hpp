@@ -1,7 +1,7 @@
 // The feedback layer: what makes a hit feel like one, outside the game's
 // rules. It hears the game's events (a host's observer) and keeps the game
 // clock after every input and every frame (advanced), and draws its effects
-// over the scene (addTo, into the renderer's draw list)
+// over the scene (an overlay, drawn by the renderer after the scene)
 // and plays its own sound: a flash and sparks when a band is met, a pop of
 // the score, a "+1" with a chime for a completed potion, a celebration for a
 // new best, a pressed look for every button, fumes over a lost potion, the
@@ -21,15 +21,15 @@
 #include <string>
 
 #include "game/game_events.hpp"
-#include "platform/gl/renderer.hpp"
 #include "seams/sound.hpp"
 #include "seams/store.hpp"
 #include "runtime/element.hpp"
+#include "runtime/overlay.hpp"
 #include "runtime/time.hpp"
 
 namespace qwel::feedback {
 
-class FeedbackLayer final : public GameEvents, public gl::DrawOverlay {
+class FeedbackLayer final : public GameEvents, public Overlay {
  public:
   // root: the scene (the game's elements and the layer's own art,
   // feedbackArt). sound: plays the chime. settings: the store that keeps the
@@ -65,23 +65,23 @@ class FeedbackLayer final : public GameEvents, public gl::DrawOverlay {
   // Where the toggle lies, in stage units.
   Rect soundToggle() const;
 
-  void addTo(gl::DrawList& list, const Affine& stageToScreen) const override;
+  void drawOn(OverlayCanvas& canvas, const Affine& stageToScreen) const override;
 
  private:
   struct Band {
     double y = 0, height = 0;
   };
-  void drawBandArrows(gl::DrawList& list, const Affine& s2s) const;
-  void drawBandFlash(gl::DrawList& list, const Affine& s2s) const;
-  void drawScore(gl::DrawList& list, const Affine& s2s) const;
-  void drawNewBest(gl::DrawList& list, const Affine& s2s) const;
-  void drawFumes(gl::DrawList& list, const Affine& s2s) const;
-  void drawResult(gl::DrawList& list, const Affine& s2s) const;
-  void drawPressed(gl::DrawList& list, const Affine& s2s) const;
-  void drawToggle(gl::DrawList& list, const Affine& s2s) const;
+  void drawBandArrows(OverlayCanvas& list, const Affine& s2s) const;
+  void drawBandFlash(OverlayCanvas& list, const Affine& s2s) const;
+  void drawScore(OverlayCanvas& list, const Affine& s2s) const;
+  void drawNewBest(OverlayCanvas& list, const Affine& s2s) const;
+  void drawFumes(OverlayCanvas& list, const Affine& s2s) const;
+  void drawResult(OverlayCanvas& list, const Affine& s2s) const;
+  void drawPressed(OverlayCanvas& list, const Affine& s2s) const;
+  void drawToggle(OverlayCanvas& list, const Affine& s2s) const;
   // The layer's art piece `name` (a sprite of feedbackArt's child), drawn so
   // that its bounds fill `where` (stage units).
-  void piece(gl::DrawList& list, const Affine& s2s, const Sprite& s, Rect where, double alpha, Color tint) const;
+  void piece(OverlayCanvas& list, const Affine& s2s, const Sprite& s, Rect where, double alpha, Color tint) const;
   double since(std::optional<Micros> start) const;  // seconds since start; negative when none
   // A local service's screen covers the game: the layer keeps out of its way.
   bool modalShowing() const;

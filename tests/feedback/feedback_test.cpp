@@ -63,7 +63,7 @@ struct Watched {
     for (const Command& c : parseScript(script, "test").commands) {
       run.session().run(c);
       list.build(run.session().scene(), Affine{}, gl::DrawSource{});
-      layer.addTo(list, Affine{});
+      layer.drawOn(list, Affine{});
     }
   }
 };

@@ -32,9 +32,9 @@ class GlassTest : public ::testing::Test {
   Element& el(const char* path) { return *scene.root->findPath(path); }
 
   // The stage is the screen (scale 1), so quads are in stage units.
-  void build(const DrawOverlay* overlay = nullptr) {
+  void build(const Overlay* overlay = nullptr) {
     list.build(*scene.root, Affine{}, DrawSource{static_cast<double>(atlas.width), static_cast<double>(atlas.height), nullptr});
-    if (overlay != nullptr) overlay->addTo(list, Affine{});
+    if (overlay != nullptr) overlay->drawOn(list, Affine{});
   }
   int alphaAt(double u, double v) const {
     const int x = std::clamp(static_cast<int>(u * atlas.width), 0, atlas.width - 1);
