@@ -131,7 +131,7 @@ Verification verifyReplay(const ReplayText& replay, const std::string& assets, c
     return watcher.result();
   } catch (const OverLimit& e) {
     throw Refusal(422, e.code, e.message);
-  } catch (const Failure& e) {
+  } catch (const qwel::Failure& e) {
     // Status 1: the game's own files failed, which is the server's fault.
     if (e.status == 1) throw Refusal(500, "internal", std::string("the game cannot start: ") + e.what());
     const std::string where = current ? "line " + std::to_string(current->line) + ": " : "";

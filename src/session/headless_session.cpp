@@ -3,21 +3,18 @@
 #include <cmath>
 
 #include "runtime/messages.hpp"
-#include "session/state_dump.hpp"
 #include "game/fill_curves.hpp"
 #include "game/scene_contract.hpp"
 #include "platform/filestore/atomic_file.hpp"
 #include "platform/silent/sound_lengths.hpp"
 #include "runtime/scene_binary.hpp"
 #include "runtime/stage_fit.hpp"
-#include "runtime/seeded_random.hpp"
 
 namespace qwel {
 
 namespace {
 
 constexpr Micros kGiveUpAfter = 60 * kMicrosPerSecond;
-constexpr const char* kRecordStore = "qwel.kvd";
 
 // The smallest pressing time at which the kind's curve reaches level L (a
 // little past its end when it never does), to the last bit of a double. The
@@ -38,14 +35,9 @@ double exactPressingTimeFor(int kind, double L) {
 HeadlessSession::HeadlessSession(const HeadlessConfig& config, std::ostream& out, std::ostream& err)
     : config_(config),
       err_(err),
-      log_(rt_.clock(), out, config.quiet),
-      console_(log_),
       display_({config.screen.first, config.screen.second}),
       stores_(config.storeFile ? std::optional<std::filesystem::path>(*config.storeFile) : std::nullopt,
-              [this](const std::string& w) { err_ << "qwel-sim: " << escapeControl(w) << '\n'; }),
-      ads_(config.platform == PlatformKind::Ios),
-      gameCenter_(config.gcSupported),
-      share_(config.shareAvailable) {
+              [this](const std::string& w) { err_ << "qwel-sim: " << escapeControl(w) << '\n'; }) {
   try {
     const std::string scenePath = config.assets + (config.compactScene ? "/scene.bin" : "/scene.json");
     scene_ = config.compactScene ? loadSceneBinaryFile(scenePath) : loadSceneFile(scenePath);
@@ -54,38 +46,36 @@ HeadlessSession::HeadlessSession(const HeadlessConfig& config, std::ostream& out
   } catch (const std::exception& e) {
     throw Failure(1, e.what());
   }
-  if (config.random)
-    random_ = std::make_unique<sim::ScriptedRandom>(*config.random);
+  SessionPlan plan;
+  plan.platform = config.platform;
+  plan.screen = {config.screen.first, config.screen.second};
+  plan.seed = config.seed;
+  plan.random = config.random;
+  plan.record = config.record;
+  plan.quiet = config.quiet;
+  plan.trace = !config.quiet;  // a quiet run prints no call lines: no logging decorators
+  plan.scriptedPictures = true;
+  if (config.local)
+    plan.services = *config.local;
+  else if (config.services)
+    plan.services = config.services;
   else
-    random_ = std::make_unique<SeededRandom>(config.seed);
+    plan.services = ScriptedServices{config.gcSupported, config.shareAvailable};
+  const FrontEnd front{rt_, *scene_.root, *sound_, stores_, pictures_, display_, out,
+                       [this](const std::string& w) { err_ << "qwel-sim: " << escapeControl(w) << '\n'; }};
   // The store file is checked before anything runs: a path that names no
   // regular file is a bad command line, and nothing there is touched.
-  KeyValueStore* records = nullptr;
   try {
-    records = &stores_.open(kRecordStore);
+    session_ = std::make_unique<Session>(front, std::move(plan));
   } catch (const KeptFileError& e) {
     throw Failure(2, std::string(e.what()) + " (--store takes a file)");
   }
-  // As if saved by an earlier run: before the store's calls are logged.
-  if (config.record) {
-    records->write("record", *config.record);
-    records->flush();  // a store file holds it, as if an earlier run had saved it
-  }
-  ServiceClients clients{&ads_, &gameCenter_, &playGames_, &share_};
-  // Stand-ins given in place of the sim's clients play through the sound too
-  // (an ad card silences the game): their requests are in the call log as well.
-  servicesSound_ = std::make_unique<LoggingSound>(*sound_, log_);
-  if (config.services) clients = config.services(rt_, *scene_.root, *servicesSound_);
-  const HostSeams seams{*sound_,  stores_,  pictures_,         accelerometer_,     display_,     console_,
-                        *random_, *clients.ads, *clients.gameCenter, *clients.playGames, *clients.share};
-  // A quiet run prints no call lines, so the seams need no logging decorators.
-  host_ = std::make_unique<GameHost>(rt_, *scene_.root, seams, HostOptions{config.quiet ? nullptr : &log_, true});
-  host_->observe(outcomes_);
+  session_->host().observe(outcomes_);
 }
 
 void HeadlessSession::start() {
   try {
-    host_->start();
+    host().start();
   } catch (const SceneError& e) {
     throw Failure(1, e.what());
   } catch (const std::runtime_error& e) {
@@ -96,7 +86,7 @@ void HeadlessSession::start() {
 
 Element& HeadlessSession::named(const std::string& name) {
   try {
-    return host_->element(name);
+    return host().element(name);
   } catch (const UnknownElement& e) {
     throw Failure(2, e.what());
   }
@@ -141,7 +131,7 @@ void HeadlessSession::waitUntil(const std::function<bool()>& cond, const std::st
 }
 
 bool HeadlessSession::completePotion(const std::function<double()>& timingErrorMs) {
-  GameScene& g = host_->game();
+  GameScene& g = host().game();
   const std::uint64_t completedBefore = outcomes_.completed;
   for (;;) {
     waitUntil([this] { return rt_.input().listensToStagePress(); }, "win: a potion ready to pour");
@@ -185,10 +175,10 @@ bool HeadlessSession::completePotion(const std::function<double()>& timingErrorM
 
 Element& HeadlessSession::glassPart(std::int32_t index) {
   if (index < 0 || index >= static_cast<std::int32_t>(glassParts_.size()))
-    return host_->game().pozione.child("livello" + std::to_string(index));  // names no band: throws
+    return host().game().pozione.child("livello" + std::to_string(index));  // names no band: throws
   Element*& part = glassParts_[static_cast<std::size_t>(index)];
   if (part == nullptr)
-    part = &host_->game().pozione.child(index == 0 ? std::string("liquido") : "livello" + std::to_string(index));
+    part = &host().game().pozione.child(index == 0 ? std::string("liquido") : "livello" + std::to_string(index));
   return *part;
 }
 
@@ -200,7 +190,7 @@ void HeadlessSession::missPotion(double holdMs) {
 }
 
 void HeadlessSession::clickNewGame() {
-  GameScene& g = host_->game();
+  GameScene& g = host().game();
   waitUntil([&] { return rt_.input().listensToClick(g.cmdNuovo); }, "again: the new-game button");
   // It rises from below the screen: click at the first whole millisecond at
   // which its centre is on the screen, as a finger could.
@@ -226,8 +216,8 @@ void HeadlessSession::dispatch(const Command& c) {
     // reaches no element and not the stage. A release there still lifts the
     // finger, as sliding off the edge of a screen does.
     const bool touches = e->kind == InputEvent::Kind::Press || e->kind == InputEvent::Kind::Click;
-    if (touches && !onScreen(host_->pointOf(*e))) return;
-    host_->dispatch(*e);
+    if (touches && !onScreen(host().pointOf(*e))) return;
+    host().dispatch(*e);
   } catch (const UnknownElement& u) {
     throw Failure(2, u.what());
   }
@@ -250,6 +240,6 @@ void HeadlessSession::run(const Command& c) {
   }
 }
 
-void HeadlessSession::dump() { log_.state(stateJson(host_->game(), rt_)); }
+void HeadlessSession::dump() { session_->dump(); }
 
 }  // namespace qwel

@@ -1,7 +1,7 @@
-// One headless run of the game: the runtime, the sim's doubles and null
-// seams, the loaded scene and the game host, driven command by command on
-// the virtual clock. qwel-sim, the board's verifier and a script's timeline
-// for the window or the page each play one.
+// One headless run of the game: the session every front end composes
+// (session.hpp), on the runtime's virtual clock, with the sim's doubles and
+// the loaded scene, driven command by command. qwel-sim, the board's
+// verifier and a script's timeline for the window or the page each play one.
 #pragma once
 
 #include <array>
@@ -10,29 +10,16 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/host/event_log.hpp"
-#include "app/host/game_host.hpp"
-#include "app/host/logging_seams.hpp"
 #include "app/host/script.hpp"
 #include "platform/silent/silent_sound.hpp"
 #include "platform/sim/sim_devices.hpp"
-#include "platform/silent/silent_sound.hpp"
 #include "platform/sim/sim_store.hpp"
-#include "session/failure.hpp"
 #include "runtime/scene_loader.hpp"
 #include "seams/null_devices.hpp"
-#include "seams/null_services.hpp"
+#include "session/failure.hpp"
+#include "session/session.hpp"
 
 namespace qwel {
-
-// Service clients a caller provides in place of the sim's own (for example the
-// local stand-ins, to test them in a whole game).
-struct ServiceClients {
-  AdClient* ads;
-  GameCenterClient* gameCenter;
-  PlayGamesClient* playGames;
-  ShareSheet* share;
-};
 
 struct HeadlessConfig {
   std::string assets;
@@ -49,7 +36,9 @@ struct HeadlessConfig {
   bool shareAvailable = true;
   bool quiet = false;
   // Called once the runtime, the scene and the sound exist; none: the sim's clients.
-  std::function<ServiceClients(Runtime&, Element& sceneRoot, SoundSystem& sound)> services;
+  MakeServices services;
+  // The local stand-ins in place of the sim's clients (a window's script played ahead).
+  std::optional<LocalServices> local;
   // When set, called often while the clock runs (at least once a virtual
   // second of a wait, and at each step of waiting for the game), so that a
   // caller can bound a run by throwing from it. Waits are then advanced a
@@ -68,9 +57,10 @@ class HeadlessSession {
   void dump();
 
   Runtime& runtime() { return rt_; }
-  GameScene& game() { return host_->game(); }
+  GameScene& game() { return session_->game(); }
   Element& scene() { return *scene_.root; }
-  GameHost& host() { return *host_; }
+  GameHost& host() { return session_->host(); }
+  Session& session() { return *session_; }
 
   // Waits (in virtual time) until cond holds; gives up after 60 s.
   void waitUntil(const std::function<bool()>& cond, const std::string& what);
@@ -107,19 +97,10 @@ class HeadlessSession {
   HeadlessConfig config_;
   std::ostream& err_;
   Runtime rt_;
-  EventLog log_;
-  LogConsole console_;
   sim::SimDisplay display_;
-  NullAccelerometer accelerometer_;
   NullPictureLoader pictures_;
   sim::SimStoreOpener stores_;
   std::unique_ptr<SilentSound> sound_;
-  std::unique_ptr<LoggingSound> servicesSound_;
-  std::unique_ptr<RandomSource> random_;
-  NullAdClient ads_;
-  NullGameCenter gameCenter_;
-  NullPlayGames playGames_;
-  NullShareSheet share_;
   LoadedScene scene_;
   // What the game said of the potions played, for the waiting commands and the bots.
   struct Outcomes final : GameEvents {
@@ -131,7 +112,7 @@ class HeadlessSession {
     void gameOver(const GameOver&) override { over = true; }
     void newGame(const NewGame&) override { lost = over = false; }
   } outcomes_;
-  std::unique_ptr<GameHost> host_;
+  std::unique_ptr<Session> session_;
 };
 
 }  // namespace qwel

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "session/headless_session.hpp"
+
 namespace qwel {
 
 std::vector<TimedStep> timelineOf(const Script& script, const HeadlessConfig& config, const std::string& scriptName,

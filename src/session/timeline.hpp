@@ -15,9 +15,10 @@
 
 #include "app/host/input_event.hpp"
 #include "app/host/script.hpp"
-#include "session/headless_session.hpp"
 
 namespace qwel {
+
+struct HeadlessConfig;
 
 struct TimedStep {
   Micros at = 0;

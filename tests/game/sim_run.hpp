@@ -77,7 +77,7 @@ class SimRun {
   // with services or a store file of its own has no command line: skipped.
   void keepAsCase() const {
     const char* folder = std::getenv("QWEL_SIM_RECORD");
-    if (folder == nullptr || *folder == '\0' || config_.services || config_.checkpoint || config_.storeFile) return;
+    if (folder == nullptr || *folder == '\0' || config_.services || config_.local || config_.checkpoint || config_.storeFile) return;
     std::vector<std::string> args;
     if (config_.platform == PlatformKind::Ios) args.insert(args.end(), {"--platform", "ios"});
     args.insert(args.end(), {"--screen", std::to_string(config_.screen.first) + "x" + std::to_string(config_.screen.second)});

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "session/headless_session.hpp"
 #include "session/timeline.hpp"
 
 namespace qwel {

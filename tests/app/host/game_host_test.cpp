@@ -7,6 +7,7 @@
 #include "app/host/event_log.hpp"
 #include "app/host/game_host.hpp"
 #include "session/state_dump.hpp"
+#include "session/headless_session.hpp"
 #include "session/timeline.hpp"
 #include "game/scene_contract.hpp"
 #include "platform/sim/sim_devices.hpp"
