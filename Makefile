@@ -36,13 +36,15 @@ web-serve: web
 # The desktop front end's figures (start-up, CPU per frame, draw calls,
 # allocations, input stamping, memory) from a real window; a private Xvfb
 # when there is no display. Then the online board's: verified submissions
-# per second and post latency on SQLite and on a private PostgreSQL. Then
-# the web build's: bytes, and the first frame beside a bare WebGL page.
+# per second and post latency on SQLite and on a private PostgreSQL, and
+# what a handful of hostile sockets does to its front. Then the web
+# build's: bytes, and the first frame beside a bare WebGL page.
 # BENCH_ARGS: more options of qwel-bench, e.g. "--runs 10 --sim-reference OLD/qwel-sim".
 BENCH_ARGS ?=
 bench: build web
 	build/bin/qwel-bench $(BENCH_ARGS)
 	build/bin/qwel-board-bench
+	build/bin/qwel-board-front-bench
 	node bench/web/bench.js
 	node bench/web/board_bench.js
 
