@@ -1,19 +1,10 @@
 #include "app/web/page_atlas.hpp"
 
-#include <emscripten.h>
-
-namespace {
-
-EM_JS(void, qwel_page_request_atlas, (const char* file), { qwelPage.loadAtlas(UTF8ToString(file)); });
-
-// GLctx: Emscripten's current WebGL context, whose texture the renderer bound.
-EM_JS(void, qwel_page_upload_level, (int level), { qwelPage.uploadAtlasLevel(GLctx, level); });
-
-}  // namespace
+#include "platform/web/page.hpp"
 
 namespace qwel::web {
 
-void requestPageAtlas(const std::string& texFile) { qwel_page_request_atlas(texFile.c_str()); }
+void requestPageAtlas(const std::string& texFile) { page::requestAtlas(texFile); }
 
 gl::AtlasTexture pageAtlas(const std::vector<PageAtlasLevel>& levels, double unitsPerTexel) {
   gl::AtlasTexture t;
@@ -23,7 +14,7 @@ gl::AtlasTexture pageAtlas(const std::vector<PageAtlasLevel>& levels, double uni
     // A level without its picture: the GPU makes the chain from level 0.
     if (!l.picture) t.gpuMipmaps = true;
   }
-  t.uploadLevel = [](std::size_t level) { qwel_page_upload_level(static_cast<int>(level)); };
+  t.uploadLevel = [](std::size_t level) { page::uploadAtlasLevel(static_cast<int>(level)); };
   return t;
 }
 

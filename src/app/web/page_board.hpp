@@ -14,7 +14,7 @@
 
 #include "platform/board/board_client.hpp"
 #include "platform/board/entry_keep.hpp"
-#include "platform/board/fetch_http.hpp"
+#include "platform/web/fetch_http.hpp"
 #include "platform/web/local_storage.hpp"
 
 namespace qwel::web {
@@ -57,7 +57,7 @@ class PageBoard {
   void poll() { client_.poll(); }
 
  private:
-  board::FetchHttp http_;
+  FetchHttp http_;
   BoardEntries entries_;
   board::EntryKeep keep_;
   board::BoardClient client_;

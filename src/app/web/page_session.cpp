@@ -1,40 +1,16 @@
 // A session on the page: the scene, the store and the sound the page gives,
 // with the session composed over them as over the desktop's window.
-#include <emscripten.h>
-
 #include <random>
 #include <utility>
 
 #include "app/web/page_session.hpp"
+#include "platform/web/page.hpp"
 #include "game/scene_contract.hpp"
 #include "platform/silent/silent_sound.hpp"
 #include "platform/silent/sound_lengths.hpp"
 #include "runtime/scene_binary.hpp"
 
 namespace qwel::web {
-
-namespace {
-
-// Today's date where the player is ("2026-12-23"), for a submitted score.
-EM_JS(void, qwel_page_today, (char* out), {
-  const d = new Date();
-  const two = (n) => String(n).padStart(2, '0');
-  stringToUTF8(d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()), out, 16);
-});
-
-std::string today() {
-  char buf[16] = {};
-  qwel_page_today(buf);
-  return buf;
-}
-
-// Gives the page Emscripten's AudioContext (made with the OpenAL device), to
-// resume from the player's first touchend, click or key, and to report.
-EM_JS(void, qwel_page_adopt_audio, (), {
-  qwelPage.adoptAudio(typeof AL !== 'undefined' && AL.currentCtx ? AL.currentCtx.audioCtx : null);
-});
-
-}  // namespace
 
 void WebApp::openSound(PageSession& s) {
   s.soundToOpen = false;
@@ -50,7 +26,7 @@ void WebApp::openSound(PageSession& s) {
   s.alSound = al.get();
   al->setMuted(!s.game->feedback()->soundOn());
   s.heard->open(std::move(al));
-  qwel_page_adopt_audio();
+  page::adoptAudio();
   for (const std::string& asset : std::exchange(s.soundsArrived, {})) s.late->arrived(asset);
   for (const PageSession::MadeSound& made : std::exchange(s.soundsMade, {})) {
     s.alSound->give(made.asset, made.rate, made.samples);
@@ -112,7 +88,7 @@ std::unique_ptr<PageSession> WebApp::makeSession(const std::optional<Script>& sc
     // life only; the page's own share sheet; the board over them when ranked.
     LocalServices local;
     local.clipboard = &s->clipboard;
-    local.today = today;
+    local.today = page::today;
     local.share = &s->share;
     local.board = board_ ? &board_->client() : nullptr;
     plan.services = std::move(local);

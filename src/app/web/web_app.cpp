@@ -11,34 +11,17 @@
 #include "app/web/page_session.hpp"
 #include "app/web/page_atlas.hpp"
 #include "platform/gl/baked_font_binary.hpp"
+#include "platform/web/page.hpp"
 #include "platform/web/page_time.hpp"
 #include "runtime/scene_binary.hpp"
 
 namespace qwel::web {
 
-namespace {
-
-EM_JS(void, qwel_page_line, (const char* text), { qwelPage.line(UTF8ToString(text)); });
-EM_JS(void, qwel_page_warn, (const char* text), { qwelPage.warn(UTF8ToString(text)); });
-EM_JS(void, qwel_page_storage_refused, (), { qwelPage.storageRefused(); });
-EM_JS(void, qwel_page_first_frame, (), { qwelPage.firstFrame(); });
-EM_JS(void, qwel_page_script_done, (), { qwelPage.scriptDone(); });
-EM_JS(int, qwel_page_ios_signs, (), { return qwelPage.iosSigns() ? 1 : 0; });
-// A page closed or left for another keeps nothing running: what the board
-// has not acknowledged waits in localStorage for the next visit.
-EM_JS(void, qwel_page_watch_leaving, (), {
-  window.addEventListener('pagehide', (e) => {
-    if (!e.persisted) Module._qwel_page_leaving();
-  });
-});
-
-}  // namespace
-
 int PageLines::sync() {
   std::string text = str();
   std::size_t start = 0;
   for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    qwel_page_line(text.substr(start, end - start).c_str());
+    page::line(text.substr(start, end - start));
   str(text.substr(start));
   return 0;
 }
@@ -47,7 +30,7 @@ WebApp::WebApp(PageOptions options) : options_(std::move(options)) {}
 
 WebApp::~WebApp() = default;
 
-void WebApp::warn(const std::string& message) const { qwel_page_warn(escapeControl(message).c_str()); }
+void WebApp::warn(const std::string& message) const { page::warn(escapeControl(message)); }
 
 void WebApp::boot() {
   canvas_ = std::make_unique<Canvas>("#canvas");
@@ -63,15 +46,15 @@ void WebApp::boot() {
   auto refused = [this] {
     if (std::exchange(storageToldRefused_, true)) return;
     warn("this browser refuses the page storage: the record is kept until the page closes");
-    qwel_page_storage_refused();
+    page::storageRefused();
   };
   pageStores_ = std::make_unique<PageStoreOpener>(localStorage_, refused);
-  askForPersistentStorage();
+  page::askForPersistentStorage();
   // The board's ticket is asked for now, while the art loads.
   if (!options_.script) {
     board_ = PageBoard::open(options_.board, localStorage_, [this](const std::string& m) { warn(m); }, refused,
                              emscripten_get_now());
-    if (board_) qwel_page_watch_leaving();
+    if (board_) page::watchLeaving();
   }
   // The size class the canvas needs; the page fetches and decodes it.
   const ScreenSize drawable = canvas_->drawableSize();
@@ -96,7 +79,7 @@ void WebApp::atlasReady() {
   }
   renderer_ = std::make_unique<gl::Renderer>(*atlas_, font_.get());
   rendererDrew_ = false;
-  input_ = std::make_unique<PageInput>(*this, "#canvas", GameHost::kFreePoint, qwel_page_ios_signs() != 0);
+  input_ = std::make_unique<PageInput>(*this, "#canvas", GameHost::kFreePoint, page::iosSigns());
   std::optional<Script> script;
   if (options_.script) {
     if (auto failed = playScript(*options_.script)) warn(*failed);
@@ -192,7 +175,7 @@ void WebApp::step() {
   draw();
   if (s.scripted && !s.game->scriptRunning() && !s.scriptToldDone) {
     s.scriptToldDone = true;
-    qwel_page_script_done();
+    page::scriptDone();
   }
 }
 
@@ -217,7 +200,7 @@ void WebApp::draw() {
   rendererDrew_ = true;
   if (!firstFrameTold_) {
     firstFrameTold_ = true;
-    qwel_page_first_frame();
+    page::firstFrame();
   }
 }
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace qwel::board {
+namespace qwel {
 
 struct HttpRequest {
   std::string method = "GET";
@@ -41,4 +41,4 @@ class HttpTransport {
   virtual std::size_t pending() const = 0;
 };
 
-}  // namespace qwel::board
+}  // namespace qwel
