@@ -21,6 +21,10 @@
 
 namespace qwel {
 
+// The store the game keeps its record in between runs, and the record's key.
+inline constexpr const char* kRecordStore = "qwel.kvd";
+inline constexpr const char* kRecordKey = "record";
+
 class GameScene {
  public:
   // Binds the scene's elements by name; the scene must hold the game's contract.

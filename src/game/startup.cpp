@@ -75,18 +75,18 @@ void GameScene::start() {
 }
 
 void GameScene::openRecordStore() {
-  sho = &platform_.stores.open("qwel.kvd");
-  if (!sho->read("record")) storeRecord(0);
+  sho = &platform_.stores.open(kRecordStore);
+  if (!sho->read(kRecordKey)) storeRecord(0);
 }
 
 void GameScene::storeRecord(double value) {
-  sho->write("record", value);
+  sho->write(kRecordKey, value);
   sho->flush();
 }
 
 std::optional<double> GameScene::record() const {
   if (sho == nullptr) return std::nullopt;
-  return sho->read("record");
+  return sho->read(kRecordKey);
 }
 
 void GameScene::fitScreen() {

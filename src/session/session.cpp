@@ -29,10 +29,10 @@ Session::Session(const FrontEnd& front, SessionPlan plan)
   // earlier run had saved it, before the store's calls are traced.
   KeyValueStore& records = front.stores.open(kRecordStore);
   if (plan.record) {
-    records.write("record", *plan.record);
+    records.write(kRecordKey, *plan.record);
     records.flush();
   }
-  initialRecord_ = records.read("record");
+  initialRecord_ = records.read(kRecordKey);
   if (plan.script != nullptr) makeTimeline(plan);
 
   composeServices(front, plan);

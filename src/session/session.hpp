@@ -43,9 +43,8 @@
 
 namespace qwel {
 
-// The one store the game keeps its record in, and the feedback layer's own
-// (the sound switch), which never holds the record.
-inline constexpr const char* kRecordStore = "qwel.kvd";
+// The feedback layer's own store (the sound switch), which never holds the
+// record (the game's kRecordStore).
 inline constexpr const char* kSettingsStore = "settings.kvd";
 
 // Services that answer only as a script says (qwel-sim's, a scripted window's or page's).
