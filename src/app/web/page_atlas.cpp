@@ -4,7 +4,9 @@
 
 namespace qwel::web {
 
-void requestPageAtlas(const std::string& texFile) { page::requestAtlas(texFile); }
+void requestPageAtlas(const std::string& texFile, PageAtlasDecode decode) {
+  page::requestAtlas(texFile, decode == PageAtlasDecode::PixelsHere);
+}
 
 gl::AtlasTexture pageAtlas(const std::vector<PageAtlasLevel>& levels, double unitsPerTexel) {
   gl::AtlasTexture t;

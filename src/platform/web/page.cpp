@@ -51,7 +51,9 @@ EM_JS(void, qwel_page_today, (char* out), {
 EM_JS(void, qwel_page_adopt_audio, (), {
   qwelPage.adoptAudio(typeof AL !== 'undefined' && AL.currentCtx ? AL.currentCtx.audioCtx : null);
 });
-EM_JS(void, qwel_page_request_atlas, (const char* file), { qwelPage.loadAtlas(UTF8ToString(file)); });
+EM_JS(void, qwel_page_request_atlas, (const char* file, int pixelsHere), {
+  qwelPage.loadAtlas(UTF8ToString(file), pixelsHere !== 0);
+});
 // GLctx: Emscripten's current WebGL context, whose texture the renderer bound.
 EM_JS(void, qwel_page_upload_level, (int level), { qwelPage.uploadAtlasLevel(GLctx, level); });
 // One of the context's attributes as the page defines them (qwelProgram.webgl): 1 or 0.
@@ -193,7 +195,9 @@ std::string today() {
 }
 
 void adoptAudio() { qwel_page_adopt_audio(); }
-void requestAtlas(const std::string& texFile) { qwel_page_request_atlas(texFile.c_str()); }
+void requestAtlas(const std::string& texFile, bool pixelsHere) {
+  qwel_page_request_atlas(texFile.c_str(), pixelsHere ? 1 : 0);
+}
 void uploadAtlasLevel(int level) { qwel_page_upload_level(level); }
 
 WebGLAttributes webglAttributes() {

@@ -32,7 +32,9 @@ std::string today();  // the date where the player is, "2026-12-23"
 
 // --- sound, the atlas and the WebGL context ---
 void adoptAudio();  // the page resumes Emscripten's AudioContext at the first touch
-void requestAtlas(const std::string& texFile);  // fetched and decoded by the page, then handed back
+// Fetched and decoded by the page (in its workers, or on its own thread into
+// plain pixels), then handed back.
+void requestAtlas(const std::string& texFile, bool pixelsHere);
 void uploadAtlasLevel(int level);               // into the texture bound in the current context
 
 struct WebGLAttributes {
