@@ -427,8 +427,6 @@
     },
   };
 
-  }
-
   function pageReady() {
     const firstFrameAt = performance.now();
     const l = el('loading');

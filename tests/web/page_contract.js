@@ -9,6 +9,7 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const vm = require('node:vm');
 const {test} = require('node:test');
 
 const root = path.resolve(process.argv[2] || path.join(__dirname, '..', '..'));
@@ -50,6 +51,10 @@ const sources = [...filesUnder('src', /\.(cpp|hpp)$/), ...filesUnder('web', /\.j
 const program = read('web/qwel-program.js');
 const pageScript = read('web/qwel-page.js');
 const pageCalls = read('src/platform/web/page.cpp');
+
+test('the page\'s scripts parse', () => {
+  for (const file of filesUnder('web', /\.js$/)) assert.doesNotThrow(() => new vm.Script(read(file), {filename: file}), file);
+});
 
 test('only page.cpp calls the page, and only qwel-program.js calls the program', () => {
   for (const file of sources) {
