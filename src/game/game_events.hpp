@@ -23,11 +23,11 @@ namespace qwel {
 // A release the game judged against the band being judged, with what the
 // game knows of it.
 struct Release {
-  Micros at = 0;      // the release's instant on the game clock
-  int kind = 0;       // the potion's kind (1 to 4): the fill curve that filled it
-  int band = 0;       // the band judged, 1 to 3: this is the potion's band-th release
-  int bands = 0;      // the potion's bands (2 or 3); a met release of the last completes it
-  double level = 0;   // the level judged: the liquid's height at the release
+  Micros at = 0;     // the release's instant on the game clock
+  int kind = 0;      // the potion's kind (1 to 4): the fill curve that filled it
+  int band = 0;      // the band judged, 1 to 3: this is the potion's band-th release
+  int bands = 0;     // the potion's bands (2 or 3); a met release of the last completes it
+  double level = 0;  // the level judged: the liquid's height at the release
   // The band on the fill axis: from bandY to bandY + bandHeight, both ends included.
   double bandY = 0;
   double bandHeight = 0;

@@ -20,7 +20,7 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  long status = 0;    // 0: no answer came (error says why)
+  long status = 0;  // 0: no answer came (error says why)
   std::string body;
   std::string error;
 };

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "runtime/messages.hpp"
 #include "game/fill_curves.hpp"
 #include "game/scene_contract.hpp"
 #include "platform/filestore/atomic_file.hpp"
 #include "platform/silent/sound_lengths.hpp"
+#include "runtime/messages.hpp"
 #include "runtime/scene_binary.hpp"
 #include "runtime/stage_fit.hpp"
 
@@ -61,8 +61,10 @@ HeadlessSession::HeadlessSession(const HeadlessConfig& config, std::ostream& out
     plan.services = config.services;
   else
     plan.services = ScriptedServices{config.gcSupported, config.shareAvailable};
-  const FrontEnd front{rt_, *scene_.root, *sound_, stores_, pictures_, display_, out,
-                       [this](const std::string& w) { err_ << "qwel-sim: " << escapeControl(w) << '\n'; }};
+  const FrontEnd front{rt_,       *scene_.root,
+                       *sound_,   stores_,
+                       pictures_, display_,
+                       out,       [this](const std::string& w) { err_ << "qwel-sim: " << escapeControl(w) << '\n'; }};
   // The store file is checked before anything runs: a path that names no
   // regular file is a bad command line, and nothing there is touched.
   try {
@@ -231,7 +233,7 @@ void HeadlessSession::run(const Command& c) {
       for (int i = 0; i < static_cast<int>(c.number); ++i)
         if (!completePotion())
           throw Failure(4, "win: the game ended after " + std::to_string(i) + " of " +
-                                  std::to_string(static_cast<int>(c.number)) + " potions");
+                               std::to_string(static_cast<int>(c.number)) + " potions");
       break;
     case K::Miss: missPotion(); break;
     case K::Again: clickNewGame(); break;

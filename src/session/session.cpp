@@ -36,18 +36,20 @@ Session::Session(const FrontEnd& front, SessionPlan plan)
   if (plan.script != nullptr) makeTimeline(plan);
 
   composeServices(front, plan);
-  const HostSeams seams{front.sound, front.stores, front.pictures, noAccelerometer_,     front.display,   *console_,
-                        *random_,    *clients_.ads, *clients_.gameCenter, *clients_.playGames, *clients_.share};
+  const HostSeams seams{front.sound,          front.stores,        front.pictures, noAccelerometer_,
+                        front.display,        *console_,           *random_,       *clients_.ads,
+                        *clients_.gameCenter, *clients_.playGames, *clients_.share};
   host_ = std::make_unique<GameHost>(rt_, front.scene, seams,
                                      HostOptions{plan.trace ? log_.get() : nullptr, plan.scriptedPictures});
   host_->observe(gameOvers_);
   if (plan.feedback) {
     feedback_ = std::make_unique<feedback::FeedbackLayer>(front.scene, front.sound, front.stores.open(kSettingsStore),
-                                                         plan.applySound);
+                                                          plan.applySound);
     host_->observe(*feedback_);
   }
   if (plan.keepReplay) {
-    replay_.emplace(Replay::Settings{plan.seed, plan.platform, {plan.screen.width, plan.screen.height}, initialRecord_});
+    replay_.emplace(
+        Replay::Settings{plan.seed, plan.platform, {plan.screen.width, plan.screen.height}, initialRecord_});
     host_->onRecord = [this](const InputEvent& e) { replay_->add(e); };
   }
   if (feedback_ || board_ != nullptr) {

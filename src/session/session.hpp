@@ -84,8 +84,8 @@ struct FrontEnd {
   StoreOpener& stores;
   PictureLoader& pictures;
   Display& display;
-  std::ostream& out;                               // the event lines
-  std::function<void(const std::string&)> warn;    // what goes wrong that the run survives
+  std::ostream& out;                             // the event lines
+  std::function<void(const std::string&)> warn;  // what goes wrong that the run survives
 };
 
 struct SessionPlan {
@@ -93,9 +93,9 @@ struct SessionPlan {
   ScreenSize screen{640, 960};  // the replay's, and the script's headless run's
   std::uint64_t seed = 1;
   std::optional<std::vector<double>> random;  // these values for every draw, in place of the seeded source
-  std::optional<double> record;  // the record store holds it before start-up
-  bool quiet = false;            // only state lines
-  bool trace = false;            // every seam request as a call line
+  std::optional<double> record;               // the record store holds it before start-up
+  bool quiet = false;                         // only state lines
+  bool trace = false;                         // every seam request as a call line
   bool flushEachLine = false;
   bool scriptedPictures = false;  // pictures wait for the script's `picture loaded`
   Services services = ScriptedServices{};

@@ -20,7 +20,8 @@ std::vector<TimedStep> timelineOf(const Script& script, const HeadlessConfig& co
       current = &c;
       const std::optional<InputEvent> e = inputEventOf(0, c);
       if (!answersFromScript && e && isAnswer(e->kind))
-        throw Failure(2, "'" + commandText(c) + "' answers a platform service; the window's services answer by themselves");
+        throw Failure(2, "'" + commandText(c) +
+                             "' answers a platform service; the window's services answer by themselves");
       if (!c.name.empty() && c.kind != Command::Kind::PgScores) session.named(c.name);
     }
     session.host().onRecord = [&](const InputEvent& e) { out.push_back({e.at, e}); };

@@ -78,8 +78,8 @@ TEST(GameEvents, EachEventComesAtTheInstantTheGameDidWhatItSaysAndInOrder) {
 
   EXPECT_EQ(heard.instantsOf("bandMet"), consoleInstants(run, "OK"));
   EXPECT_EQ(heard.instantsOf("bandMissed"), consoleInstants(run, "perso"));
-  EXPECT_EQ(heard.only("potionCompleted"), (std::vector<std::string>{"potionCompleted 1", "potionCompleted 2",
-                                                                     "potionCompleted 1"}));
+  EXPECT_EQ(heard.only("potionCompleted"),
+            (std::vector<std::string>{"potionCompleted 1", "potionCompleted 2", "potionCompleted 1"}));
   EXPECT_EQ(heard.only("newBest"), (std::vector<std::string>{"newBest 2 after 1"}))
       << "equalling the record is no new best; the next game's first potion beats nothing";
   EXPECT_EQ(heard.only("gameOver"), (std::vector<std::string>{"gameOver 2 best 2"}));
@@ -100,7 +100,8 @@ TEST(GameEvents, EachEventComesAtTheInstantTheGameDidWhatItSaysAndInOrder) {
       EXPECT_NE(l.find("bandMet"), std::string::npos) << l;
     }
   }
-  const auto lastBands = std::count_if(heard.met.begin(), heard.met.end(), [](const Release& r) { return r.band == r.bands; });
+  const auto lastBands = std::count_if(heard.met.begin(), heard.met.end(),
+                                       [](const Release& r) { return r.band == r.bands; });
   EXPECT_EQ(lastBands, 3) << "each completed potion's last band";
 
   // Hearing them changes nothing.

@@ -29,8 +29,8 @@ std::vector<std::string> simLines(const std::string& script, const std::string& 
 TEST(Session, AScriptFedAtItsInstantsPrintsWhatQwelSimPrintsAlsoForADumpAtAnInputsInstant) {
   // Each dump shares its instant with the input before it; what that input
   // made due at the same instant (a tint of 0 s, a completion) has not run.
-  for (const char* script : {"wait 1300\npress\ndump\n", "win 1\ndump\nwait 250\nrelease\ndump\n",
-                             "miss\ndump\nwait 3000\nagain\ndump\n"}) {
+  for (const char* script :
+       {"wait 1300\npress\ndump\n", "win 1\ndump\nwait 250\nrelease\ndump\n", "miss\ndump\nwait 3000\nagain\ndump\n"}) {
     SCOPED_TRACE(script);
     TestFront f;
     const Script parsed = parseScript(script, "test");

@@ -21,8 +21,8 @@ struct TestFront {
   TestFront() { checkSceneContract(*scene.root, gameSceneContract(), "scene"); }
 
   FrontEnd front() {
-    return {rt, *scene.root, sound, stores, pictures, display, out,
-            [this](const std::string& w) { warnings.push_back(w); }};
+    return {rt,       *scene.root, sound, stores,
+            pictures, display,     out,   [this](const std::string& w) { warnings.push_back(w); }};
   }
   // The event lines of one kind ("state", "console"), as written.
   std::vector<std::string> lines(const std::string& kind) const {

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "app/web/page_session.hpp"
-#include "platform/web/page.hpp"
 #include "game/scene_contract.hpp"
 #include "platform/silent/silent_sound.hpp"
 #include "platform/silent/sound_lengths.hpp"
+#include "platform/web/page.hpp"
 #include "runtime/scene_binary.hpp"
 
 namespace qwel::web {

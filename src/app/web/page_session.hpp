@@ -16,7 +16,7 @@ struct PageSession {
   double originMs = 0;  // the page time of the session's game time 0
   Runtime rt;
   LoadedScene scene;
-  MemoryStoreOpener scriptStores;   // a scripted session's
+  MemoryStoreOpener scriptStores;  // a scripted session's
   StoreOpener* stores = nullptr;
   std::unique_ptr<SoundSystem> sound;       // a scripted session's, heard by no one
   std::unique_ptr<OpenedLaterSound> heard;  // a live session's, opened after the first frame

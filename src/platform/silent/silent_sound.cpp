@@ -1,8 +1,8 @@
 #include "platform/silent/silent_sound.hpp"
 
 #include <optional>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 namespace qwel {
 

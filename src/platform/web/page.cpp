@@ -11,6 +11,9 @@
 
 namespace {
 
+// The calls' bodies are JavaScript, which the C++ formatter would break.
+// clang-format off
+
 // --- the page's options, notices and lines ---
 EM_JS(int, qwel_page_trace, (), { return qwelPage.options.trace ? 1 : 0; });
 // A text the page was given in its address (qwelPage.options[name]: the
@@ -164,6 +167,8 @@ EM_JS(void, qwel_board_fetch,
                                  stop.signal.aborted ? 'no answer within ' + timeoutMs + ' ms'
                                                      : String((e && e.message) || e || 'the request failed')));
       });
+
+// clang-format on
 
 }  // namespace
 

@@ -17,15 +17,15 @@
 namespace qwel::web::page {
 
 // --- what the page was given, and what it says ---
-bool trace();                                          // ?trace
-std::optional<std::string> option(const char* name);   // "script" (its text), "board" (an address)
-void line(const std::string& text);                    // one of the game's output lines
-void warn(const std::string& text);                    // on the browser's console
-void failed(const std::string& message);               // the game cannot run: the page says why
-void storageRefused();                                 // the record is kept until the page closes
-void firstFrame();                                     // the loading screen goes
-void scriptDone();                                     // a script played to its end
-bool iosSigns();                                       // the browser is on an iPhone, iPad or iPod
+bool trace();                                         // ?trace
+std::optional<std::string> option(const char* name);  // "script" (its text), "board" (an address)
+void line(const std::string& text);                   // one of the game's output lines
+void warn(const std::string& text);                   // on the browser's console
+void failed(const std::string& message);              // the game cannot run: the page says why
+void storageRefused();                                // the record is kept until the page closes
+void firstFrame();                                    // the loading screen goes
+void scriptDone();                                    // a script played to its end
+bool iosSigns();                                      // the browser is on an iPhone, iPad or iPod
 // From now on the page's going away for good (pagehide) is said to the program.
 void watchLeaving();
 std::string today();  // the date where the player is, "2026-12-23"
@@ -35,7 +35,7 @@ void adoptAudio();  // the page resumes Emscripten's AudioContext at the first t
 // Fetched and decoded by the page (in its workers, or on its own thread into
 // plain pixels), then handed back.
 void requestAtlas(const std::string& texFile, bool pixelsHere);
-void uploadAtlasLevel(int level);               // into the texture bound in the current context
+void uploadAtlasLevel(int level);  // into the texture bound in the current context
 
 struct WebGLAttributes {
   bool alpha = false, depth = false, stencil = false, antialias = false;
@@ -49,7 +49,7 @@ WebGLAttributes webglAttributes();
 // PNG bytes given; its outcome comes back as the share's id settled.
 void share(int id, const std::string& subject, const std::string& message, const std::string* url,
            const std::string* png);
-bool copy(const std::string& text);               // false when the page has no clipboard
+bool copy(const std::string& text);                // false when the page has no clipboard
 void loadPicture(int id, const std::string& url);  // decoded by the page, handed back by id
 
 // --- localStorage; a browser may refuse any call ---
@@ -61,7 +61,7 @@ Stored storageGet(const std::string& key);
 bool storageSet(const std::string& key, const std::string& value);
 bool storageRemove(const std::string& key);
 std::optional<std::vector<std::string>> storageKeys(const std::string& prefix);  // none: refused
-void askForPersistentStorage();  // navigator.storage.persist()
+void askForPersistentStorage();                                                  // navigator.storage.persist()
 
 // --- the board's transport: the answer comes back by id ---
 void fetch(int id, const HttpRequest& request, std::size_t maxAnswerBytes);
