@@ -97,13 +97,13 @@ double FeedbackLayer::since(std::optional<Micros> start) const {
   return start ? static_cast<double>(now_ - *start) / 1e6 : -1;
 }
 
-void FeedbackLayer::bandMet(const Release& r) {
+void FeedbackLayer::bandMet(const JudgedRelease& r) {
   bandMet_ = r.at;
   metBand_ = Band{r.bandY, r.bandHeight};
   metLevel_ = r.level;
 }
 
-void FeedbackLayer::bandMissed(const Release& r) {
+void FeedbackLayer::bandMissed(const JudgedRelease& r) {
   lost_ = r.at;
   lostLevel_ = r.level;
 }

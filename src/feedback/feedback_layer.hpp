@@ -42,8 +42,8 @@ class FeedbackLayer final : public GameEvents, public Overlay {
   void advanced(Micros now) { now_ = now; }
 
   // The game's events start the effects.
-  void bandMet(const Release& r) override;
-  void bandMissed(const Release& r) override;
+  void bandMet(const JudgedRelease& r) override;
+  void bandMissed(const JudgedRelease& r) override;
   void potionCompleted(const PotionCompleted& p) override;
   void newBest(const NewBest& b) override;
   void gameOver(const GameOver& g) override;

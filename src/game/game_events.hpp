@@ -22,7 +22,7 @@ namespace qwel {
 
 // A release the game judged against the band being judged, with what the
 // game knows of it.
-struct Release {
+struct JudgedRelease {
   Micros at = 0;     // the release's instant on the game clock
   int kind = 0;      // the potion's kind (1 to 4): the fill curve that filled it
   int band = 0;      // the band judged, 1 to 3: this is the potion's band-th release
@@ -80,8 +80,8 @@ struct RecordAdopted {
 class GameEvents {
  public:
   virtual ~GameEvents() = default;
-  virtual void bandMet(const Release&) {}
-  virtual void bandMissed(const Release&) {}
+  virtual void bandMet(const JudgedRelease&) {}
+  virtual void bandMissed(const JudgedRelease&) {}
   virtual void potionCompleted(const PotionCompleted&) {}
   virtual void newBest(const NewBest&) {}
   virtual void gameOver(const GameOver&) {}

@@ -147,7 +147,7 @@ class GameScene {
   void loseBranch();
   void requestFillCurve(int kind);
   // The release being judged against band, at the level judged.
-  Release judged(const Element& band, double level) const;
+  JudgedRelease judged(const Element& band, double level) const;
   // Writes the same text to both fields of a label (txtPunteggio or txtRecord).
   void showOnLabel(const char* label, const std::string& text);
   double random() { return platform_.random.next(); }

@@ -63,7 +63,7 @@ void GameScene::_mouseUp() {
 
   // The n-th release is judged against band n; both ends of a band count.
   Element& band = livello(rilascio);
-  const Release release = judged(band, level);
+  const JudgedRelease release = judged(band, level);
   if (band.y() <= level && band.y() + band.height() >= level) {
     platform_.console.log("OK");
     band.setVisible(false);
@@ -84,8 +84,8 @@ void GameScene::_mouseUp() {
   if (perso) loseBranch();
 }
 
-Release GameScene::judged(const Element& band, double level) const {
-  Release r;
+JudgedRelease GameScene::judged(const Element& band, double level) const {
+  JudgedRelease r;
   r.at = rt_.now();
   r.kind = pozione.pose();
   r.band = rilascio;

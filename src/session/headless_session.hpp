@@ -108,7 +108,7 @@ class HeadlessSession {
     bool lost = false;  // the game's last potion was lost
     bool over = false;
     void potionCompleted(const PotionCompleted&) override { ++completed; }
-    void bandMissed(const Release&) override { lost = true; }
+    void bandMissed(const JudgedRelease&) override { lost = true; }
     void gameOver(const GameOver&) override { over = true; }
     void newGame(const NewGame&) override { lost = over = false; }
   } outcomes_;

@@ -11,17 +11,17 @@ using testing::SimRun;
 // Everything the game says, one line an event, with its instant.
 struct Heard final : GameEvents {
   std::vector<std::string> lines;
-  std::vector<Release> met, missed;
+  std::vector<JudgedRelease> met, missed;
   std::vector<PotionCompleted> completed;
   std::vector<NewBest> bests;
   std::vector<GameOver> overs;
   std::vector<RecordAdopted> adopted;
 
-  void bandMet(const Release& r) override {
+  void bandMet(const JudgedRelease& r) override {
     met.push_back(r);
     say(r.at, "bandMet " + std::to_string(r.band) + "/" + std::to_string(r.bands));
   }
-  void bandMissed(const Release& r) override {
+  void bandMissed(const JudgedRelease& r) override {
     missed.push_back(r);
     say(r.at, "bandMissed " + std::to_string(r.band) + "/" + std::to_string(r.bands));
   }
@@ -101,7 +101,7 @@ TEST(GameEvents, EachEventComesAtTheInstantTheGameDidWhatItSaysAndInOrder) {
     }
   }
   const auto lastBands = std::count_if(heard.met.begin(), heard.met.end(),
-                                       [](const Release& r) { return r.band == r.bands; });
+                                       [](const JudgedRelease& r) { return r.band == r.bands; });
   EXPECT_EQ(lastBands, 3) << "each completed potion's last band";
 
   // Hearing them changes nothing.
@@ -116,7 +116,7 @@ TEST(GameEvents, AReleaseSaysWhereTheLevelStoodAgainstItsBandAndOnItsCurve) {
   run.session().host().observe(heard);
   run.script("win 3\nmiss\n");
   ASSERT_FALSE(heard.met.empty());
-  for (const Release& r : heard.met) {
+  for (const JudgedRelease& r : heard.met) {
     SCOPED_TRACE(formatMillis(r.at) + " band " + std::to_string(r.band));
     EXPECT_GE(r.level, r.bandY);
     EXPECT_LE(r.level, r.bandTop());
@@ -131,7 +131,7 @@ TEST(GameEvents, AReleaseSaysWhereTheLevelStoodAgainstItsBandAndOnItsCurve) {
     EXPECT_GT(r.fillSpeed, 0);
   }
   ASSERT_EQ(heard.missed.size(), 1u);
-  const Release& miss = heard.missed[0];
+  const JudgedRelease& miss = heard.missed[0];
   EXPECT_EQ(miss.band, 1);
   EXPECT_EQ(miss.level, 0) << "a tap on a new glass pours nothing";
   EXPECT_EQ(miss.pressedSeconds, 0);

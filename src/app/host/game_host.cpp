@@ -35,8 +35,8 @@ class EventFanout final : public GameEvents {
  public:
   std::vector<GameEvents*> observers;
 
-  void bandMet(const Release& r) override { each(&GameEvents::bandMet, r); }
-  void bandMissed(const Release& r) override { each(&GameEvents::bandMissed, r); }
+  void bandMet(const JudgedRelease& r) override { each(&GameEvents::bandMet, r); }
+  void bandMissed(const JudgedRelease& r) override { each(&GameEvents::bandMissed, r); }
   void potionCompleted(const PotionCompleted& e) override { each(&GameEvents::potionCompleted, e); }
   void newBest(const NewBest& e) override { each(&GameEvents::newBest, e); }
   void gameOver(const GameOver& e) override { each(&GameEvents::gameOver, e); }

@@ -144,6 +144,22 @@ TEST_F(BoardGame, TheVerifiedBestIsAdoptedAsARecordedAnswerAndTheButtonShowsTheO
   EXPECT_TRUE(run->el("localScreen.badge").visible());
 }
 
+TEST_F(BoardGame, AGameTheBoardKeepsForReviewShowsOnTheCardAsUnderReview) {
+  FakeBoard board;
+  board.addRival("r1", "Ada", 7);
+  board.reviewFrom = 3;
+  start(board.url());
+  client->submit("seed 4001\nplatform android\n" + std::string("press\nrelease\n").append("press\nrelease\n"));
+  ASSERT_TRUE(answered([&] { return client->queued() == 0; })) << said();
+  client->submit("seed 4001\nplatform android\n" + std::string("press\nrelease\n").append("press\nrelease\npress\nrelease\n"));
+  ASSERT_TRUE(answered([&] { return client->queued() == 0; })) << said();
+  run->script("wait 900\nmiss\nwait 1500\npress _gc\nrelease _gc");
+  ASSERT_TRUE(answered([&] { return local().screens->topText().size() > 2; }));
+  EXPECT_EQ(local().screens->topText(), (std::vector<std::string>{"QWEL board (online)", "1.  Ada  7 potions",
+                                                                "> 2.  Player p1 (you)  2 potions",
+                                                                "3 potions: under review"}));
+}
+
 TEST_F(BoardGame, OnTheIosSideTheLeaderboardQueryLoadsTheVerifiedBestAndTheButtonShowsTheOnlineBoard) {
   FakeBoard board;
   start(board.url(), PlatformKind::Ios);
