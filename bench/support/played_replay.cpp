@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "app/host/replay.hpp"
-#include "app/sim/session.hpp"
 #include "game/fill_curves.hpp"
+#include "session/headless_session.hpp"
 
 namespace qwel::support {
 
@@ -21,12 +21,12 @@ std::string playedReplay(const std::string& assets, std::uint32_t seed, const st
 std::string playedReplay(const std::string& assets, std::uint32_t seed, const std::string& platform,
                          const std::vector<PlayedGame>& games, const ReleaseTiming& timing) {
   std::ostringstream out, err;
-  sim::SessionConfig config;
+  HeadlessConfig config;
   config.assets = assets;
   config.seed = seed;
   config.platform = platformNamed(platform).value_or(PlatformKind::Android);
   config.quiet = true;
-  sim::Session session(config, out, err);
+  HeadlessSession session(config, out, err);
   Replay replay({seed, config.platform, config.screen, std::nullopt});
   session.host().onRecord = [&](const InputEvent& e) { replay.add(e); };
   session.start();

@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <streambuf>
 
-#include "app/sim/session.hpp"
 #include "board/plausibility.hpp"
 #include "board/refusal.hpp"
 #include "board/thread_cpu.hpp"
 #include "game/fill_curves.hpp"
+#include "session/headless_session.hpp"
 
 namespace qwel::board {
 
@@ -35,53 +35,43 @@ std::string joined(const std::vector<std::string>& parts) {
   return out;
 }
 
-// Watches the game through the host's hooks, cuts the run into games and
-// collects each game's releases for the plausibility model.
-class GameWatcher {
+// Hears the game's events, cuts the run into games and collects each game's
+// releases for the plausibility model (a click on the stage pours for no
+// time and is judged as a release too).
+class GameWatcher final : public GameEvents {
  public:
-  explicit GameWatcher(sim::Session& session) : session_(session) {
-    GameHost& host = session.host();
-    host.onRecord = [this](const InputEvent& e) { beforeInput(e); };
-    host.onStep = [this] { afterStep(); };
-  }
+  explicit GameWatcher(HeadlessSession& session) : host_(session.host()) { host_.observe(*this); }
+  ~GameWatcher() override { host_.unobserve(*this); }
+  GameWatcher(const GameWatcher&) = delete;
+  GameWatcher& operator=(const GameWatcher&) = delete;
 
   // The games so far, the one still running judged on its releases so far.
   Verification result() const {
     Verification v = result_;
     v.endsInGameOver = over_;
-    if (!over_) v.games.push_back(proven(session_.game().punteggio));
+    if (!over_) v.games.push_back(proven(score_));
     return v;
   }
 
- private:
-  // A release the game is about to judge (a click on the stage pours for no
-  // time and is judged as one).
-  void beforeInput(const InputEvent& e) {
-    const Input& input = session_.runtime().input();
-    const bool release = e.kind == InputEvent::Kind::Release && input.listensToStageRelease();
-    const bool click = e.kind == InputEvent::Kind::Click && input.listensToStagePress();
-    if (!release && !click) return;
-    GameScene& g = session_.game();
-    const Element& band = g.pozione.child("livello" + std::to_string(g.rilascio + 1));
-    pending_ = Pending{releaseOf(g.pozione.pose(), g.level(), band.y(), band.height()), g.rilascio, g.punteggio};
+  void bandMet(const JudgedRelease& r) override { judged(r, true); }
+  void bandMissed(const JudgedRelease& r) override { judged(r, false); }
+  void potionCompleted(const PotionCompleted& p) override { score_ = p.score; }
+  void gameOver(const GameOver& g) override {
+    result_.games.push_back(proven(g.score));
+    over_ = true;
+  }
+  void newGame(const NewGame&) override {
+    score_ = 0;
+    if (!over_) return;
+    over_ = false;
+    releases_.clear();
   }
 
-  void afterStep() {
-    GameScene& g = session_.game();
-    // Judged: the band moved on, the potion was won, or it was lost.
-    if (pending_ &&
-        (g.rilascio != pending_->bandsBefore || g.punteggio != pending_->scoreBefore || (g.perso && !over_))) {
-      pending_->release.met = !g.perso;
-      releases_.push_back(pending_->release);
-    }
-    pending_.reset();
-    if (g.perso && !over_) {
-      result_.games.push_back(proven(g.punteggio));
-      over_ = true;
-    } else if (!g.perso && over_) {  // a new game began
-      over_ = false;
-      releases_.clear();
-    }
+ private:
+  void judged(const JudgedRelease& r, bool met) {
+    Release release = releaseOf(r.kind, r.level, r.bandY, r.bandHeight);
+    release.met = met;
+    releases_.push_back(release);
   }
 
   ProvenGame proven(int score) const {
@@ -89,14 +79,10 @@ class GameWatcher {
     return {score, !v.human, joined(v.reasons)};
   }
 
-  sim::Session& session_;
+  GameHost& host_;
   Verification result_;
   bool over_ = false;
-  struct Pending {
-    Release release;
-    int bandsBefore, scoreBefore;
-  };
-  std::optional<Pending> pending_;
+  int score_ = 0;
   std::vector<Release> releases_;  // the running game's
 };
 
@@ -121,8 +107,8 @@ bool plainInputsOnly(const ReplayText& replay) {
 struct SessionVerification::State {
   NullBuffer nothing;
   std::ostream out{&nothing};
-  sim::SessionConfig config;
-  std::unique_ptr<sim::Session> session;
+  HeadlessConfig config;
+  std::unique_ptr<HeadlessSession> session;
   std::unique_ptr<GameWatcher> watcher;
   // The limits and CPU clock of the call under way, read by the checkpoint.
   const VerifyLimits* limits = nullptr;
@@ -163,8 +149,8 @@ SessionVerification::SessionVerification(const ReplayText& first, const std::str
     if (s.limits != nullptr) s.checkpoint();
   };
   try {
-    s.session = std::make_unique<sim::Session>(s.config, s.out, s.out);
-  } catch (const sim::SimFailure& e) {
+    s.session = std::make_unique<HeadlessSession>(s.config, s.out, s.out);
+  } catch (const qwel::Failure& e) {
     throw Refusal(500, "internal", std::string("the game cannot start: ") + e.what());
   }
 }
@@ -185,7 +171,7 @@ Verification SessionVerification::play(const ReplayText& replay, const VerifyLim
   s.spent = true;
   const Command* current = nullptr;
   try {
-    sim::Session& session = *s.session;
+    HeadlessSession& session = *s.session;
     for (const Command& c : replay.script.commands) {
       current = &c;
       if (!c.name.empty() && c.kind != Command::Kind::PgScores) session.named(c.name);
@@ -233,7 +219,7 @@ Verification SessionVerification::play(const ReplayText& replay, const VerifyLim
     return v;
   } catch (const OverLimit& e) {
     throw Refusal(422, e.code, e.message);
-  } catch (const sim::SimFailure& e) {
+  } catch (const qwel::Failure& e) {
     // Status 1: the game's own files failed, which is the server's fault.
     if (e.status == 1) throw Refusal(500, "internal", std::string("the game cannot start: ") + e.what());
     const std::string where = current ? "line " + std::to_string(current->line) + ": " : "";

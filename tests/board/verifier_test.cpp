@@ -9,7 +9,7 @@
 
 #include "app/host/replay.hpp"
 #include "app/sim/bot.hpp"
-#include "app/sim/session.hpp"
+#include "session/headless_session.hpp"
 #include "board/refusal.hpp"
 #include "support/played_replay.hpp"
 
@@ -103,11 +103,11 @@ TEST(Verifier, BotsWithMillisecondsOfErrorStayOffTheBoardAtAThousandPotions) {
 
 TEST(Verifier, TheHumanBotsGamesAreAllRanked) {
   std::ostringstream out, err;
-  sim::SessionConfig config;
+  HeadlessConfig config;
   config.assets = kAssets;
   config.seed = 606;
   config.quiet = true;
-  sim::Session session(config, out, err);
+  HeadlessSession session(config, out, err);
   Replay replay({606, PlatformKind::Android, config.screen, std::nullopt});
   session.host().onRecord = [&](const InputEvent& e) { replay.add(e); };
   session.start();
@@ -190,14 +190,14 @@ TEST(Verifier, ACheckpointedSessionPlaysExactlyAsAPlainOne) {
   const Script script = parseScript(replay, "replay");
   auto finalState = [&](bool checkpointed) {
     std::ostringstream out, err;
-    sim::SessionConfig config;
+    HeadlessConfig config;
     config.assets = kAssets;
     config.seed = 31;
     config.platform = PlatformKind::Ios;
     config.quiet = true;
     int calls = 0;
     if (checkpointed) config.checkpoint = [&] { ++calls; };
-    sim::Session session(config, out, err);
+    HeadlessSession session(config, out, err);
     session.start();
     for (const Command& c : script.commands) session.run(c);
     session.dump();

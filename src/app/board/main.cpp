@@ -12,7 +12,7 @@
 #include "app/board/database.hpp"
 #include "app/board/options.hpp"
 #include "app/board/review.hpp"
-#include "app/messages.hpp"
+#include "runtime/messages.hpp"
 #include "app/shipped_assets.hpp"
 #include "app/top_level.hpp"
 #include "board/housekeeping.hpp"

@@ -8,7 +8,7 @@
 #include "app/args.hpp"
 #include "app/board/database.hpp"
 #include "app/host/script.hpp"
-#include "app/messages.hpp"
+#include "runtime/messages.hpp"
 #include "board/board_service.hpp"
 #include "board/board_store.hpp"
 

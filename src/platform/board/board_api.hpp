@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/board/http_transport.hpp"
+#include "seams/http_transport.hpp"
 
 namespace qwel::board {
 

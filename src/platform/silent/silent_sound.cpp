@@ -1,10 +1,10 @@
-#include "platform/openal/silent_sound.hpp"
+#include "platform/silent/silent_sound.hpp"
 
 #include <optional>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
-namespace qwel::al {
+namespace qwel {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::unique_ptr<SoundInstance> SilentSound::makeInstance(std::string_view asset)
   return std::make_unique<SilentInstance>(clock_, lengthMs(asset));
 }
 
-}  // namespace qwel::al
+}  // namespace qwel

@@ -1,23 +1,20 @@
-#include "app/sim/session.hpp"
+#include "session/headless_session.hpp"
 
 #include <cmath>
 
-#include "app/messages.hpp"
-#include "app/sim/state_dump.hpp"
 #include "game/fill_curves.hpp"
 #include "game/scene_contract.hpp"
 #include "platform/filestore/atomic_file.hpp"
-#include "platform/sim/sound_lengths.hpp"
+#include "platform/silent/sound_lengths.hpp"
+#include "runtime/messages.hpp"
 #include "runtime/scene_binary.hpp"
 #include "runtime/stage_fit.hpp"
-#include "runtime/seeded_random.hpp"
 
-namespace qwel::sim {
+namespace qwel {
 
 namespace {
 
 constexpr Micros kGiveUpAfter = 60 * kMicrosPerSecond;
-constexpr const char* kRecordStore = "qwel.kvd";
 
 // The smallest pressing time at which the kind's curve reaches level L (a
 // little past its end when it never does), to the last bit of a double. The
@@ -35,90 +32,71 @@ double exactPressingTimeFor(int kind, double L) {
 
 }  // namespace
 
-SessionConfig resolveConfig(const Options& o, const ScriptSettings& s) {
-  SessionConfig c;
-  c.assets = o.assets;
-  c.platform = o.platform.value_or(s.platform.value_or(PlatformKind::Android));
-  c.screen = o.screen.value_or(s.screen.value_or(std::pair{640, 960}));
-  c.storeFile = o.storeFile;
-  c.seed = o.seed.value_or(s.seed.value_or(1));
-  c.random = o.random;
-  c.record = o.record ? o.record : s.record;
-  c.gcSupported = o.gcSupported;
-  c.shareAvailable = o.shareAvailable;
-  c.quiet = o.quiet;
-  return c;
-}
-
-Session::Session(const SessionConfig& config, std::ostream& out, std::ostream& err)
+HeadlessSession::HeadlessSession(const HeadlessConfig& config, std::ostream& out, std::ostream& err)
     : config_(config),
       err_(err),
-      log_(rt_.clock(), out, config.quiet),
-      console_(log_),
       display_({config.screen.first, config.screen.second}),
       stores_(config.storeFile ? std::optional<std::filesystem::path>(*config.storeFile) : std::nullopt,
-              [this](const std::string& w) { err_ << "qwel-sim: " << escapeControl(w) << '\n'; }),
-      ads_(config.platform == PlatformKind::Ios),
-      gameCenter_(config.gcSupported),
-      share_(config.shareAvailable) {
+              [this](const std::string& w) { err_ << "qwel-sim: " << escapeControl(w) << '\n'; }) {
   try {
     const std::string scenePath = config.assets + (config.compactScene ? "/scene.bin" : "/scene.json");
     scene_ = config.compactScene ? loadSceneBinaryFile(scenePath) : loadSceneFile(scenePath);
     checkSceneContract(*scene_.root, gameSceneContract(), scenePath);
-    sound_ = std::make_unique<SimSound>(rt_.clock(), soundLengthsIn(config.assets + "/sounds"));
+    sound_ = std::make_unique<SilentSound>(rt_.clock(), soundLengthsIn(config.assets + "/sounds"));
   } catch (const std::exception& e) {
-    throw SimFailure(1, e.what());
+    throw Failure(1, e.what());
   }
-  if (config.random)
-    random_ = std::make_unique<ScriptedRandom>(*config.random);
+  SessionPlan plan;
+  plan.platform = config.platform;
+  plan.screen = {config.screen.first, config.screen.second};
+  plan.seed = config.seed;
+  plan.random = config.random;
+  plan.record = config.record;
+  plan.quiet = config.quiet;
+  plan.trace = !config.quiet;  // a quiet run prints no call lines: no logging decorators
+  plan.scriptedPictures = true;
+  if (config.local)
+    plan.services = *config.local;
+  else if (config.services)
+    plan.services = config.services;
   else
-    random_ = std::make_unique<SeededRandom>(config.seed);
+    plan.services = ScriptedServices{config.gcSupported, config.shareAvailable};
+  const FrontEnd front{rt_,       *scene_.root,
+                       *sound_,   stores_,
+                       pictures_, display_,
+                       out,       [this](const std::string& w) { err_ << "qwel-sim: " << escapeControl(w) << '\n'; }};
   // The store file is checked before anything runs: a path that names no
   // regular file is a bad command line, and nothing there is touched.
-  KeyValueStore* records = nullptr;
   try {
-    records = &stores_.open(kRecordStore);
+    session_ = std::make_unique<Session>(front, std::move(plan));
   } catch (const KeptFileError& e) {
-    throw SimFailure(2, std::string(e.what()) + " (--store takes a file)");
+    throw Failure(2, std::string(e.what()) + " (--store takes a file)");
   }
-  // As if saved by an earlier run: before the store's calls are logged.
-  if (config.record) {
-    records->write("record", *config.record);
-    records->flush();  // a store file holds it, as if an earlier run had saved it
-  }
-  ServiceClients clients{&ads_, &gameCenter_, &playGames_, &share_};
-  // Stand-ins given in place of the sim's clients play through the sound too
-  // (an ad card silences the game): their requests are in the call log as well.
-  servicesSound_ = std::make_unique<LoggingSound>(*sound_, log_);
-  if (config.services) clients = config.services(rt_, *scene_.root, *servicesSound_);
-  const HostSeams seams{*sound_,  stores_,  pictures_,         accelerometer_,     display_,     console_,
-                        *random_, *clients.ads, *clients.gameCenter, *clients.playGames, *clients.share};
-  // A quiet run prints no call lines, so the seams need no logging decorators.
-  host_ = std::make_unique<GameHost>(rt_, *scene_.root, seams, HostOptions{config.quiet ? nullptr : &log_, true});
+  session_->host().observe(outcomes_);
 }
 
-void Session::start() {
+void HeadlessSession::start() {
   try {
-    host_->start();
+    host().start();
   } catch (const SceneError& e) {
-    throw SimFailure(1, e.what());
+    throw Failure(1, e.what());
   } catch (const std::runtime_error& e) {
     if (dynamic_cast<const RandomExhausted*>(&e) != nullptr) throw;
-    throw SimFailure(1, e.what());
+    throw Failure(1, e.what());
   }
 }
 
-Element& Session::named(const std::string& name) {
+Element& HeadlessSession::named(const std::string& name) {
   try {
-    return host_->element(name);
+    return host().element(name);
   } catch (const UnknownElement& e) {
-    throw SimFailure(2, e.what());
+    throw Failure(2, e.what());
   }
 }
 
-void Session::advanceBy(double ms) { rt_.advanceTo(rt_.now() + millisToMicros(ms)); }
+void HeadlessSession::advanceBy(double ms) { rt_.advanceTo(rt_.now() + millisToMicros(ms)); }
 
-void Session::waitExactly(std::int64_t picos) {
+void HeadlessSession::waitExactly(std::int64_t picos) {
   // Waits add up exactly; only the instant they reach is rounded to the
   // clock's microsecond. After the clock has moved otherwise (win, miss,
   // again), the sum goes on from where it stands.
@@ -141,22 +119,22 @@ namespace {
 Command primitive(Command::Kind kind, std::string name = {}) { return Command{kind, 0, std::move(name), 0, {}}; }
 }  // namespace
 
-void Session::waitUntil(const std::function<bool()>& cond, const std::string& what) {
+void HeadlessSession::waitUntil(const std::function<bool()>& cond, const std::string& what) {
   const Micros deadline = rt_.now() + kGiveUpAfter;
   while (!cond()) {
     if (config_.checkpoint) config_.checkpoint();
     const Micros next = rt_.nextEventTime();
     if (next > deadline) {
       rt_.advanceTo(deadline);
-      throw SimFailure(4, what + " did not come within 60 s");
+      throw Failure(4, what + " did not come within 60 s");
     }
     rt_.advanceTo(next);
   }
 }
 
-bool Session::completePotion(const std::function<double()>& timingErrorMs) {
-  GameScene& g = host_->game();
-  const std::int32_t scoreBefore = g.punteggio;
+bool HeadlessSession::completePotion(const std::function<double()>& timingErrorMs) {
+  GameScene& g = host().game();
+  const std::uint64_t completedBefore = outcomes_.completed;
   for (;;) {
     waitUntil([this] { return rt_.input().listensToStagePress(); }, "win: a potion ready to pour");
     Element& band = glassPart(g.rilascio + 1);
@@ -192,46 +170,46 @@ bool Session::completePotion(const std::function<double()>& timingErrorMs) {
       }
     }
     dispatch(primitive(Command::Kind::Release));
-    if (g.punteggio > scoreBefore) return true;
-    if (g.perso) return false;
+    if (outcomes_.completed > completedBefore) return true;
+    if (outcomes_.lost) return false;
   }
 }
 
-Element& Session::glassPart(std::int32_t index) {
+Element& HeadlessSession::glassPart(std::int32_t index) {
   if (index < 0 || index >= static_cast<std::int32_t>(glassParts_.size()))
-    return host_->game().pozione.child("livello" + std::to_string(index));  // names no band: throws
+    return host().game().pozione.child("livello" + std::to_string(index));  // names no band: throws
   Element*& part = glassParts_[static_cast<std::size_t>(index)];
   if (part == nullptr)
-    part = &host_->game().pozione.child(index == 0 ? std::string("liquido") : "livello" + std::to_string(index));
+    part = &host().game().pozione.child(index == 0 ? std::string("liquido") : "livello" + std::to_string(index));
   return *part;
 }
 
-void Session::missPotion(double holdMs) {
+void HeadlessSession::missPotion(double holdMs) {
   waitUntil([this] { return rt_.input().listensToStagePress(); }, "miss: a potion ready to pour");
   dispatch(primitive(Command::Kind::Press));
   advanceBy(holdMs);
   dispatch(primitive(Command::Kind::Release));
 }
 
-void Session::clickNewGame() {
-  GameScene& g = host_->game();
+void HeadlessSession::clickNewGame() {
+  GameScene& g = host().game();
   waitUntil([&] { return rt_.input().listensToClick(g.cmdNuovo); }, "again: the new-game button");
   // It rises from below the screen: click at the first whole millisecond at
   // which its centre is on the screen, as a finger could.
   const Micros deadline = rt_.now() + kGiveUpAfter;
   while (!onScreen(Input::centreOf(g.cmdNuovo))) {
-    if (rt_.now() >= deadline) throw SimFailure(4, "again: the new-game button did not come on the screen within 60 s");
+    if (rt_.now() >= deadline) throw Failure(4, "again: the new-game button did not come on the screen within 60 s");
     rt_.advanceTo((rt_.now() / kMicrosPerMilli + 1) * kMicrosPerMilli);
   }
   dispatch(primitive(Command::Kind::Click, "cmdNuovo"));
 }
 
-bool Session::onScreen(Point stage) const {
+bool HeadlessSession::onScreen(Point stage) const {
   const ScreenSize s = display_.screenSize();
   return StageFit::forScreen(s.width, s.height, display_.alignment()).shows(stage, s.width, s.height);
 }
 
-void Session::dispatch(const Command& c) {
+void HeadlessSession::dispatch(const Command& c) {
   const std::optional<InputEvent> e = inputEventOf(rt_.now(), c);
   if (!e) return;  // not an input
   try {
@@ -240,22 +218,22 @@ void Session::dispatch(const Command& c) {
     // reaches no element and not the stage. A release there still lifts the
     // finger, as sliding off the edge of a screen does.
     const bool touches = e->kind == InputEvent::Kind::Press || e->kind == InputEvent::Kind::Click;
-    if (touches && !onScreen(host_->pointOf(*e))) return;
-    host_->dispatch(*e);
+    if (touches && !onScreen(host().pointOf(*e))) return;
+    host().dispatch(*e);
   } catch (const UnknownElement& u) {
-    throw SimFailure(2, u.what());
+    throw Failure(2, u.what());
   }
 }
 
-void Session::run(const Command& c) {
+void HeadlessSession::run(const Command& c) {
   using K = Command::Kind;
   switch (c.kind) {
     case K::Wait: waitExactly(c.picos); break;
     case K::Win:
       for (int i = 0; i < static_cast<int>(c.number); ++i)
         if (!completePotion())
-          throw SimFailure(4, "win: the game ended after " + std::to_string(i) + " of " +
-                                  std::to_string(static_cast<int>(c.number)) + " potions");
+          throw Failure(4, "win: the game ended after " + std::to_string(i) + " of " +
+                               std::to_string(static_cast<int>(c.number)) + " potions");
       break;
     case K::Miss: missPotion(); break;
     case K::Again: clickNewGame(); break;
@@ -264,6 +242,6 @@ void Session::run(const Command& c) {
   }
 }
 
-void Session::dump() { log_.state(stateJson(host_->game(), rt_)); }
+void HeadlessSession::dump() { session_->dump(); }
 
-}  // namespace qwel::sim
+}  // namespace qwel

@@ -6,8 +6,8 @@
 
 #include "game/game_scene.hpp"
 
-namespace qwel::sim {
+namespace qwel {
 
 std::string stateJson(const GameScene& game, const Runtime& rt);
 
-}  // namespace qwel::sim
+}  // namespace qwel

@@ -1,11 +1,11 @@
-#include "platform/sim/sound_lengths.hpp"
+#include "platform/silent/sound_lengths.hpp"
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "runtime/file_bytes.hpp"
 
-namespace qwel::sim {
+namespace qwel {
 
 std::map<std::string, double, std::less<>> soundLengthsIn(const std::filesystem::path& folder) {
   const std::filesystem::path file = folder / "lengths.json";
@@ -26,4 +26,4 @@ std::map<std::string, double, std::less<>> soundLengthsIn(const std::filesystem:
   return lengths;
 }
 
-}  // namespace qwel::sim
+}  // namespace qwel

@@ -1,6 +1,8 @@
-// The sound seam when nothing is heard (no audio device, or --mute): every
-// playing runs silently on the game clock, so its position goes on as the
-// real one would and the fill sound still resumes where it stopped.
+// The sound seam when nothing is heard (the sim, no audio device, --mute, a
+// script played in the page): every playing runs silently on the game clock,
+// so its position goes on as the real one would and the fill sound still
+// resumes where it stopped. Every front end has this one playing, so a run
+// heard by no one keeps the same positions (and _pausa) everywhere.
 #pragma once
 
 #include <filesystem>
@@ -10,7 +12,7 @@
 #include "runtime/clock.hpp"
 #include "seams/sound.hpp"
 
-namespace qwel::al {
+namespace qwel {
 
 class SilentSound final : public SoundSystem {
  public:
@@ -31,4 +33,4 @@ class SilentSound final : public SoundSystem {
 // repeats, and rests at the end once they are over.
 std::shared_ptr<Playback> silentPlayback(const Clock& clock, double startMs, double lengthMs, int repeats);
 
-}  // namespace qwel::al
+}  // namespace qwel

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace qwel::board {
+namespace qwel {
 
 struct HttpRequest {
   std::string method = "GET";
@@ -20,7 +20,7 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  long status = 0;    // 0: no answer came (error says why)
+  long status = 0;  // 0: no answer came (error says why)
   std::string body;
   std::string error;
 };
@@ -41,4 +41,4 @@ class HttpTransport {
   virtual std::size_t pending() const = 0;
 };
 
-}  // namespace qwel::board
+}  // namespace qwel

@@ -3,13 +3,14 @@
 
 #include <sstream>
 
-#include "app/sim/timeline.hpp"
+#include "session/headless_session.hpp"
+#include "session/timeline.hpp"
 
-namespace qwel::sim {
+namespace qwel {
 namespace {
 
-sim::SessionConfig config() {
-  sim::SessionConfig c;
+HeadlessConfig config() {
+  HeadlessConfig c;
   c.assets = QWEL_TEST_ASSET_DIR;
   c.seed = 3;
   return c;
@@ -25,8 +26,8 @@ TEST(TimelineTest, WaitingCommandsBecomeTheInputsTheSimDispatchedAtTheirInstants
   const std::string script = "win 1\ndump\nmiss\nwait 1500.25\nclick cmdShare\ndump\n";
   // The same script on qwel-sim itself: its DOWN and UP lines are the presses and releases.
   std::ostringstream out, err;
-  sim::SessionConfig c = config();
-  sim::Session session(c, out, err);
+  HeadlessConfig c = config();
+  HeadlessSession session(c, out, err);
   session.start();
   for (const Command& cmd : parseScript(script, "test").commands) session.run(cmd);
   std::vector<std::string> downUp;
@@ -77,7 +78,7 @@ TEST(TimelineTest, ScriptProblemsNameTheLineWithQwelSimsStatus) {
     try {
       timeline(c.script, c.answersFromScript);
       ADD_FAILURE() << c.script;
-    } catch (const SimFailure& e) {
+    } catch (const Failure& e) {
       EXPECT_EQ(e.status, c.status);
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
@@ -85,4 +86,4 @@ TEST(TimelineTest, ScriptProblemsNameTheLineWithQwelSimsStatus) {
 }
 
 }  // namespace
-}  // namespace qwel::sim
+}  // namespace qwel

@@ -1,4 +1,4 @@
-// The web's transport: the browser's fetch(), CORS, no cookies, no cache, no
+// The board client's transport on the web: the browser's fetch(), CORS, no cookies, no cache, no
 // redirects. The browser runs each request on its own; its answer is
 // copied into the heap when it comes and handed to its callback at the
 // next poll(), from a frame, so the game hears it at a frame's instant.
@@ -8,9 +8,9 @@
 #include <map>
 #include <vector>
 
-#include "platform/board/http_transport.hpp"
+#include "seams/http_transport.hpp"
 
-namespace qwel::board {
+namespace qwel::web {
 
 class FetchHttp final : public HttpTransport {
  public:
@@ -34,4 +34,4 @@ class FetchHttp final : public HttpTransport {
   std::vector<std::pair<int, HttpResponse>> arrived_;
 };
 
-}  // namespace qwel::board
+}  // namespace qwel::web

@@ -1,6 +1,7 @@
-// One headless run of the game: the runtime, the sim's doubles and null
-// seams, the loaded scene and the game host, driven command by command on
-// the virtual clock.
+// One headless run of the game: the session every front end composes
+// (session.hpp), on the runtime's virtual clock, with the sim's doubles and
+// the loaded scene, driven command by command. qwel-sim, the board's
+// verifier and a script's timeline for the window or the page each play one.
 #pragma once
 
 #include <array>
@@ -9,37 +10,18 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/host/event_log.hpp"
-#include "app/host/game_host.hpp"
-#include "app/host/logging_seams.hpp"
 #include "app/host/script.hpp"
-#include "app/sim/options.hpp"
+#include "platform/silent/silent_sound.hpp"
 #include "platform/sim/sim_devices.hpp"
-#include "platform/sim/sim_sound.hpp"
 #include "platform/sim/sim_store.hpp"
 #include "runtime/scene_loader.hpp"
 #include "seams/null_devices.hpp"
-#include "seams/null_services.hpp"
+#include "session/failure.hpp"
+#include "session/session.hpp"
 
-namespace qwel::sim {
+namespace qwel {
 
-// A run that cannot go on; status is the exit status.
-class SimFailure : public std::runtime_error {
- public:
-  SimFailure(int exitStatus, const std::string& what) : std::runtime_error(what), status(exitStatus) {}
-  int status;
-};
-
-// Service clients a caller provides in place of the sim's own (for example the
-// local stand-ins, to test them in a whole game).
-struct ServiceClients {
-  AdClient* ads;
-  GameCenterClient* gameCenter;
-  PlayGamesClient* playGames;
-  ShareSheet* share;
-};
-
-struct SessionConfig {
+struct HeadlessConfig {
   std::string assets;
   // The scene's compact form (scene.bin) in place of scene.json: the web
   // build ships only that one.
@@ -54,7 +36,9 @@ struct SessionConfig {
   bool shareAvailable = true;
   bool quiet = false;
   // Called once the runtime, the scene and the sound exist; none: the sim's clients.
-  std::function<ServiceClients(Runtime&, Element& sceneRoot, SoundSystem& sound)> services;
+  MakeServices services;
+  // The local stand-ins in place of the sim's clients (a window's script played ahead).
+  std::optional<LocalServices> local;
   // When set, called often while the clock runs (at least once a virtual
   // second of a wait, and at each step of waiting for the game), so that a
   // caller can bound a run by throwing from it. Waits are then advanced a
@@ -62,23 +46,21 @@ struct SessionConfig {
   std::function<void()> checkpoint;
 };
 
-// Command-line options win over the script's settings.
-SessionConfig resolveConfig(const Options& o, const ScriptSettings& s);
-
-class Session {
+class HeadlessSession {
  public:
-  Session(const SessionConfig& config, std::ostream& out, std::ostream& err);
+  HeadlessSession(const HeadlessConfig& config, std::ostream& out, std::ostream& err);
   void start();
   void run(const Command& c);
   // The element a script names: a dotted path from the root, or the first
-  // element of that name. Throws SimFailure(2) when there is none.
+  // element of that name. Throws Failure(2) when there is none.
   Element& named(const std::string& name);
   void dump();
 
   Runtime& runtime() { return rt_; }
-  GameScene& game() { return host_->game(); }
+  GameScene& game() { return session_->game(); }
   Element& scene() { return *scene_.root; }
-  GameHost& host() { return *host_; }
+  GameHost& host() { return session_->host(); }
+  Session& session() { return *session_; }
 
   // Waits (in virtual time) until cond holds; gives up after 60 s.
   void waitUntil(const std::function<bool()>& cond, const std::string& what);
@@ -92,6 +74,8 @@ class Session {
   // Presses as soon as presses are listened to and releases holdMs later.
   void missPotion(double holdMs = 0);
   void clickNewGame();
+  // Whether the game is over (lost, and the new-game button not yet clicked).
+  bool gameOver() const { return outcomes_.over; }
   // Whether a stage point lies on the screen, where presses can be made.
   bool onScreen(Point stage) const;
   // A stage point where no button lies.
@@ -110,24 +94,25 @@ class Session {
   Micros waitedTo_ = 0;
   std::int64_t waitCarryPicos_ = 0;
 
-  SessionConfig config_;
+  HeadlessConfig config_;
   std::ostream& err_;
   Runtime rt_;
-  EventLog log_;
-  LogConsole console_;
-  SimDisplay display_;
-  NullAccelerometer accelerometer_;
+  sim::SimDisplay display_;
   NullPictureLoader pictures_;
-  SimStoreOpener stores_;
-  std::unique_ptr<SimSound> sound_;
-  std::unique_ptr<LoggingSound> servicesSound_;
-  std::unique_ptr<RandomSource> random_;
-  NullAdClient ads_;
-  NullGameCenter gameCenter_;
-  NullPlayGames playGames_;
-  NullShareSheet share_;
+  sim::SimStoreOpener stores_;
+  std::unique_ptr<SilentSound> sound_;
   LoadedScene scene_;
-  std::unique_ptr<GameHost> host_;
+  // What the game said of the potions played, for the waiting commands and the bots.
+  struct Outcomes final : GameEvents {
+    std::uint64_t completed = 0;
+    bool lost = false;  // the game's last potion was lost
+    bool over = false;
+    void potionCompleted(const PotionCompleted&) override { ++completed; }
+    void bandMissed(const JudgedRelease&) override { lost = true; }
+    void gameOver(const GameOver&) override { over = true; }
+    void newGame(const NewGame&) override { lost = over = false; }
+  } outcomes_;
+  std::unique_ptr<Session> session_;
 };
 
-}  // namespace qwel::sim
+}  // namespace qwel

@@ -1,11 +1,11 @@
-#include "app/sim/state_dump.hpp"
+#include "session/state_dump.hpp"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "game/scene_contract.hpp"
 
-namespace qwel::sim {
+namespace qwel {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::string stateJson(const GameScene& g, const Runtime& rt) {
   return j.dump();
 }
 
-}  // namespace qwel::sim
+}  // namespace qwel

@@ -15,9 +15,10 @@
 
 #include "app/host/input_event.hpp"
 #include "app/host/script.hpp"
-#include "app/sim/session.hpp"
 
-namespace qwel::sim {
+namespace qwel {
+
+struct HeadlessConfig;
 
 struct TimedStep {
   Micros at = 0;
@@ -26,9 +27,9 @@ struct TimedStep {
 
 // answersFromScript: the front end's services answer only as the script says
 // (else a command that answers a service is a bad line, since its services
-// answer by themselves). Throws SimFailure with qwel-sim's exit status (2 a
+// answer by themselves). Throws Failure with qwel-sim's exit status (2 a
 // bad line, 4 a command gave up) and RandomExhausted, naming the line.
-std::vector<TimedStep> timelineOf(const Script& script, const SessionConfig& config, const std::string& scriptName,
+std::vector<TimedStep> timelineOf(const Script& script, const HeadlessConfig& config, const std::string& scriptName,
                                   bool answersFromScript = true);
 
-}  // namespace qwel::sim
+}  // namespace qwel
