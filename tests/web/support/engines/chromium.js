@@ -1,0 +1,70 @@
+// Debian's chromium, headless (WebGL on SwiftShader), through the locked
+// playwright-core: one browser for a run, a fresh context for each tab.
+// Touches go through the DevTools protocol with a planned timeStamp.
+'use strict';
+
+const {chromium} = require('playwright-core');
+const {scoped} = require('./index');
+
+const CHROMIUM = process.env.QWEL_CHROMIUM || '/usr/bin/chromium';
+
+// What it can do beyond the common part (index.js).
+const HAS = {
+  stamps: true, touch: true, multiTouch: true, touchCancel: true, sensors: true, throttle: true,
+  offline: true, webShare: false, coarsePointer: true,
+};
+
+async function launch() {
+  // A phone's audio rule: no sound before the page's first user activation.
+  const args = ['--enable-unsafe-swiftshader', '--autoplay-policy=document-user-activation-required'];
+  // Chromium's sandbox cannot start as root.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await chromium.launch({executablePath: CHROMIUM, headless: true, args});
+  return {
+    name: 'chromium',
+    has: HAS,
+    browser,
+    open: (options) => open(browser, options),
+    close: () => browser.close(),
+  };
+}
+
+async function open(browser, {width, height, scale = 1, initScripts = [], touch = true} = {}) {
+  const context = await browser.newContext({viewport: {width, height}, deviceScaleFactor: scale,
+                                            isMobile: touch, hasTouch: touch, acceptDownloads: true});
+  for (const s of initScripts) await context.addInitScript(scoped(s));
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  const tab = {
+    context, page, cdp, messages: [], errors: [],
+    goto: (url, {wait = 'load'} = {}) => page.goto(url, {waitUntil: wait === 'load' ? 'load' : 'commit'}),
+    reload: () => page.reload({waitUntil: 'load'}),
+    async eval(expression) {
+      const r = await cdp.send('Runtime.evaluate',
+        {expression, returnByValue: true, awaitPromise: true, userGesture: false});
+      if (r.exceptionDetails) {
+        const d = r.exceptionDetails;
+        throw new Error(`page: ${expression}: ${d.exception && d.exception.description || d.text}`);
+      }
+      return r.result.value;
+    },
+    // A touch of `type` (touchStart, touchMove, touchEnd, touchCancel) at
+    // CSS pixel points, its event stamped `stamp` (seconds since the epoch).
+    touch: (type, points, stamp) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points, timestamp: stamp}),
+    down: (x, y) => cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{x, y}]}),
+    up: () => cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []}),
+    key: (name) => page.keyboard.press(name === ' ' ? 'Space' : name),
+    shot: (selector) => (selector ? page.locator(selector) : page).screenshot({scale: 'device', animations: 'allow', caret: 'initial'}),
+    // Headless chromium asks for the clipboard: it is granted (which
+    // refuses every other permission of the page's origin).
+    allowClipboard: () => context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin: new URL(page.url()).origin}),
+    clipboard: () => page.evaluate(() => navigator.clipboard.readText()),
+    offline: (on) => context.setOffline(on),
+    close: () => context.close(),
+  };
+  page.on('pageerror', (e) => tab.errors.push(String(e && e.stack || e)));
+  page.on('console', (m) => tab.messages.push(`${m.type()}: ${m.text()}`));
+  return tab;
+}
+
+module.exports = {launch, HAS};

@@ -1,0 +1,28 @@
+// What the two WebDriver engines share: a page's value carried back as
+// JSON text (so that it comes back as the DevTools protocol's returnByValue
+// gives it, whatever the protocol's own serialisation), and the action
+// lists of a pointer and of a key.
+'use strict';
+
+// An expression whose value is the JSON text of `expression`'s (awaited).
+const asJson = (expression) => `(async () => { const v = await (${expression}
+); return v === undefined ? 'undefined' : JSON.stringify(v); })()`;
+
+function fromJson(result) {
+  const text = result.type === 'string' ? result.value : result;
+  if (text === 'undefined' || text === undefined) return undefined;
+  return JSON.parse(text);
+}
+
+// An input source's action list: a pointer of `type` (touch, mouse).
+const pointer = (type, actions) => ({type: 'pointer', id: type === 'touch' ? 'finger' : 'mouse',
+                                     parameters: {pointerType: type}, actions});
+const moveTo = (x, y) => ({type: 'pointerMove', x: Math.round(x), y: Math.round(y), duration: 0, origin: 'viewport'});
+
+const KEYS = {Escape: '\uE00C', ' ': ' ', ArrowLeft: '\uE012', ArrowRight: '\uE014'};
+function keyPress(name) {
+  const value = KEYS[name] || name;
+  return {type: 'key', id: 'keyboard', actions: [{type: 'keyDown', value}, {type: 'keyUp', value}]};
+}
+
+module.exports = {asJson, fromJson, pointer, moveTo, keyPress};
