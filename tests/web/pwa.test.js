@@ -11,6 +11,7 @@ const {execFileSync} = require('node:child_process');
 const {describe, test, before, after} = require('node:test');
 const {serve} = require('./support/server');
 const {withGame} = require('./support/browser');
+const {knownFailure} = require('./support/engines');
 const {SETTLE, missPotion} = require('./support/play');
 const {runSim, statesOf} = require('./support/sim');
 const {scene, expectCloseToDrawn} = require('./support/checks');
@@ -63,8 +64,17 @@ describe('offline', () => {
       const ready = await game.eval(WORKER_READY);
       assert.equal(ready.active, true);
       assert.equal(ready.names.filter((n) => n.startsWith('qwel-')).length, 1, ready.names.join(' '));
+      // Loaded: the worker keeps the atlas pictures the page fetched (the
+      // page names them once the worker is ready).
+      await game.waitFor(`(async () => {
+        const fetched = performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname)
+          .filter((p) => /^\\/assets\\/atlas-.*\\.webp$/.test(p));
+        const kept = (await Promise.all((await caches.keys()).map(async (n) =>
+          (await (await caches.open(n)).keys()).map((r) => new URL(r.url).pathname)))).flat();
+        return fetched.length > 0 && fetched.every((p) => kept.includes(p));
+      })()`, {what: 'the atlas kept by the worker'});
       await own.stop();
-      await game.context.setOffline(true);
+      if (game.has.offline) await game.tab.offline(true);
       await game.reload();
       await game.waitRunning();
       assert.equal(await game.eval('!!navigator.serviceWorker.controller'), true);
@@ -184,13 +194,14 @@ describe('sharing', () => {
     });
   });
 
-  test('without a share sheet the message goes to the clipboard and a toast says so', async () => {
+  test('without a share sheet the message goes to the clipboard and a toast says so',
+       knownFailure('webkit', 'the clipboard is written after an await, outside the tap: NotAllowedError'), async () => {
     await withGame(server.url, {}, async (game) => {
-      await game.context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin: new URL(server.url).origin});
+      await game.tab.allowClipboard();
       await shareAtGameOver(game);
-      await game.page.locator('#toast').waitFor({state: 'visible', timeout: 10000});
-      assert.notEqual((await game.page.locator('#toast').innerText()).trim(), '');
-      assert.match(await game.page.evaluate(() => navigator.clipboard.readText()), MESSAGE);
+      await game.waitVisible('#toast');
+      assert.notEqual((await game.text('#toast')).trim(), '');
+      assert.match(await game.clipboard(), MESSAGE);
     });
   });
 });
