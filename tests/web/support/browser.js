@@ -269,4 +269,23 @@ async function withGame(url, options, body) {
   }
 }
 
-module.exports = {engine, closeEngine, openGame, withGame, Game, LateTouch, OffAim, PHONE, AHEAD, sleep};
+// For the figures that read Chromium's own DevTools (profiles, timings):
+// a playwright chromium of its own, and a phone's context options in
+// playwright's terms.
+let chromiumLaunched = null;
+function browser() {
+  if (!chromiumLaunched) chromiumLaunched = require('./engines/chromium').launch();
+  return chromiumLaunched.then((e) => e.browser);
+}
+const PLAYWRIGHT_PHONE = {viewport: {width: PHONE.width, height: PHONE.height}, deviceScaleFactor: PHONE.scale,
+                          isMobile: true, hasTouch: true};
+async function closeBrowser() {
+  if (chromiumLaunched) {
+    const e = chromiumLaunched;
+    chromiumLaunched = null;
+    await (await e).close();
+  }
+  await closeEngine();
+}
+
+module.exports = {engine, closeEngine, browser, closeBrowser, PLAYWRIGHT_PHONE, openGame, withGame, Game, LateTouch, OffAim, PHONE, AHEAD, sleep};
