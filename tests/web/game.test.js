@@ -266,7 +266,9 @@ describe('a game', () => {
     const persistAsked = `window.__persistAsked = 0;
       if (window.StorageManager) StorageManager.prototype.persist = async () => { ++window.__persistAsked; return true; };`;
     await withGame(server.url, {initScripts: [persistAsked]}, async (game) => {
-      assert.ok(await game.eval('window.__persistAsked') >= 1, 'navigator.storage.persist() should be asked');
+      // (WebKitGTK's MiniBrowser has no navigator.storage to ask.)
+      if (await game.eval('!!window.StorageManager'))
+        assert.ok(await game.eval('window.__persistAsked') >= 1, 'navigator.storage.persist() should be asked');
       await completePotion(game);
       await missPotion(game);
       const keys = await game.eval('Object.keys(localStorage)');

@@ -130,8 +130,8 @@ describe('offline', () => {
     fs.cpSync(web.dir(), copy, {recursive: true});
     const own = await serve(copy);
     await withGame(own.url, {}, async (game) => {
-      const ready = await game.eval(WORKER_READY);
-      assert.equal(ready.controlled, true);
+      // The worker claims the page once it is active (in WebKit a moment later).
+      await game.waitFor('!!navigator.serviceWorker.controller', {timeout: 10000, what: 'the page controlled by its worker'});
       const answer = path.join(copy, 'v1', 'board', 'top');
       fs.mkdirSync(path.dirname(answer), {recursive: true});
       const ask = `Promise.all([fetch('v1/board/top').then((r) => r.text()),
