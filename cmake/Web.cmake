@@ -33,6 +33,8 @@ add_link_options(-fwasm-exceptions)
 # a banded one.
 find_program(QWEL_PNGQUANT pngquant REQUIRED)
 set(QWEL_PNGQUANT_OPTIONS --force --strip --speed 1 --nofs --quality 80-95)
+# The favicon's container (icoutils), holding one PNG per size.
+find_program(QWEL_ICOTOOL icotool REQUIRED)
 
 set(staged ${CMAKE_BINARY_DIR}/staged-include)
 file(MAKE_DIRECTORY ${staged})

@@ -28,6 +28,29 @@ function(qwel_web_pwa)
       VERBATIM)
     list(APPEND outputs ${icon})
   endforeach()
+  # The favicon, so that a browser's tab shows the game and its request for
+  # favicon.ico is answered: the face closer than the icon's, at the sizes a
+  # tab, a bookmark and a desktop shortcut take, full colour (a palette
+  # shows at these sizes).
+  set(favicon_sizes)
+  foreach(size 16 32 48)
+    add_custom_command(
+      OUTPUT ${full}/favicon-${size}.png
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${full}
+      COMMAND ${PWA_BAKER} ${src}/favicon.svg ${PWA_SCENE_SVG} ${full}/favicon-${size}.png ${size}
+      DEPENDS ${src}/favicon.svg ${PWA_SCENE_SVG} ${PWA_BAKER}
+      VERBATIM)
+    list(APPEND favicon_sizes ${full}/favicon-${size}.png)
+  endforeach()
+  list(TRANSFORM favicon_sizes PREPEND --raw= OUTPUT_VARIABLE favicon_raw)
+  add_custom_command(
+    OUTPUT ${PWA_WEB_DIR}/favicon.ico
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PWA_WEB_DIR}
+    COMMAND ${QWEL_ICOTOOL} --create --output=${PWA_WEB_DIR}/favicon.ico ${favicon_raw}
+    DEPENDS ${favicon_sizes}
+    COMMENT "Making the favicon"
+    VERBATIM)
+  list(APPEND outputs ${PWA_WEB_DIR}/favicon.ico)
   foreach(file manifest.webmanifest)
     add_custom_command(
       OUTPUT ${PWA_WEB_DIR}/${file}

@@ -10,10 +10,10 @@
   const el = (id) => document.getElementById(id);
   const lines = [];
   let audioContext = null;
-  let atlasLevels = [];
   let scriptWaiters = [];
   let toastTimer = 0;
   let soundNames = [];
+  const pictureFiles = new Map();  // url: the file of a picture the game loaded
 
   // Bytes fetched so far and expected, for the loading screen, in two
   // parts downloading side by side: the program and the data (with the
@@ -169,27 +169,54 @@
   // script by the build: [{scale, stem, levels}], smallest scale first.
   const ATLAS_CLASSES = /*@QWEL_ATLAS_CLASSES@*/null;
 
-  // An atlas size class ("atlas-2x"): its level list, the decoded pictures
-  // to come of the levels that have them (null for those the GPU makes),
-  // and when every picture is with the decoders (given). A level's picture
-  // comes in bands of rows, each a file of its own, each handed to the
-  // decoders as soon as it arrives.
-  async function fetchAtlas(stem) {
+  // An atlas size class ("atlas-2x"): its level list, its bands' files
+  // (each a Blob to come; a level without bands is the GPU's to make), the
+  // decoded pictures to come, and when every picture is with the decoders
+  // (given). Each band is handed to the decoders as soon as it arrives;
+  // with inWorkers false nothing is decoded yet (levels is null).
+  async function fetchAtlas(stem, inWorkers = true) {
     const known = (ATLAS_CLASSES || []).find((c) => c.stem === stem);
     const list = known ? { levels: known.levels } :
       JSON.parse(new TextDecoder().decode(await fetchBytes('assets/' + stem + '.json')));
+    const files = list.levels.map((level) => level.bands &&
+      level.bands.map((band) => ({ y: band.y, file: fetchPicture('assets/' + band.file) })));
     const given = [];
-    const levels = Promise.all(list.levels.map((level) => level.bands && Promise.all(level.bands.map((band) => {
-      const file = fetchPicture('assets/' + band.file);
+    const levels = inWorkers ? Promise.all(files.map((bands) => bands && Promise.all(bands.map(({ y, file }) => {
       const picture = file.then(decodePicture);
       given.push(file.then(() => {}, () => {}));  // after decodePicture's: reactions run in order
-      return picture.then((p) => ({ y: band.y, picture: p }));
-    }))));
-    levels.catch(() => {});  // reported when the program asks for them
-    return { list, levels, given: Promise.all(given) };
+      return picture.then((p) => ({ y, picture: p }));
+    })))) : null;
+    if (levels) levels.catch(() => {});  // reported when the program asks for them
+    return { stem, list, files, levels, given: Promise.all(given) };
   }
   function closeAtlas(levels) {
-    for (const bands of levels) for (const band of bands || []) band.picture.close();
+    for (const bands of levels) for (const band of bands || []) if (band.picture) band.picture.close();
+  }
+
+  // A picture's pixels, straight colour, through a 2D canvas on this thread.
+  function pixelsOf(bitmap) {
+    const c = document.createElement('canvas');
+    c.width = bitmap.width;
+    c.height = bitmap.height;
+    const g = c.getContext('2d', { willReadFrequently: true });
+    g.drawImage(bitmap, 0, 0);
+    const image = g.getImageData(0, 0, c.width, c.height);
+    c.width = c.height = 0;  // its store goes now, not when collected
+    return image;
+  }
+
+  // The atlas's bands decoded on this thread into plain pixels: the
+  // plainest upload there is, for a GL that refuses the pictures the
+  // workers made (WebKitGTK's refuses every bitmap a worker made).
+  function decodePixelsHere(atlas) {
+    return Promise.all(atlas.files.map((bands) => bands && Promise.all(bands.map(async ({ y, file }) => {
+      const bitmap = await createImageBitmap(await file, { colorSpaceConversion: 'none' });
+      try {
+        return { y, pixels: pixelsOf(bitmap) };
+      } finally {
+        bitmap.close();
+      }
+    }))));
   }
 
   // The size class the program will ask for, worked out from the classes
@@ -198,6 +225,20 @@
   // the atlas downloads and decodes from the page's first moment. Should
   // the program ask for another, that one is fetched when it asks.
   let atlasAhead = null;  // {stem, atlas: Promise}
+  let keptAtlas = null;   // the atlas being handed to the program, its files kept
+  let uploading = [];     // its levels, while the program uploads them
+
+  // The levels' sizes, then ready: the program makes its renderer, which
+  // uploads each level (uploadAtlasLevel) before this returns.
+  function handAtlas(list, levels) {
+    uploading = levels;
+    try {
+      list.levels.forEach((level, i) => Module._qwel_atlas_level(level.width, level.height, levels[i] ? 1 : 0));
+      Module._qwel_atlas_ready();
+    } finally {
+      uploading = [];
+    }
+  }
   function fetchAtlasAhead() {
     if (!ATLAS_CLASSES || ATLAS_CLASSES.length === 0) return;
     const classes = [...ATLAS_CLASSES].sort((a, b) => a.scale - b.scale);
@@ -287,22 +328,26 @@
     // dropped once uploaded (tens of MB in a phone browser), and the HTTP
     // cache or the service worker answers the second fetch.
     // The first time, the class fetched ahead answers (when it is the one
-    // asked for).
-    async loadAtlas(texFile) {
+    // asked for). Asked for again as pixels decoded here (the GPU refused
+    // the workers' pictures), the files already fetched answer.
+    async loadAtlas(texFile, pixelsHere) {
+      let levels = [];
       try {
         const stem = texFile.replace(/\.tex$/, '');
+        const kept = pixelsHere && keptAtlas && keptAtlas.stem === stem ? keptAtlas : null;
         const ahead = atlasAhead && atlasAhead.stem === stem ? atlasAhead.atlas : null;
         atlasAhead = null;
-        const { list, levels } = await (ahead || fetchAtlas(stem));
-        atlasLevels = await levels;
-        list.levels.forEach((level, i) => Module._qwel_atlas_level(level.width, level.height, atlasLevels[i] ? 1 : 0));
-        Module._qwel_atlas_ready();
+        const atlas = kept || await (ahead || fetchAtlas(stem, !pixelsHere));
+        levels = await (pixelsHere ? decodePixelsHere(atlas) : atlas.levels);
+        // Its files, should the program ask for them again while it uploads.
+        keptAtlas = pixelsHere ? null : atlas;
+        handAtlas(atlas.list, levels);
       } catch (e) {
         fail('the art cannot be loaded (' + e.message + ')');
       } finally {
         // Uploaded by now (or the context was lost meanwhile: fetched again at its restore).
-        closeAtlas(atlasLevels);
-        atlasLevels = [];
+        keptAtlas = null;
+        closeAtlas(levels);
       }
     },
     // The levels below the pictures are made by the GPU (a box filter of the
@@ -310,23 +355,32 @@
     // program asks for them.
     uploadAtlasLevel(gl, level) {
       gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
-      gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
       gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-      for (const band of atlasLevels[level] || [])
-        gl.texSubImage2D(gl.TEXTURE_2D, level, 0, band.y, gl.RGBA, gl.UNSIGNED_BYTE, band.picture);
+      for (const band of uploading[level] || []) {
+        if (band.picture) {
+          gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);  // premultiplied as it was decoded
+          gl.texSubImage2D(gl.TEXTURE_2D, level, 0, band.y, gl.RGBA, gl.UNSIGNED_BYTE, band.picture);
+        } else {
+          const { width, height, data } = band.pixels;
+          gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, true);  // straight colour, premultiplied as it goes up
+          gl.texSubImage2D(gl.TEXTURE_2D, level, 0, band.y, width, height, gl.RGBA, gl.UNSIGNED_BYTE,
+                           new Uint8Array(data.buffer, data.byteOffset, data.byteLength));
+        }
+      }
+      gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
     },
+    // Its file is kept for sharing: the share picture is one of these, and
+    // the share must not wait for a fetch (below).
     async loadPicture(id, url) {
       let pixels = null, w = 0, h = 0;
       try {
-        const bitmap = await createImageBitmap(await (await fetch(url)).blob());
+        const file = await (await fetch(url)).blob();
+        const bitmap = await createImageBitmap(file);
         w = bitmap.width;
         h = bitmap.height;
-        const c = document.createElement('canvas');
-        c.width = w;
-        c.height = h;
-        const g = c.getContext('2d');
-        g.drawImage(bitmap, 0, 0);
-        pixels = g.getImageData(0, 0, w, h).data;
+        pixels = pixelsOf(bitmap).data;
+        bitmap.close();
+        pictureFiles.set(url, file);
       } catch (e) {
         console.warn('qwel: the picture ' + url + ' cannot be loaded: ' + e.message);
       }
@@ -337,42 +391,46 @@
     },
     // Web Share with the picture where files can be shared, else the text
     // (its links included), else the clipboard and a toast; the game hears
-    // the outcome once the promise settles.
-    async share(id, subject, message, url, png) {
-      let outcome = 'done';
+    // the outcome once the promise settles. Called from the tap's own
+    // handler, it asks the share sheet or the clipboard before anything is
+    // awaited: a browser lets either only while the tap is fresh (WebKit
+    // not even after one fetch). The picture is one the game loaded, or the
+    // bytes it gave; one that never arrived leaves the text alone.
+    share(id, subject, message, url, png) {
+      let asked;
       try {
-        const blob = png ? new Blob([png], { type: 'image/png' }) : await (await fetch(url)).blob();
-        const file = new File([blob], 'qwel.png', { type: 'image/png' });
+        const picture = png ? new Blob([png], { type: 'image/png' }) : pictureFiles.get(url);
+        const file = picture && new File([picture], 'qwel.png', { type: 'image/png' });
         if (navigator.share) {
           const data = { title: subject, text: message };
-          if (navigator.canShare && navigator.canShare({ files: [file] })) data.files = [file];
-          await navigator.share(data);
-        } else if (await copyText(message)) {
-          toast('Copied to the clipboard');
+          if (file && navigator.canShare && navigator.canShare({ files: [file] })) data.files = [file];
+          asked = navigator.share(data).then(() => 'done');
+        } else if (navigator.clipboard && navigator.clipboard.writeText) {
+          asked = navigator.clipboard.writeText(message).then(() => {
+            toast('Copied to the clipboard');
+            return 'done';
+          }, () => {
+            toast('Sharing is not available here');
+            return 'failed';
+          });
         } else {
-          outcome = 'failed';
           toast('Sharing is not available here');
+          asked = Promise.resolve('failed');
         }
       } catch (e) {
-        outcome = e && e.name === 'AbortError' ? 'cancelled' : 'failed';
+        asked = Promise.reject(e);
       }
-      console.log('qwel: share ' + outcome);
-      Module._qwel_share_settled(id);
+      asked.catch((e) => (e && e.name === 'AbortError' ? 'cancelled' : 'failed')).then((outcome) => {
+        console.log('qwel: share ' + outcome);
+        Module._qwel_share_settled(id);
+      });
     },
     copy(text) {
-      copyText(text);
-      return !!(navigator.clipboard && navigator.clipboard.writeText);
+      if (!(navigator.clipboard && navigator.clipboard.writeText)) return false;
+      navigator.clipboard.writeText(text).catch(() => {});
+      return true;
     },
   };
-
-  async function copyText(text) {
-    try {
-      await navigator.clipboard.writeText(text);
-      return true;
-    } catch (e) {
-      return false;
-    }
-  }
 
   // The text as UTF-8 with its terminating zero in the program's memory (to be freed).
   function cString(text) {

@@ -115,6 +115,46 @@ describe('the page', () => {
     });
   }
 
+  // A GL that refuses a picture as it is uploaded, with a real GL error:
+  // the call is made with a row offset past the texture's edge, so nothing
+  // is uploaded and the GL says INVALID_VALUE, as WebKitGTK's GL does for
+  // every picture a worker decoded.
+  const refusing = (which) => `const texSubImage2D = WebGLRenderingContext.prototype.texSubImage2D;
+    WebGLRenderingContext.prototype.texSubImage2D = function (...a) {
+      if (${which}) a[3] = -1;
+      return texSubImage2D.apply(this, a);
+    };`;
+  const STILL = '?script=' + encodeURIComponent('wait 500\n');  // seed 1: the same glass in every page
+  const glassOf = (s) => ({x: s.elements.pozione.x - 150, y: s.elements.pozione.y - 420, w: 300, h: 420});
+
+  test('with the workers\' pictures refused by the GPU, the art is decoded on the page\'s thread and draws the same frame', async () => {
+    let drawn;
+    await withGame(server.url, {query: STILL}, async (game) => {
+      const state = await waitReady(game);
+      drawn = {state, shot: art.frame(png.decode(await game.shot()))};
+    });
+    await withGame(server.url, {query: STILL, initScripts: [refusing('a[6] instanceof ImageBitmap')]}, async (game) => {
+      const s = await waitReady(game);
+      const shot = art.frame(png.decode(await game.shot()));
+      expectArt(shot, s, 'pozione.livello1', {minimum: 5});
+      assert.equal(s.kind, drawn.state.kind);
+      // The translucent glass shows its colours premultiplied as the workers' are.
+      const differs = meanDifference(shot, drawn.shot, glassOf(s));
+      assert.ok(differs < 1, `the glass differs from the workers' frame by ${differs.toFixed(2)}/255 on average`);
+      const said = game.messages.filter((m) => /refused the art atlas's level 0: .*; decoding the art again on the page's thread/.test(m));
+      assert.equal(said.length, 1, game.messages.join('\n'));
+    });
+  });
+
+  test('with every upload of the art refused, the page says the game cannot run and why', async () => {
+    await withGame(server.url, {wait: false, initScripts: [refusing('true')]}, async (game) => {
+      await game.waitFor('document.getElementById("loading").classList.contains("failed")', {what: 'the failed state'});
+      assert.ok(await game.visible('#loading'));
+      assert.match(await game.text('#loading'), /cannot run here: the art cannot be drawn \(the GPU refused the art atlas's level 0: GL error 0x0501, invalid value\)/);
+      assert.notEqual(await game.eval('document.body.dataset.qwel'), 'running');
+    });
+  });
+
   test('on a slow network the loading screen shows the download\'s progress until the first frame',
        needs('throttle', 'its driver emulates no network'), async () => {
     await withGame(server.url, {wait: false, beforeLoad: async (game) => {
@@ -305,13 +345,13 @@ describe('a game', () => {
 });
 
 describe('the platform', () => {
+  // WebKit's driver gives the mouse: its press and click are the next test's.
   test('sound stays suspended through the first touchstart and runs after its touchend',
-       knownFailure('webkit', 'Emscripten\'s OpenAL resumes the AudioContext at a mousedown besides the page\'s own unlock'), async () => {
+       needs('touch', 'its driver gives the mouse, not touches'), async () => {
     await withGame(server.url, {}, async (game) => {
       // The AudioContext is made the frame after the first: suspended from the start.
       await game.waitFor('qwel.audioState() !== "none"', {timeout: 5000, what: 'the sound opened'});
       assert.equal(await game.eval('qwel.audioState()'), 'suspended');
-      // (WebKit's run presses the mouse: a mousedown may not unlock it either.)
       const at = await game.ahead();
       if (game.has.stamps) {
         await game.touch('touchStart', at, FREE);
@@ -326,6 +366,21 @@ describe('the platform', () => {
       else await game.tab.up();
       await game.waitFor('qwel.audioState() === "running"', {timeout: 5000, what: 'sound running after the touchend'});
   });
+  });
+
+  // Chromium counts a mouse press as a gesture: only the page's own
+  // handler, at the click, may resume the sound.
+  test('sound stays suspended while the mouse button is held and runs after its click', async () => {
+    await withGame(server.url, {screen: {width: 400, height: 700, scale: 1}, touch: false}, async (game) => {
+      await game.waitFor('qwel.audioState() !== "none"', {timeout: 5000, what: 'the sound opened'});
+      const {x, y} = await game.screenPoint(FREE);
+      await game.tab.down(x, y, {mouse: true});
+      await sleep(SETTLE);
+      assert.equal(await game.eval('navigator.userActivation.hasBeenActive'), true, 'the press is a gesture');
+      assert.equal(await game.eval('qwel.audioState()'), 'suspended', 'a press may not unlock sound');
+      await game.tab.up({mouse: true});
+      await game.waitFor('qwel.audioState() === "running"', {timeout: 5000, what: 'sound running after the click'});
+    });
   });
 
   test('the page hidden and shown again turns the sound off and on', async () => {

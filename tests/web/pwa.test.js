@@ -10,8 +10,7 @@ const path = require('node:path');
 const {execFileSync} = require('node:child_process');
 const {describe, test, before, after} = require('node:test');
 const {serve} = require('./support/server');
-const {withGame} = require('./support/browser');
-const {knownFailure} = require('./support/engines');
+const {withGame, sleep} = require('./support/browser');
 const {SETTLE, missPotion} = require('./support/play');
 const {runSim, statesOf} = require('./support/sim');
 const {scene, expectCloseToDrawn} = require('./support/checks');
@@ -55,6 +54,28 @@ describe('installing', () => {
       assert.deepEqual(sizes.sort((a, b) => a - b), [192, 512]);
   });
   });
+
+  test('the page\'s favicon holds the game\'s face at 16, 32 and 48 pixels', async () => {
+    await withGame(server.url, {}, async (game) => {
+      const href = await game.eval('document.querySelector(\'link[rel="icon"]\').href');
+      assert.equal(new URL(href).pathname, '/favicon.ico');
+      const response = await fetch(href);
+      assert.equal(response.status, 200);
+      const ico = Buffer.from(await response.arrayBuffer());
+      // An icon directory: reserved 0, type 1, then one 16-byte entry per picture.
+      assert.deepEqual([ico.readUInt16LE(0), ico.readUInt16LE(2)], [0, 1]);
+      const sizes = [];
+      for (let i = 0; i < ico.readUInt16LE(4); ++i) {
+        const entry = 6 + 16 * i, size = ico.readUInt32LE(entry + 8), offset = ico.readUInt32LE(entry + 12);
+        const image = png.decode(ico.subarray(offset, offset + size));
+        assert.deepEqual([image.width, image.height], [ico[entry], ico[entry + 1]]);
+        sizes.push(image.width);
+        expectCloseToDrawn(image, png.decode(fs.readFileSync(path.join(web.iconDir(), `favicon-${image.width}.png`))),
+                           `the favicon's ${image.width} px picture`);
+      }
+      assert.deepEqual(sizes.sort((a, b) => a - b), [16, 32, 48]);
+    });
+  });
 });
 
 describe('offline', () => {
@@ -89,8 +110,7 @@ describe('offline', () => {
       assert.equal(sounds.arrived, sounds.expected);
       // The sounds came from the cache too: nothing failed to load.
       const failed = await game.eval(`performance.getEntriesByType('resource')
-        .filter((e) => e.responseStatus !== undefined && e.responseStatus !== 200).map((e) => new URL(e.name).pathname)
-        .filter((p) => p !== '/favicon.ico')`);  // the browser's own guess, not the game's
+        .filter((e) => e.responseStatus !== undefined && e.responseStatus !== 200).map((e) => new URL(e.name).pathname)`);
       assert.deepEqual(failed, []);
     }).finally(() => own.stop());
   });
@@ -151,16 +171,41 @@ describe('offline', () => {
   });
 });
 
+// Which tap's handler is running (null between them): a share sheet and
+// the clipboard let a page in only while a tap is that fresh in some
+// engines (WebKit's), so the page must ask them from within it.
+const IN_TAP = `window.__inTap = null;
+  for (const type of ['touchend', 'mouseup']) {
+    window.addEventListener(type, (e) => { window.__inTap = e.type; }, true);
+    window.addEventListener(type, () => { window.__inTap = null; });
+  }`;
+// The event that ends a tap: a touch's, or the mouse's where the driver
+// gives the mouse (WebKit's).
+const tapEnd = (game) => (game.has.touch ? 'touchend' : 'mouseup');
+
 // A share sheet that takes files, standing in for a phone's: it keeps what
-// it was handed and answers done.
+// it was handed and in which tap, and answers done when the test says.
 const SHARE_SHEET = `
   window.__shared = [];
   navigator.canShare = (data) => !!data;
-  navigator.share = async (data) => {
-    const files = [];
-    for (const f of data.files || []) files.push({name: f.name, type: f.type, bytes: Array.from(new Uint8Array(await f.arrayBuffer()))});
-    window.__shared.push({title: data.title, text: data.text, url: data.url, files});
+  navigator.share = (data) => {
+    const inTap = window.__inTap;
+    return new Promise((settle) => Promise.all((data.files || []).map(async (f) =>
+      ({name: f.name, type: f.type, bytes: Array.from(new Uint8Array(await f.arrayBuffer()))}))).then((files) => {
+      window.__shared.push({title: data.title, text: data.text, url: data.url, files, inTap});
+      window.__settleShare = settle;
+    }));
   };`;
+
+// The clipboard's writes and the tap each came in.
+const CLIPBOARD_WATCH = `window.__copied = [];
+  const writeText = Clipboard.prototype.writeText;
+  Clipboard.prototype.writeText = function (text) {
+    window.__copied.push({inTap: window.__inTap});
+    return writeText.call(this, text);
+  };`;
+
+const SHARED = 'Generic share completed.';  // the game's line for the dialog's notice
 
 // Taps the share button once the game is lost and the button has come to
 // rest where qwel-sim puts it.
@@ -177,11 +222,12 @@ async function shareAtGameOver(game) {
 const MESSAGE = /OMG! I mixed 0 potions in the #QWEL, #Brewfiend game on /;
 
 describe('sharing', () => {
-  test('the share button hands a share sheet the score\'s message and the 512 x 512 picture', async () => {
-    await withGame(server.url, {initScripts: [SHARE_SHEET]}, async (game) => {
+  test('the share button hands a share sheet the score\'s message and the 512 x 512 picture within the tap, and the game hears when it is done', async () => {
+    await withGame(server.url, {initScripts: [IN_TAP, SHARE_SHEET]}, async (game) => {
       await shareAtGameOver(game);
       const shared = await game.waitFor('window.__shared.length > 0 && window.__shared', {timeout: 10000, what: 'a share'});
       assert.equal(shared.length, 1);
+      assert.equal(shared[0].inTap, tapEnd(game), 'the share sheet should be asked within the tap');
       assert.match([shared[0].title, shared[0].text, shared[0].url].join(' '), MESSAGE);
       assert.equal(shared[0].files.length, 1);
       assert.equal(shared[0].files[0].type, 'image/png');
@@ -189,19 +235,23 @@ describe('sharing', () => {
       assert.deepEqual([picture.width, picture.height], [512, 512]);
       // The page ships the share picture with a palette; it stays the one drawn.
       expectCloseToDrawn(picture, png.decode(fs.readFileSync(path.join(web.assetDir(), 'img.png'))), 'the share picture');
-      await game.waitFor('qwel.lines().some((l) => l.endsWith(" console: Generic share completed."))',
-                         {timeout: 5000, what: 'the share dialog\'s notice'});
+      // The sheet is still open: the game has heard nothing yet.
+      await sleep(300);
+      assert.equal(await game.count(SHARED), 0, 'the notice should wait for the sheet');
+      await game.eval('window.__settleShare()');
+      await game.waitCount(SHARED, 1, {timeout: 5000});
     });
   });
 
-  test('without a share sheet the message goes to the clipboard and a toast says so',
-       knownFailure('webkit', 'the clipboard is written after an await, outside the tap: NotAllowedError'), async () => {
-    await withGame(server.url, {}, async (game) => {
+  test('without a share sheet the message goes to the clipboard within the tap and a toast says so', async () => {
+    await withGame(server.url, {initScripts: [IN_TAP, CLIPBOARD_WATCH]}, async (game) => {
       await game.tab.allowClipboard();
       await shareAtGameOver(game);
       await game.waitVisible('#toast');
       assert.notEqual((await game.text('#toast')).trim(), '');
       assert.match(await game.clipboard(), MESSAGE);
+      assert.deepEqual(await game.eval('window.__copied'), [{inTap: tapEnd(game)}]);
+      await game.waitCount(SHARED, 1, {timeout: 5000});
     });
   });
 });

@@ -4,7 +4,9 @@
 
 namespace {
 
-EM_JS(void, qwel_page_request_atlas, (const char* file), { qwelPage.loadAtlas(UTF8ToString(file)); });
+EM_JS(void, qwel_page_request_atlas, (const char* file, int pixelsHere), {
+  qwelPage.loadAtlas(UTF8ToString(file), pixelsHere !== 0);
+});
 
 // GLctx: Emscripten's current WebGL context, whose texture the renderer bound.
 EM_JS(void, qwel_page_upload_level, (int level), { qwelPage.uploadAtlasLevel(GLctx, level); });
@@ -13,7 +15,9 @@ EM_JS(void, qwel_page_upload_level, (int level), { qwelPage.uploadAtlasLevel(GLc
 
 namespace qwel::web {
 
-void requestPageAtlas(const std::string& texFile) { qwel_page_request_atlas(texFile.c_str()); }
+void requestPageAtlas(const std::string& texFile, PageAtlasDecode decode) {
+  qwel_page_request_atlas(texFile.c_str(), decode == PageAtlasDecode::PixelsHere ? 1 : 0);
+}
 
 gl::AtlasTexture pageAtlas(const std::vector<PageAtlasLevel>& levels, double unitsPerTexel) {
   gl::AtlasTexture t;

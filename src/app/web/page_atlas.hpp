@@ -11,10 +11,15 @@
 
 namespace qwel::web {
 
+// Where the page decodes the atlas's pictures: in its workers, off the
+// page's thread, or on the page's thread into plain pixels, for a browser
+// whose GL refuses the pictures its workers made (WebKitGTK's does).
+enum class PageAtlasDecode { Workers, PixelsHere };
+
 // Asks the page for the size class whose baked file is texFile
-// ("atlas-2x.tex"); the page answers with each level's size and then ready
-// (again after a lost context: it keeps no copy).
-void requestPageAtlas(const std::string& texFile);
+// ("atlas-2x.tex"), decoded as decode says; the page answers with each
+// level's size and then ready (again after a lost context: it keeps no copy).
+void requestPageAtlas(const std::string& texFile, PageAtlasDecode decode);
 
 // One level as the page describes it: its size, and whether the page holds
 // its picture (else the GPU makes it from the level above).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "app/messages.hpp"
 #include "app/sim/state_dump.hpp"
@@ -78,7 +79,7 @@ void WebApp::boot() {
       gl::atlasClassFor(scene_, StageFit::forScreen(drawable.width, drawable.height).scale);
   unitsPerTexel_ = scene_.pixelScale / size.scale;
   atlasFile_ = size.file;
-  requestPageAtlas(atlasFile_);
+  requestPageAtlas(atlasFile_, atlasDecode_);
   // The live session is put together while the atlas decodes, and starts
   // (its clock at zero) when the art is there; against a board, once its
   // ticket (the session's seed) is in, unless a spare gave it already.
@@ -93,8 +94,9 @@ void WebApp::atlasReady() {
     if (!canvas_->lost()) makeRenderer();
     return;
   }
-  renderer_ = std::make_unique<gl::Renderer>(*atlas_, font_.get());
-  rendererDrew_ = false;
+  // Asked for again decoded otherwise: the session starts when it is drawn.
+  // A context lost meanwhile is waited out with the game running, as later.
+  if (!makeRenderer() && !canvas_->lost()) return;
   input_ = std::make_unique<PageInput>(*this, "#canvas", GameHost::kFreePoint, qwel_page_ios_signs() != 0);
   std::optional<Script> script;
   if (options_.script) {
@@ -206,7 +208,7 @@ void WebApp::step() {
     // Everything the GPU held is gone, and the page kept no copy of the art:
     // it fetches and decodes it again, and the renderer is made when it is back.
     renderer_.reset();
-    requestPageAtlas(atlasFile_);
+    requestPageAtlas(atlasFile_, atlasDecode_);
   }
   Session& s = *session_;
   if (s.soundToOpen && firstFrameTold_) openSound(s);
@@ -224,13 +226,20 @@ void WebApp::step() {
   }
 }
 
-void WebApp::makeRenderer() {
+bool WebApp::makeRenderer() {
   renderer_.reset();
+  rendererDrew_ = false;
   try {
     renderer_ = std::make_unique<gl::Renderer>(*atlas_, font_.get());
-    rendererDrew_ = false;
-  } catch (const std::exception& e) {
-    warn(std::string("the renderer cannot be made again after a lost context: ") + e.what());
+    return true;
+  } catch (const gl::AtlasUploadError& e) {
+    // Lost during the upload: the restore asks for the art again.
+    if (canvas_->lost()) return false;
+    if (atlasDecode_ == PageAtlasDecode::PixelsHere) throw std::runtime_error(std::string("the art cannot be drawn (") + e.what() + ")");
+    warn(std::string(e.what()) + "; decoding the art again on the page's thread");
+    atlasDecode_ = PageAtlasDecode::PixelsHere;
+    requestPageAtlas(atlasFile_, atlasDecode_);
+    return false;
   }
 }
 

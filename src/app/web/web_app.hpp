@@ -115,7 +115,9 @@ class WebApp final : public InputSink {
   // The page decoded the atlas's levels: the renderer is made, and the first
   // time the session starts. The page frees its pictures once uploaded, so
   // a restored context asks for them again (the HTTP cache answers); the
-  // game runs on undrawn until they are back.
+  // game runs on undrawn until they are back. Pictures the GPU refused are
+  // asked for again as pixels decoded on the page's thread; refused again,
+  // the page says the art cannot be drawn.
   void atlasLevel(int width, int height, bool picture) { atlasLevels_.push_back({width, height, picture}); }
   void atlasReady();
   // One animation frame.
@@ -160,7 +162,10 @@ class WebApp final : public InputSink {
   void draw();
   // The live session's heard sound, the frame after the first.
   void openSound(Session& s);
-  void makeRenderer();
+  // The renderer, from the atlas the page gave: false while the art is
+  // asked for again (decoded otherwise, or at the context's restore).
+  // Throws when the art cannot be drawn here at all.
+  bool makeRenderer();
   void warn(const std::string& message) const;
 
   PageOptions options_;
@@ -173,6 +178,7 @@ class WebApp final : public InputSink {
   std::unique_ptr<gl::BakedFont> font_;
   std::vector<PageAtlasLevel> atlasLevels_;
   std::string atlasFile_;
+  PageAtlasDecode atlasDecode_ = PageAtlasDecode::Workers;  // once the workers' pictures were refused, pixels
   double unitsPerTexel_ = 1;
   std::unique_ptr<gl::AtlasTexture> atlas_;
   std::unique_ptr<gl::Renderer> renderer_;

@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <string_view>
 
@@ -68,6 +69,35 @@ GLuint compile(GLenum type, const char* source) {
   return s;
 }
 
+// WebGL's code for a lost context, which its getError reports once.
+constexpr GLenum kContextLostWebGl = 0x9242;
+
+std::string errorName(GLenum e) {
+  switch (e) {
+    case GL_INVALID_ENUM: return "invalid enum";
+    case GL_INVALID_VALUE: return "invalid value";
+    case GL_INVALID_OPERATION: return "invalid operation";
+    case GL_OUT_OF_MEMORY: return "out of memory";
+    case GL_INVALID_FRAMEBUFFER_OPERATION: return "invalid framebuffer operation";
+    case kContextLostWebGl: return "context lost";
+    default: return "unknown";
+  }
+}
+
+std::string hex(unsigned v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04x", v);
+  return text;
+}
+
+// Clears what earlier calls left in the GL's error flags, so that an error
+// read after an upload is the upload's own. A GL keeps one flag per kind of
+// error: a few reads clear them all.
+void clearErrors() {
+  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+}
+
 bool powerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 int powerOfTwoAtLeast(int v) {
   int p = 1;
@@ -105,6 +135,7 @@ std::pair<int, int> uploadAtlas(GLuint texture, const AtlasTexture& atlas) {
   const int texW = padded ? powerOfTwoAtLeast(w) : w, texH = padded ? powerOfTwoAtLeast(h) : h;
   const std::size_t given = atlas.gpuMipmaps ? 1 : atlas.levels.size();
   std::vector<std::uint8_t> band;
+  clearErrors();
   for (std::size_t i = 0; i < given; ++i) {
     const auto& l = atlas.levels[i];
     const auto level = static_cast<GLint>(i);
@@ -112,11 +143,14 @@ std::pair<int, int> uploadAtlas(GLuint texture, const AtlasTexture& atlas) {
                  padded ? std::max(1, texH >> i) : l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     if (atlas.uploadLevel) {
       atlas.uploadLevel(i);
-      continue;
+    } else {
+      forEachBand(atlas, i, band, [&](int firstRow, int rows, const std::uint8_t* pixels) {
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, firstRow, l.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+      });
     }
-    forEachBand(atlas, i, band, [&](int firstRow, int rows, const std::uint8_t* pixels) {
-      glTexSubImage2D(GL_TEXTURE_2D, level, 0, firstRow, l.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    });
+    // A refused upload leaves the level empty: drawn, the art would be
+    // black or missing without a word.
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR) throw AtlasUploadError(i, error);
   }
   // A padded chain must still reach 1 x 1 (the GPU's makes its own).
   for (std::size_t i = given; padded && !atlas.gpuMipmaps && ((texW >> i) > 0 || (texH >> i) > 0); ++i)
@@ -126,6 +160,12 @@ std::pair<int, int> uploadAtlas(GLuint texture, const AtlasTexture& atlas) {
 }
 
 }  // namespace
+
+AtlasUploadError::AtlasUploadError(std::size_t level, unsigned error)
+    : std::runtime_error("the GPU refused the art atlas's level " + std::to_string(level) + ": GL error " + hex(error) +
+                         ", " + errorName(error)),
+      level_(level),
+      error_(error) {}
 
 Renderer::Renderer(const AtlasTexture& atlas, const BakedFont* font) : font_(font) {
   GLint maxSize = 0;
@@ -160,7 +200,17 @@ Renderer::Renderer(const AtlasTexture& atlas, const BakedFont* font) : font_(fon
 
   glActiveTexture(GL_TEXTURE0);
   glGenTextures(1, &atlasTex_);
-  const auto [texW, texH] = uploadAtlas(atlasTex_, atlas);
+  std::pair<int, int> texSize;
+  try {
+    texSize = uploadAtlas(atlasTex_, atlas);
+  } catch (...) {
+    // A renderer never made runs no destructor; the caller may make
+    // another (the page's art decoded otherwise), so the GPU's memory goes now.
+    glDeleteTextures(1, &atlasTex_);
+    glDeleteProgram(program_);
+    throw;
+  }
+  const auto [texW, texH] = texSize;
   mipmapsPending_ = atlas.gpuMipmaps && atlas.levels.size() > 1;
   atlasWidth_ = texW * atlas.unitsPerTexel;
   atlasHeight_ = texH * atlas.unitsPerTexel;

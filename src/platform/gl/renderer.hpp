@@ -6,7 +6,9 @@
 // Needs a current GLES2 context for its whole life.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,12 +34,26 @@ class DrawOverlay {
   virtual void addTo(DrawList& list, const Affine& stageToScreen) const = 0;
 };
 
+// A level of the atlas that the GL refused as it was uploaded (its error
+// code): the texture does not hold the art.
+class AtlasUploadError : public std::runtime_error {
+ public:
+  AtlasUploadError(std::size_t level, unsigned error);
+  std::size_t level() const { return level_; }
+  unsigned error() const { return error_; }
+
+ private:
+  std::size_t level_;
+  unsigned error_;
+};
+
 class Renderer {
  public:
   // atlas: one size class of the art atlas, read but still compressed; it
   // may be dropped once the renderer is made. font: its glyphs in that atlas;
-  // may be null (no text). Throws std::runtime_error when the shader does not
-  // build, the atlas does not decompress or exceeds the GPU's texture size.
+  // may be null (no text). Throws AtlasUploadError when the GL refuses a
+  // level of the atlas, std::runtime_error when the shader does not build,
+  // the atlas does not decompress or exceeds the GPU's texture size.
   Renderer(const AtlasTexture& atlas, const BakedFont* font);
   ~Renderer();
   Renderer(const Renderer&) = delete;

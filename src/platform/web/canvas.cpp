@@ -64,6 +64,8 @@ void Canvas::sync() {
   }
 }
 
+bool Canvas::lost() const { return lost_ || emscripten_is_webgl_context_lost(context_); }
+
 bool Canvas::takeRestored() {
   const bool was = restored_;
   restored_ = false;

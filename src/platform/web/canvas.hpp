@@ -23,8 +23,9 @@ class Canvas final : public Display {
   void sync();
   ScreenSize drawableSize() const { return size_; }
   double pixelRatio() const { return ratio_; }
-  // Nothing can be drawn while the context is lost.
-  bool lost() const { return lost_; }
+  // Nothing can be drawn while the context is lost (also before the page
+  // has heard of the loss: an upload may find it first).
+  bool lost() const;
   // True once after the context came back: everything on the GPU is gone.
   bool takeRestored();
 

@@ -5,13 +5,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/sdl/window.hpp"
-#include "support/xvfb.hpp"
+#include "suite_window.hpp"
 
 namespace qwel::sdl {
 namespace {
@@ -34,22 +32,9 @@ struct Sink final : PumpSink {
 
 class PumpTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::string why;
-    xvfb_ = support::PrivateXvfb::start(why).release();
-    if (xvfb_ == nullptr) return;
-    setenv("DISPLAY", xvfb_->display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    // One window for the suite, kept until the process ends: the GL driver
-    // SDL unloads at quit leaves its memory behind, where no leak check
-    // can tell it from ours.
-    video_ = new Video();
-    WindowOptions o;
-    o.size = std::pair{400, 600};
-    window_ = new Window(*video_, o);
-  }
+  static void SetUpTestSuite() { window_ = suiteWindow({400, 600}); }
   void SetUp() override {
-    if (xvfb_ == nullptr) GTEST_SKIP() << "no Xvfb to open a window on";
+    if (window_ == nullptr) GTEST_SKIP() << "no Xvfb to open a window on";
     display_ = std::make_unique<SdlDisplay>(*window_);
     pump_ = std::make_unique<SdlPump>(*window_, *display_, clock_, kFree);
     pump_->start();
@@ -87,16 +72,12 @@ class PumpTest : public ::testing::Test {
     push(e);
   }
 
-  static support::PrivateXvfb* xvfb_;
-  static Video* video_;
   static Window* window_;
   Clock clock_;
   Sink sink_;
   std::unique_ptr<SdlDisplay> display_;
   std::unique_ptr<SdlPump> pump_;
 };
-support::PrivateXvfb* PumpTest::xvfb_ = nullptr;
-Video* PumpTest::video_ = nullptr;
 Window* PumpTest::window_ = nullptr;
 
 using K = InputEvent::Kind;

@@ -232,12 +232,14 @@ class Game {
 const PHONE = {width: 360, height: 640, scale: 2};
 
 // Opens the game served at `url` (plus `query`) in a fresh profile of the
-// run's engine. initScripts run in the page before any of its own scripts.
+// run's engine (touch: false, a desktop's where the engine tells them
+// apart). initScripts run in the page before any of its own scripts.
 // beforeLoad(game) runs before the page is opened (to set network
 // conditions, say).
-async function openGame(url, {query = '', screen = PHONE, initScripts = [], wait = true, webShare = false, beforeLoad} = {}) {
+async function openGame(url, {query = '', screen = PHONE, touch = true, initScripts = [], wait = true, webShare = false,
+                               beforeLoad} = {}) {
   const e = await engine();
-  const tab = await e.open({...screen, initScripts: [TOUCHES, ...initScripts], webShare});
+  const tab = await e.open({...screen, touch, initScripts: [TOUCHES, ...initScripts], webShare});
   const game = new Game(e, tab);
   try {
     if (beforeLoad) await beforeLoad(game);

@@ -51,8 +51,12 @@ async function open(browser, {width, height, scale = 1, initScripts = [], touch 
     // A touch of `type` (touchStart, touchMove, touchEnd, touchCancel) at
     // CSS pixel points, its event stamped `stamp` (seconds since the epoch).
     touch: (type, points, stamp) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points, timestamp: stamp}),
-    down: (x, y) => cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{x, y}]}),
-    up: () => cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []}),
+    async down(x, y, {mouse = false} = {}) {
+      if (!mouse) return cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{x, y}]});
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+    },
+    up: ({mouse = false} = {}) => (mouse ? page.mouse.up() : cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []})),
     key: (name) => page.keyboard.press(name === ' ' ? 'Space' : name),
     shot: (selector) => (selector ? page.locator(selector) : page).screenshot({scale: 'device', animations: 'allow', caret: 'initial'}),
     // Headless chromium asks for the clipboard: it is granted (which

@@ -109,10 +109,11 @@ async function open(bidi, tabs, display, {width, height, scale = 1, initScripts 
         throw new Error(`page: ${expression}: ${r.exceptionDetails.text}`);
       return remote.fromJson(r.result);
     },
-    down: (x, y) => bidi.send('input.performActions', {context, actions: [
-      remote.pointer('touch', [remote.moveTo(x, y), {type: 'pointerDown', button: 0}])]}),
-    async up() {
-      await bidi.send('input.performActions', {context, actions: [remote.pointer('touch', [{type: 'pointerUp', button: 0}])]});
+    down: (x, y, {mouse = false} = {}) => bidi.send('input.performActions', {context, actions: [
+      remote.pointer(mouse ? 'mouse' : 'touch', [remote.moveTo(x, y), {type: 'pointerDown', button: 0}])]}),
+    async up({mouse = false} = {}) {
+      await bidi.send('input.performActions', {context, actions: [
+        remote.pointer(mouse ? 'mouse' : 'touch', [{type: 'pointerUp', button: 0}])]});
       await bidi.send('input.releaseActions', {context});
     },
     // Several fingers: one action list each, tick by tick.

@@ -7,19 +7,21 @@
 //
 // An engine:
 //   name, has: what it can do beyond the common part (below)
-//   open({width, height, scale, initScripts, webShare}) -> a tab: a fresh
-//     profile (no cache, no storage, no service worker) showing a page of
-//     width x height CSS pixels at `scale` device pixels each; initScripts
-//     run in every page it loads before the page's own scripts
+//   open({width, height, scale, initScripts, webShare, touch}) -> a tab: a
+//     fresh profile (no cache, no storage, no service worker) showing a page
+//     of width x height CSS pixels at `scale` device pixels each; initScripts
+//     run in every page it loads before the page's own scripts; touch:
+//     false makes it a desktop's page (where the engine tells them apart)
 //   close()
 // A tab:
 //   goto(url, {wait}) (wait: 'load', the default, or 'commit'), reload()
 //   eval(expression): its value (a promise's result), read as no user
 //     gesture would: never a user activation, so a read unlocks no sound
-//   down(x, y), up(): a finger (a touch where the engine's driver makes
-//     one, else the mouse's main button) down at CSS pixel (x, y) of the
-//     viewport, and lifted, each sent now; key(name): a key pressed and
-//     released ('Escape', ' ')
+//   down(x, y, {mouse}), up({mouse}): a finger (a touch where the engine's
+//     driver makes one, else the mouse's main button; the mouse's always
+//     with mouse: true) down at CSS pixel (x, y) of the viewport, and
+//     lifted, each sent now; key(name): a key pressed and released
+//     ('Escape', ' ')
 //   shot(selector): a PNG of the element (or, without one, of the whole
 //     page) in device pixels
 //   messages: what the page wrote to the console, 'TYPE: TEXT'
