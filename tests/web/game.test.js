@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const {describe, test, before, after} = require('node:test');
 const {serve} = require('./support/server');
 const {withGame, PHONE, sleep} = require('./support/browser');
-const {needs, knownFailure} = require('./support/engines');
+const {needs} = require('./support/engines');
 const {FREE, SETTLE, consoleTexts, lastPour, expectPour, expectAimed, waitReady, pourToBand, completePotion, missPotion} = require('./support/play');
 const art = require('./support/art');
 const png = require('./support/png');
@@ -449,8 +449,7 @@ describe('the platform', () => {
     });
   });
 
-  test('a WebGL context lost, still or while pouring, comes back with the same picture and the pour judged',
-       knownFailure('webkit', 'texImage2D refuses the ImageBitmaps its workers decode (bad image data): the atlas comes back black'), async () => {
+  test('a WebGL context lost, still or while pouring, comes back with the same picture and the pour judged', async () => {
     await withGame(server.url, {initScripts: [CONTEXT]}, async (game) => {
       let s = await waitReady(game);
       s = await pourToBand(game, s, 1);

@@ -8,7 +8,6 @@ const assert = require('node:assert/strict');
 const {describe, test, before, after} = require('node:test');
 const {serve} = require('./support/server');
 const {withGame, PHONE} = require('./support/browser');
-const {knownFailure} = require('./support/engines');
 const {completePotion, missPotion, waitReady} = require('./support/play');
 const {runSim, parseLines, consoleOf} = require('./support/sim');
 const {expectArt} = require('./support/checks');
@@ -68,8 +67,7 @@ describe('frames', () => {
     ['390 x 844 at 3x', {width: 390, height: 844, scale: 3}],
   ];
   for (const [name, screen] of phones) {
-    test(`on a ${name} phone the band, then the new-game button, show the art where the state puts them`,
-         knownFailure('webkit', 'texImage2D refuses the ImageBitmaps its workers decode (bad image data): a black canvas'), async () => {
+    test(`on a ${name} phone the band, then the new-game button, show the art where the state puts them`, async () => {
       await withGame(server.url, {screen}, async (game) => {
         // The second potion's first band, with the glass at rest.
         await completePotion(game);

@@ -3,6 +3,7 @@
 'use strict';
 
 const WebSocket = require('ws');
+const {EngineGone} = require('./engines');
 
 class BiDiError extends Error {}
 
@@ -20,11 +21,20 @@ class BiDi {
     this.next = 0;
     this.pending = new Map();
     this.listeners = new Map();
+    this.gone = null;
     socket.on('message', (data) => this.receive(JSON.parse(data)));
-    socket.on('close', () => {
-      for (const {reject, method} of this.pending.values()) reject(new BiDiError(`${method}: the browser closed the connection`));
-      this.pending.clear();
-    });
+    // (A moment later, so that a watcher of the browser's process may say
+    // first how it ended.)
+    socket.on('close', () => setTimeout(() => this.end(new EngineGone('the browser closed its WebDriver BiDi connection')), 300));
+  }
+
+  // The browser ended: `error` fails the commands waiting for an answer
+  // and every command from now on.
+  end(error) {
+    if (this.gone) return;
+    this.gone = error;
+    for (const {reject} of this.pending.values()) reject(error);
+    this.pending.clear();
   }
 
   receive(message) {
@@ -39,10 +49,15 @@ class BiDi {
   }
 
   send(method, params = {}) {
+    if (this.gone) return Promise.reject(this.gone);
     const id = ++this.next;
     return new Promise((resolve, reject) => {
       this.pending.set(id, {resolve, reject, method});
-      this.socket.send(JSON.stringify({id, method, params}));
+      this.socket.send(JSON.stringify({id, method, params}), (e) => {
+        if (!e || !this.pending.has(id)) return;
+        this.pending.delete(id);
+        reject(this.gone || e);
+      });
     });
   }
 
@@ -52,7 +67,11 @@ class BiDi {
     return () => this.listeners.get(event).delete(listener);
   }
 
-  close() { this.socket.terminate(); }
+  // Ends the connection; what still waits for an answer fails.
+  close() {
+    this.end(new BiDiError('the connection was closed'));
+    this.socket.terminate();
+  }
 }
 
 module.exports = {BiDi, BiDiError};

@@ -9,7 +9,7 @@
 //     pour is then judged by the instants the page stamped.
 'use strict';
 
-const {engine, closeEngine} = require('./engines');
+const {engine, closeEngine, EngineGone} = require('./engines');
 const art = require('./art');
 
 // How far ahead of the game clock a stamped touch is stamped: past the
@@ -47,7 +47,11 @@ class Game {
   async waitFor(expression, {timeout = 30000, what = expression} = {}) {
     const end = Date.now() + timeout;
     for (;;) {
-      const v = await this.eval(expression).catch(() => undefined);
+      // A page that is loading may not answer yet; an engine that is gone never will.
+      const v = await this.eval(expression).catch((e) => {
+        if (e instanceof EngineGone) throw e;
+        return undefined;
+      });
       if (v) return v;
       if (Date.now() > end) throw new Error(`timed out waiting for ${what}\n${this.diagnostics()}`);
       await sleep(40);

@@ -11,7 +11,7 @@ const running = new Set();
 process.on('exit', () => { for (const p of running) p.kill('SIGKILL'); });
 
 // Starts `command` with `args`; `output` collects what it writes (both
-// streams) when asked for, else they go to /dev/null. extraFds: more pipes
+// streams, into child.text) when asked for, else they go to /dev/null. extraFds: more pipes
 // after the standard three (Xvfb's -displayfd).
 function start(command, args, {env = process.env, output = false, extraFds = 0} = {}) {
   const stdio = [output ? 'pipe' : 'ignore', output ? 'pipe' : 'ignore', output ? 'pipe' : 'ignore'];
@@ -21,7 +21,8 @@ function start(command, args, {env = process.env, output = false, extraFds = 0} 
   child.text = '';
   if (output) {
     child.stdin.end();
-    for (const s of [child.stdout, child.stderr]) s.on('data', (d) => { child.text += d; });
+    // The last 64 kB: enough to say why it ended, however long it runs.
+    for (const s of [child.stdout, child.stderr]) s.on('data', (d) => { child.text = (child.text + d).slice(-65536); });
   }
   child.ended = new Promise((resolve) => child.on('exit', (code, signal) => {
     running.delete(child);
@@ -44,8 +45,11 @@ async function waitOutput(child, test, what, ms = 30000) {
   }
 }
 
+// Ends `child` (SIGTERM, SIGKILL 3 s later); child.stopping tells its
+// watchers that the end is the test's own.
 async function stop(child) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  child.stopping = true;
   child.kill('SIGTERM');
   const timer = setTimeout(() => child.kill('SIGKILL'), 3000);
   await child.ended;

@@ -36,9 +36,18 @@ async function expectPour(game, at, hold) {
   const touches = await game.eval('__touches');
   if (!game.has.stamps) {
     const origin = await game.eval('qwel.origin');
-    const [pressed, lifted] = touches.slice(-2).map((t) => t.stamp - origin);
-    assert.ok(Math.abs(pour.down - pressed) <= 0.001 && Math.abs(pour.up - lifted) <= 0.001,
-              `poured ${pour.down} to ${pour.up}, the events stamped ${pressed} and ${lifted}`);
+    const events = touches.slice(-2);
+    const [pressed, lifted] = events.map((t) => t.stamp - origin);
+    const what = `poured ${pour.down} to ${pour.up}, the events stamped ${pressed} and ${lifted}`;
+    [pour.down, pour.up].forEach((t, i) => {
+      const e = events[i], stamp = e.stamp - origin;
+      if (Math.abs(t - stamp) <= 0.001) return;
+      // Where an event reached the page after a frame past its stamp, the
+      // game ran it at its present, as it should (the browser was slow).
+      if (t > stamp && t <= e.came - origin + 1)
+        throw new LateTouch(`${what}: the ${e.type} reached the page ${(e.came - e.stamp).toFixed(1)} ms after its stamp, the game past it`);
+      assert.fail(what);
+    });
     return pour;
   }
   if (Math.abs(pour.down - at) <= ON_TIME && Math.abs(pour.up - (at + hold)) <= ON_TIME) return pour;

@@ -23,6 +23,7 @@ async function startPulse() {
   }
   return {
     server: `unix:${socket}`,
+    child,
     stop: async () => {
       await stop(child);
       fs.rmSync(dir, {recursive: true, force: true});

@@ -2,15 +2,41 @@
 // commands the web tests use, each failing with the driver's own error.
 'use strict';
 
-class WebDriverError extends Error {}
+const {EngineGone} = require('./engines');
+
+class WebDriverError extends Error {
+  constructor(message, code) {
+    super(message);
+    this.code = code;  // the driver's error code: 'no such element', ...
+  }
+}
 
 class WebDriver {
-  constructor(url) { this.url = url.replace(/\/$/, ''); }
+  constructor(url) {
+    this.url = url.replace(/\/$/, '');
+    this.gone = null;
+    this.abort = new AbortController();
+  }
+
+  // The driver ended: `error` fails every command from now on, and the
+  // ones waiting for an answer at once.
+  end(error) {
+    if (this.gone) return;
+    this.gone = error;
+    this.abort.abort(error);
+  }
 
   async command(method, where, body) {
-    const r = await fetch(this.url + where, {method, headers: {'Content-Type': 'application/json; charset=utf-8'},
-                                             body: body === undefined ? undefined : JSON.stringify(body)});
-    const text = await r.text();
+    if (this.gone) throw this.gone;
+    let r, text;
+    try {
+      r = await fetch(this.url + where, {method, headers: {'Content-Type': 'application/json; charset=utf-8'},
+                                         body: body === undefined ? undefined : JSON.stringify(body),
+                                         signal: this.abort.signal});
+      text = await r.text();
+    } catch (e) {
+      throw this.gone || e;
+    }
     let answer;
     try {
       answer = JSON.parse(text);
@@ -18,7 +44,13 @@ class WebDriver {
       throw new WebDriverError(`${method} ${where}: ${r.status} ${text.slice(0, 500)}`);
     }
     const v = answer.value;
-    if (!r.ok || (v && v.error)) throw new WebDriverError(`${method} ${where}: ${v && v.error}: ${v && v.message}`);
+    if (!r.ok || (v && v.error)) {
+      const code = v && v.error;
+      // The session's browser closed or crashed under it.
+      if (code === 'invalid session id')
+        throw new EngineGone(`${method} ${where}: the session's browser is gone (closed or crashed): ${v.message}`);
+      throw new WebDriverError(`${method} ${where}: ${code}: ${v && v.message}`, code);
+    }
     return v;
   }
 

@@ -7,7 +7,7 @@ const {start, stop} = require('./helpers');
 
 async function startXvfb({width = 2600, height = 2600} = {}) {
   const child = start('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp',
-                               '-noreset', '-ac'], {extraFds: 1});
+                               '-noreset', '-ac'], {extraFds: 1, output: true});
   const display = await new Promise((resolve, reject) => {
     let text = '';
     const timer = setTimeout(() => reject(new Error('Xvfb did not start in 20 s')), 20000);
@@ -19,7 +19,7 @@ async function startXvfb({width = 2600, height = 2600} = {}) {
     });
     child.ended.then(({code, signal}) => { clearTimeout(timer); reject(new Error(`Xvfb ended (${code ?? signal})`)); });
   });
-  return {display, stop: () => stop(child)};
+  return {display, child, stop: () => stop(child)};
 }
 
 module.exports = {startXvfb};

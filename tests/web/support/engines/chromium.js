@@ -4,7 +4,7 @@
 'use strict';
 
 const {chromium} = require('playwright-core');
-const {scoped} = require('./index');
+const {scoped, EngineGone} = require('./index');
 
 const CHROMIUM = process.env.QWEL_CHROMIUM || '/usr/bin/chromium';
 
@@ -20,16 +20,24 @@ async function launch() {
   // Chromium's sandbox cannot start as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await chromium.launch({executablePath: CHROMIUM, headless: true, args});
+  // Chromium gone under the test: every read fails at once, saying so.
+  const state = {gone: null, closing: false};
+  browser.on('disconnected', () => {
+    if (!state.closing) state.gone = new EngineGone('chromium ended (crashed or killed) while the test was running');
+  });
   return {
     name: 'chromium',
     has: HAS,
     browser,
-    open: (options) => open(browser, options),
-    close: () => browser.close(),
+    open: (options) => open(browser, state, options),
+    close: () => {
+      state.closing = true;
+      return browser.close();
+    },
   };
 }
 
-async function open(browser, {width, height, scale = 1, initScripts = [], touch = true} = {}) {
+async function open(browser, state, {width, height, scale = 1, initScripts = [], touch = true} = {}) {
   const context = await browser.newContext({viewport: {width, height}, deviceScaleFactor: scale,
                                             isMobile: touch, hasTouch: touch, acceptDownloads: true});
   for (const s of initScripts) await context.addInitScript(scoped(s));
@@ -40,8 +48,9 @@ async function open(browser, {width, height, scale = 1, initScripts = [], touch 
     goto: (url, {wait = 'load'} = {}) => page.goto(url, {waitUntil: wait === 'load' ? 'load' : 'commit'}),
     reload: () => page.reload({waitUntil: 'load'}),
     async eval(expression) {
-      const r = await cdp.send('Runtime.evaluate',
-        {expression, returnByValue: true, awaitPromise: true, userGesture: false});
+      if (state.gone) throw state.gone;
+      const r = await cdp.send('Runtime.evaluate', {expression, returnByValue: true, awaitPromise: true, userGesture: false})
+        .catch((e) => { throw state.gone || e; });
       if (r.exceptionDetails) {
         const d = r.exceptionDetails;
         throw new Error(`page: ${expression}: ${d.exception && d.exception.description || d.text}`);

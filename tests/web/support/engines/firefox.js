@@ -14,7 +14,7 @@ const {BiDi} = require('../bidi');
 const {startXvfb} = require('../xvfb');
 const {startPulse} = require('../pulse');
 const {start, waitOutput, stop} = require('../helpers');
-const {scoped} = require('./index');
+const {scoped, whenGone} = require('./index');
 const remote = require('./remote');
 
 const FIREFOX = process.env.QWEL_FIREFOX || '/usr/bin/firefox-esr';
@@ -66,6 +66,9 @@ async function launch() {
   try {
     const url = await waitOutput(firefox, (t) => (/WebDriver BiDi listening on (ws:\/\/\S+)/.exec(t) || [])[1], 'firefox');
     const bidi = await BiDi.connect(`${url}/session`);
+    // Firefox, its display or its sound server gone: every command fails at once.
+    for (const [child, what] of [[firefox, 'Firefox'], [xvfb.child, 'Xvfb'], [pulse.child, 'PulseAudio']])
+      whenGone(child, what, (error) => bidi.end(error));
     await bidi.send('session.new', {capabilities: {}});
     await bidi.send('session.subscribe', {events: ['log.entryAdded']});
     const tabs = new Map();  // by browsing context
@@ -81,6 +84,7 @@ async function launch() {
       display: xvfb.display,
       open: (options) => open(bidi, tabs, xvfb.display, options),
       async close() {
+        firefox.stopping = true;  // it ends as it is asked to
         await bidi.send('browser.close', {}).catch(() => {});
         bidi.close();
         await cleanUp();

@@ -13,6 +13,9 @@
 //     run in every page it loads before the page's own scripts; touch:
 //     false makes it a desktop's page (where the engine tells them apart)
 //   close()
+//   A browser or driver that ends before close() fails every command of
+//   the engine at once (pending ones too) with an EngineGone that says
+//   which program ended and how: never a wait that runs to its timeout.
 // A tab:
 //   goto(url, {wait}) (wait: 'load', the default, or 'commit'), reload()
 //   eval(expression): its value (a promise's result), read as no user
@@ -43,6 +46,20 @@
 'use strict';
 
 const ENGINES = ['chromium', 'webkit', 'firefox'];
+
+// The engine's browser or driver ended under the test (crashed, killed).
+class EngineGone extends Error {}
+
+// Calls fail(EngineGone) if `child` (one of helpers.start's) ends before
+// the test stops it, saying how it ended and what it last wrote.
+function whenGone(child, what, fail) {
+  child.ended.then(({code, signal}) => {
+    if (child.stopping) return;
+    const how = signal ? `by ${signal}` : `with exit code ${code}`;
+    const tail = child.text.split('\n').map((l) => l.trim()).filter(Boolean).slice(-12).join('\n  ');
+    fail(new EngineGone(`${what} ended ${how} while the test was running${tail ? `; its last output:\n  ${tail}` : ''}`));
+  });
+}
 
 function engineName() {
   const name = process.env.QWEL_ENGINE || 'chromium';
@@ -79,4 +96,4 @@ async function closeEngine() {
 // so that two may declare the same names.
 const scoped = (script) => `(() => {\n${script}\n})();`;
 
-module.exports = {ENGINES, engineName, has, needs, knownFailure, engine, closeEngine, scoped};
+module.exports = {ENGINES, EngineGone, whenGone, engineName, has, needs, knownFailure, engine, closeEngine, scoped};

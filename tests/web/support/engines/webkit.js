@@ -19,7 +19,7 @@ const {WebDriver} = require('../webdriver');
 const {startXvfb} = require('../xvfb');
 const {start, stop} = require('../helpers');
 const {setPreface} = require('../server');
-const {scoped} = require('./index');
+const {scoped, whenGone} = require('./index');
 const remote = require('./remote');
 
 const MINIBROWSER = process.env.QWEL_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
@@ -38,6 +38,7 @@ async function startDriver(display, scale, home) {
                XDG_CONFIG_HOME: path.join(home, 'config'), NO_AT_BRIDGE: '1'};
   const child = start(WEBKITWEBDRIVER, [`--port=${port}`, '--host=127.0.0.1'], {env, output: true});
   const driver = new WebDriver(`http://127.0.0.1:${port}`);
+  whenGone(child, `WebKitWebDriver (GDK_SCALE=${scale})`, (error) => driver.end(error));
   for (const end = Date.now() + 20000; ;) {
     try {
       await driver.command('GET', '/status');
@@ -61,7 +62,14 @@ async function launch() {
   const xvfb = await startXvfb();
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'qwel-webkit-'));
   const drivers = new Map();  // by scale
+  // The X server gone takes every browser on it.
+  let gone = null;
+  whenGone(xvfb.child, 'Xvfb', (error) => {
+    gone = error;
+    for (const d of drivers.values()) d.then(({driver}) => driver.end(error), () => {});
+  });
   const driverFor = (scale) => {
+    if (gone) return Promise.reject(gone);
     if (!drivers.has(scale)) drivers.set(scale, startDriver(xvfb.display, scale, home));
     return drivers.get(scale);
   };
@@ -89,7 +97,7 @@ const RECORDER = `window.__qwelConsole = [];
       return original.apply(this, args);
     };
   }
-  window.addEventListener('error', (e) => __qwelConsole.push({error: e.error ? e.error.message + '\n' + e.error.stack : String(e.message)}));
+  window.addEventListener('error', (e) => __qwelConsole.push({error: e.error ? e.error.message + '\\n' + e.error.stack : String(e.message)}));
   window.addEventListener('unhandledrejection', (e) => __qwelConsole.push({error: 'unhandled rejection: ' + String(e.reason && e.reason.stack || e.reason)}));`;
 
 async function open({driver, child}, display, {width, height, scale = 1, initScripts = [], webShare = false} = {}) {
@@ -128,9 +136,12 @@ async function open({driver, child}, display, {width, height, scale = 1, initScr
     async eval(expression) {
       const [value, entries, error] = await session.executeAsync(
         `const done = arguments[arguments.length - 1];
-         const gathered = () => (window.__qwelConsole || []).splice(0);
+         // A page that holds the recorder but not its log: the recorder threw.
+         const broken = () => !window.__qwelConsole && document.scripts[0] && document.scripts[0].text.includes('__qwelConsole');
+         const gathered = () => (broken() ? 'broken' : (window.__qwelConsole || []).splice(0));
          ${remote.asJson(expression)}.then((v) => done([v, gathered()]),
                                            (e) => done([null, gathered(), String(e && e.stack || e)]));`);
+      if (entries === 'broken') throw new Error('the console recorder written into the page did not run (it threw)');
       tab.gathered(entries);
       if (error !== undefined) throw new Error(`page: ${expression}: ${error}`);
       return remote.fromJson({type: 'string', value});
