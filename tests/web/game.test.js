@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const {describe, test, before, after} = require('node:test');
 const {serve} = require('./support/server');
 const {withGame, PHONE, sleep} = require('./support/browser');
-const {needs} = require('./support/engines');
+const {needs, engineName} = require('./support/engines');
 const {FREE, SETTLE, consoleTexts, lastPour, expectPour, expectAimed, waitReady, pourToBand, completePotion, missPotion} = require('./support/play');
 const art = require('./support/art');
 const png = require('./support/png');
@@ -138,9 +138,12 @@ describe('the page', () => {
       const shot = art.frame(png.decode(await game.shot()));
       expectArt(shot, s, 'pozione.livello1', {minimum: 5});
       assert.equal(s.kind, drawn.state.kind);
-      // The translucent glass shows its colours premultiplied as the workers' are.
-      const differs = meanDifference(shot, drawn.shot, glassOf(s));
-      assert.ok(differs < 1, `the glass differs from the workers' frame by ${differs.toFixed(2)}/255 on average`);
+      // The translucent glass shows its colours premultiplied as the workers'
+      // are (not premultiplied, it is some 125/255 off). Firefox's 2D canvas
+      // and upload round the pixels down, by at most 4/255: 1.3/255 on the
+      // glass's mean, where Chromium's is 0.6.
+      const differs = meanDifference(shot, drawn.shot, glassOf(s)), bound = engineName() === 'firefox' ? 2 : 1;
+      assert.ok(differs < bound, `the glass differs from the workers' frame by ${differs.toFixed(2)}/255 on average`);
       const said = game.messages.filter((m) => /refused the art atlas's level 0: .*; decoding the art again on the page's thread/.test(m));
       assert.equal(said.length, 1, game.messages.join('\n'));
     });

@@ -98,8 +98,11 @@ async function launch() {
 
 async function open(bidi, tabs, display, {width, height, scale = 1, initScripts = []} = {}) {
   const {userContext} = await bidi.send('browser.createUserContext', {});
+  // Preload scripts run in the tab's first about:blank too: there, in no
+  // secure context, a script meets no Clipboard, say. Only pages get them.
   for (const s of initScripts)
-    await bidi.send('script.addPreloadScript', {functionDeclaration: `() => { ${scoped(s)} }`, userContexts: [userContext]});
+    await bidi.send('script.addPreloadScript', {
+      functionDeclaration: `() => { if (!/^https?:$/.test(location.protocol)) return; ${scoped(s)} }`, userContexts: [userContext]});
   const {context} = await bidi.send('browsingContext.create', {type: 'tab', userContext});
   await bidi.send('browsingContext.setViewport', {context, viewport: {width, height}, devicePixelRatio: scale});
   const tab = {
