@@ -3,6 +3,7 @@
 // Touches go through the DevTools protocol with a planned timeStamp.
 'use strict';
 
+const fs = require('node:fs');
 const {chromium} = require('playwright-core');
 const {scoped, EngineGone} = require('./index');
 
@@ -14,6 +15,23 @@ const HAS = {
   offline: true, webShare: false, coarsePointer: true,
 };
 
+// The chromium playwright started for this process: its child that speaks
+// the DevTools protocol over a pipe (Debian's /usr/bin/chromium is a script
+// that execs the browser).
+function chromiumPid() {
+  const children = fs.readdirSync('/proc/self/task').flatMap((t) =>
+    fs.readFileSync(`/proc/self/task/${t}/children`, 'utf8').split(' ').filter(Boolean).map(Number));
+  const pid = children.find((c) => {
+    try {
+      return fs.readFileSync(`/proc/${c}/cmdline`, 'utf8').split('\0').includes('--remote-debugging-pipe');
+    } catch {
+      return false;  // ended meanwhile
+    }
+  });
+  if (pid === undefined) throw new Error(`no ${CHROMIUM} among this process's children`);
+  return pid;
+}
+
 async function launch() {
   // A phone's audio rule: no sound before the page's first user activation.
   const args = ['--enable-unsafe-swiftshader', '--autoplay-policy=document-user-activation-required'];
@@ -23,13 +41,14 @@ async function launch() {
   // Chromium gone under the test: every read fails at once, saying so.
   const state = {gone: null, closing: false};
   browser.on('disconnected', () => {
-    if (!state.closing) state.gone = new EngineGone('chromium ended (crashed or killed) while the test was running');
+    if (!state.closing) state.gone = new EngineGone('chromium ended (its connection closed) while the test was running');
   });
   return {
     name: 'chromium',
     has: HAS,
     browser,
     open: (options) => open(browser, state, options),
+    programs: async () => [{name: 'chromium', pid: chromiumPid()}],
     close: () => {
       state.closing = true;
       return browser.close();
@@ -50,7 +69,11 @@ async function open(browser, state, {width, height, scale = 1, initScripts = [],
     async eval(expression) {
       if (state.gone) throw state.gone;
       const r = await cdp.send('Runtime.evaluate', {expression, returnByValue: true, awaitPromise: true, userGesture: false})
-        .catch((e) => { throw state.gone || e; });
+        .catch(async (e) => {
+          // Its process's end may be heard a moment after the connection's.
+          if (!browser.isConnected()) await new Promise((resolve) => setTimeout(resolve, 200));
+          throw state.gone || e;
+        });
       if (r.exceptionDetails) {
         const d = r.exceptionDetails;
         throw new Error(`page: ${expression}: ${d.exception && d.exception.description || d.text}`);
@@ -73,7 +96,8 @@ async function open(browser, state, {width, height, scale = 1, initScripts = [],
     allowClipboard: () => context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin: new URL(page.url()).origin}),
     clipboard: () => page.evaluate(() => navigator.clipboard.readText()),
     offline: (on) => context.setOffline(on),
-    close: () => context.close(),
+    // (Nothing to close once chromium is gone.)
+    close: () => context.close().catch((e) => { if (!state.gone) throw e; }),
   };
   page.on('pageerror', (e) => tab.errors.push(String(e && e.stack || e)));
   page.on('console', (m) => tab.messages.push(`${m.type()}: ${m.text()}`));

@@ -70,19 +70,29 @@ async function launch() {
     for (const [child, what] of [[firefox, 'Firefox'], [xvfb.child, 'Xvfb'], [pulse.child, 'PulseAudio']])
       whenGone(child, what, (error) => bidi.end(error));
     await bidi.send('session.new', {capabilities: {}});
-    await bidi.send('session.subscribe', {events: ['log.entryAdded']});
+    await bidi.send('session.subscribe', {events: ['log.entryAdded', 'script.message']});
     const tabs = new Map();  // by browsing context
+    // BiDi's log gives the browser's own reports (a refused CORS request, a
+    // script of the wrong type) the kind of a page's uncaught error,
+    // `javascript`: they are the console's. The page's errors come from its
+    // own error events (ERRORS).
     bidi.on('log.entryAdded', (e) => {
       const tab = tabs.get(e.source && e.source.context);
       if (!tab) return;
-      if (e.type === 'javascript') tab.errors.push(`${e.text}\n${(e.stackTrace && JSON.stringify(e.stackTrace.callFrames)) || ''}`);
-      else tab.messages.push(`${e.method === 'warn' ? 'warning' : e.method || e.level}: ${e.text}`);
+      const type = e.type === 'javascript' ? 'error' : e.method === 'warn' ? 'warning' : e.method || e.level;
+      tab.messages.push(`${type}: ${e.text}`);
+    });
+    bidi.on('script.message', (m) => {
+      const tab = tabs.get(m.source && m.source.context);
+      if (tab && m.channel === ERRORS_CHANNEL) tab.errors.push(m.data.value);
     });
     return {
       name: 'firefox',
       has: HAS,
       display: xvfb.display,
       open: (options) => open(bidi, tabs, xvfb.display, options),
+      programs: async () => [{name: 'Firefox', pid: firefox.pid}, {name: 'Xvfb', pid: xvfb.child.pid},
+                             {name: 'PulseAudio', pid: pulse.child.pid}],
       async close() {
         firefox.stopping = true;  // it ends as it is asked to
         await bidi.send('browser.close', {}).catch(() => {});
@@ -96,8 +106,18 @@ async function launch() {
   }
 }
 
+// The page's uncaught errors and unhandled rejections, as Chromium's
+// pageerror and WebKit's recorder give them, sent over a BiDi channel.
+const ERRORS_CHANNEL = 'qwel-page-errors';
+const ERRORS = `(report) => {
+  if (!/^https?:$/.test(location.protocol)) return;
+  ${remote.pageErrors('report')}
+}`;
+
 async function open(bidi, tabs, display, {width, height, scale = 1, initScripts = []} = {}) {
   const {userContext} = await bidi.send('browser.createUserContext', {});
+  await bidi.send('script.addPreloadScript', {functionDeclaration: ERRORS, userContexts: [userContext],
+                                               arguments: [{type: 'channel', value: {channel: ERRORS_CHANNEL}}]});
   // Preload scripts run in the tab's first about:blank too: there, in no
   // secure context, a script meets no Clipboard, say. Only pages get them.
   for (const s of initScripts)

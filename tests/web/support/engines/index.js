@@ -12,6 +12,8 @@
 //     of width x height CSS pixels at `scale` device pixels each; initScripts
 //     run in every page it loads before the page's own scripts; touch:
 //     false makes it a desktop's page (where the engine tells them apart)
+//   programs(): [{name, pid}], the processes it started that a test may
+//     end to see the run fail (its browser or driver, the display)
 //   close()
 //   A browser or driver that ends before close() fails every command of
 //   the engine at once (pending ones too) with an EngineGone that says

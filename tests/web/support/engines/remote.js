@@ -1,7 +1,7 @@
 // What the two WebDriver engines share: a page's value carried back as
 // JSON text (so that it comes back as the DevTools protocol's returnByValue
-// gives it, whatever the protocol's own serialisation), and the action
-// lists of a pointer and of a key.
+// gives it, whatever the protocol's own serialisation), the action lists of
+// a pointer and of a key, and the page's own record of its errors.
 'use strict';
 
 // An expression whose value is the JSON text of `expression`'s (awaited).
@@ -25,4 +25,13 @@ function keyPress(name) {
   return {type: 'key', id: 'keyboard', actions: [{type: 'keyDown', value}, {type: 'keyUp', value}]};
 }
 
-module.exports = {asJson, fromJson, pointer, moveTo, keyPress};
+// A page script's listeners of its uncaught errors and unhandled
+// rejections, each handed to `report` as a text (what Chromium's
+// pageerror gives): the message, then the stack.
+const pageErrors = (report) => `{
+  const text = (e) => (e instanceof Error ? e.name + ': ' + e.message + '\\n' + e.stack : String(e));
+  window.addEventListener('error', (e) => ${report}(e.error != null ? text(e.error) : String(e.message)));
+  window.addEventListener('unhandledrejection', (e) => ${report}('unhandled rejection: ' + text(e.reason)));
+}`;
+
+module.exports = {asJson, fromJson, pointer, moveTo, keyPress, pageErrors};

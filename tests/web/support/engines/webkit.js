@@ -78,6 +78,11 @@ async function launch() {
     has: HAS,
     display: xvfb.display,
     open: async (options) => open(await driverFor(options.scale || 1), xvfb.display, options),
+    async programs() {
+      const started = await Promise.all([...drivers.values()].map((d) => d.catch(() => null)));
+      return [...started.filter(Boolean).map(({child}) => ({name: 'WebKitWebDriver', pid: child.pid})),
+              {name: 'Xvfb', pid: xvfb.child.pid}];
+    },
     async close() {
       for (const d of drivers.values()) await stop((await d.catch(() => ({}))).child);
       await xvfb.stop();
@@ -97,8 +102,7 @@ const RECORDER = `window.__qwelConsole = [];
       return original.apply(this, args);
     };
   }
-  window.addEventListener('error', (e) => __qwelConsole.push({error: e.error ? e.error.message + '\\n' + e.error.stack : String(e.message)}));
-  window.addEventListener('unhandledrejection', (e) => __qwelConsole.push({error: 'unhandled rejection: ' + String(e.reason && e.reason.stack || e.reason)}));`;
+  ${remote.pageErrors('((error) => __qwelConsole.push({error}))')}`;
 
 async function open({driver, child}, display, {width, height, scale = 1, initScripts = [], webShare = false} = {}) {
   const features = webShare ? ['--features=+WebShare,+WebShareFileAPI'] : ['--features=-WebShare,-WebShareFileAPI'];
