@@ -11,6 +11,7 @@ const {execFileSync} = require('node:child_process');
 const {describe, test, before, after} = require('node:test');
 const {serve} = require('./support/server');
 const {withGame, sleep} = require('./support/browser');
+const {needs} = require('./support/engines');
 const {SETTLE, missPotion} = require('./support/play');
 const {runSim, statesOf} = require('./support/sim');
 const {scene, expectCloseToDrawn} = require('./support/checks');
@@ -205,6 +206,18 @@ const CLIPBOARD_WATCH = `window.__copied = [];
     return writeText.call(this, text);
   };`;
 
+// The engine's own share sheet, watched: what it was handed, in which tap,
+// and how its promise settled.
+const SHARE_WATCH = `window.__shares = [];
+  const share = navigator.share;
+  navigator.share = function (data) {
+    const call = {text: [data.title, data.text, data.url].join(' '), inTap: window.__inTap, files: []};
+    __shares.push(call);
+    for (const f of data.files || [])
+      f.arrayBuffer().then((b) => call.files.push({type: f.type, bytes: Array.from(new Uint8Array(b))}));
+    return share.call(this, data).then((v) => { call.settled = 'done'; return v; }, (e) => { call.settled = String(e); throw e; });
+  };`;
+
 const SHARED = 'Generic share completed.';  // the game's line for the dialog's notice
 
 // Taps the share button once the game is lost and the button has come to
@@ -240,6 +253,24 @@ describe('sharing', () => {
       assert.equal(await game.count(SHARED), 0, 'the notice should wait for the sheet');
       await game.eval('window.__settleShare()');
       await game.waitCount(SHARED, 1, {timeout: 5000});
+    });
+  });
+
+  test('the engine\'s own share sheet is handed the message and the picture within the tap, and the game hears it done',
+       needs('webShare', 'it has no share sheet of its own (its share is the clipboard\'s, below)'), async () => {
+    await withGame(server.url, {webShare: true, initScripts: [IN_TAP, SHARE_WATCH]}, async (game) => {
+      await shareAtGameOver(game);
+      await game.waitCount(SHARED, 1, {timeout: 10000});
+      const shares = await game.waitFor('__shares.length > 0 && __shares[0].files.length > 0 && __shares', {what: 'the shared picture'});
+      assert.equal(shares.length, 1);
+      assert.equal(shares[0].inTap, tapEnd(game), 'the share sheet should be asked within the tap');
+      assert.equal(shares[0].settled, 'done');
+      assert.match(shares[0].text, MESSAGE);
+      assert.equal(shares[0].files.length, 1);
+      assert.equal(shares[0].files[0].type, 'image/png');
+      const picture = png.decode(Buffer.from(shares[0].files[0].bytes));
+      assert.deepEqual([picture.width, picture.height], [512, 512]);
+      assert.equal(await game.visible('#toast'), false, 'no clipboard toast where the sheet took the share');
     });
   });
 
