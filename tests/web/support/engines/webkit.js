@@ -13,9 +13,9 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const net = require('node:net');
 const {execFileSync} = require('node:child_process');
 const {WebDriver} = require('../webdriver');
+const {freePort, listensOn} = require('../ports');
 const {startXvfb} = require('../xvfb');
 const {start, stop} = require('../helpers');
 const {setPreface} = require('../server');
@@ -25,31 +25,35 @@ const remote = require('./remote');
 const MINIBROWSER = process.env.QWEL_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const WEBKITWEBDRIVER = process.env.QWEL_WEBKITWEBDRIVER || '/usr/bin/WebKitWebDriver';
 
-const freePort = () => new Promise((resolve, reject) => {
-  const s = net.createServer();
-  s.once('error', reject);
-  s.listen(0, '127.0.0.1', () => { const {port} = s.address(); s.close(() => resolve(port)); });
-});
-
+// A WebKitWebDriver for GDK_SCALE `scale`, answering on a port of its own:
+// one that lost its port to another program (it ends, "Unable to listen")
+// is started again on another, and a port that answers is taken only once
+// the driver is seen listening on it, never another test's driver.
 async function startDriver(display, scale, home) {
-  const port = await freePort();
   const env = {...process.env, DISPLAY: display, GDK_SCALE: String(scale), GDK_DPI_SCALE: '1', HOME: home,
                XDG_DATA_HOME: path.join(home, `data-${scale}`), XDG_CACHE_HOME: path.join(home, `cache-${scale}`),
                XDG_CONFIG_HOME: path.join(home, 'config'), NO_AT_BRIDGE: '1'};
-  const child = start(WEBKITWEBDRIVER, [`--port=${port}`, '--host=127.0.0.1'], {env, output: true});
-  const driver = new WebDriver(`http://127.0.0.1:${port}`);
-  whenGone(child, `WebKitWebDriver (GDK_SCALE=${scale})`, (error) => driver.end(error));
-  for (const end = Date.now() + 20000; ;) {
-    try {
-      await driver.command('GET', '/status');
-      break;
-    } catch (e) {
-      if (child.exitCode !== null) throw new Error(`WebKitWebDriver ended: ${child.text.slice(-2000)}`);
-      if (Date.now() > end) throw new Error(`WebKitWebDriver did not answer in 20 s: ${e.message}`);
-      await new Promise((r) => setTimeout(r, 50));
+  for (let attempt = 1; ; ++attempt) {
+    const port = await freePort();
+    const child = start(WEBKITWEBDRIVER, [`--port=${port}`, '--host=127.0.0.1'], {env, output: true});
+    const driver = new WebDriver(`http://127.0.0.1:${port}`);
+    const ended = () => child.exitCode !== null || child.signalCode !== null;
+    for (const end = Date.now() + 20000; !ended() && !listensOn(child.pid, port);) {
+      if (Date.now() > end) {
+        await stop(child);
+        throw new Error(`WebKitWebDriver did not listen on port ${port} in 20 s: ${child.text.slice(-2000)}`);
+      }
+      await new Promise((r) => setTimeout(r, 25));
     }
+    if (ended()) {
+      await child.ended;
+      if (/Unable to listen/.test(child.text) && attempt < 5) continue;
+      throw new Error(`WebKitWebDriver ended (${child.exitCode ?? child.signalCode}): ${child.text.slice(-2000)}`);
+    }
+    whenGone(child, `WebKitWebDriver (GDK_SCALE=${scale})`, (error) => driver.end(error));
+    await driver.command('GET', '/status');
+    return {driver, child};
   }
-  return {driver, child};
 }
 
 // What it can do beyond the common part (index.js).
