@@ -30,17 +30,19 @@ function(qwel_web_pwa)
   endforeach()
   # The favicon, so that a browser's tab shows the game and its request for
   # favicon.ico is answered: the face closer than the icon's, at the sizes a
-  # tab, a bookmark and a desktop shortcut take, full colour (a palette
-  # shows at these sizes).
+  # tab, a bookmark and a desktop shortcut take, drawn at full colour into
+  # the build tree (the tests compare against it) and put in the icon file
+  # as palette pictures, as the icons are (5 kB instead of 9).
   set(favicon_sizes)
   foreach(size 16 32 48)
     add_custom_command(
-      OUTPUT ${full}/favicon-${size}.png
+      OUTPUT ${full}/favicon-${size}.png ${full}/favicon-${size}-palette.png
       COMMAND ${CMAKE_COMMAND} -E make_directory ${full}
       COMMAND ${PWA_BAKER} ${src}/favicon.svg ${PWA_SCENE_SVG} ${full}/favicon-${size}.png ${size}
+      COMMAND ${QWEL_PNGQUANT} ${QWEL_PNGQUANT_OPTIONS} --output ${full}/favicon-${size}-palette.png ${full}/favicon-${size}.png
       DEPENDS ${src}/favicon.svg ${PWA_SCENE_SVG} ${PWA_BAKER}
       VERBATIM)
-    list(APPEND favicon_sizes ${full}/favicon-${size}.png)
+    list(APPEND favicon_sizes ${full}/favicon-${size}-palette.png)
   endforeach()
   list(TRANSFORM favicon_sizes PREPEND --raw= OUTPUT_VARIABLE favicon_raw)
   add_custom_command(

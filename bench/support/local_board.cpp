@@ -33,7 +33,8 @@ std::string freshPostgresDatabase(const std::string& serverConninfo, const std::
   return serverConninfo.substr(0, at) + "dbname=" + name;
 }
 
-LocalBoard::LocalBoard(const BoardDatabase& db, board::ServiceConfig service, board::HttpConfig http, int threads) {
+LocalBoard::LocalBoard(const BoardDatabase& db, board::ServiceConfig service, board::HttpConfig http, int threads,
+                       board::FrontConfig front) {
   board::ConnectionPool::Factory connect;
   if (db.conninfo.empty()) {
     board::migrateSqlite(db.sqliteFile);
@@ -44,19 +45,15 @@ LocalBoard::LocalBoard(const BoardDatabase& db, board::ServiceConfig service, bo
   }
   store_ = std::make_unique<board::BoardStore>(connect);
   service_ = std::make_unique<board::BoardService>(*store_, std::move(service));
+  front.behindProxy = http.behindProxy;
   api_ = std::make_unique<board::HttpApi>(*service_, std::move(http));
-  server_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-  api_->mount(server_);
-  port_ = server_.bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("cannot listen on a loopback port");
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
-  // stop() only stops a server that has begun listening.
-  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  front.host = "127.0.0.1";
+  front.port = 0;
+  front.workers = threads;
+  front_ = std::make_unique<board::HttpFront>(*api_, metrics_, front);
+  port_ = front_->port();
 }
 
-LocalBoard::~LocalBoard() {
-  server_.stop();
-  thread_.join();
-}
+LocalBoard::~LocalBoard() { front_.reset(); }
 
 }  // namespace qwel::support

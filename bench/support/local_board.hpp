@@ -3,14 +3,12 @@
 // tests and benchmark.
 #pragma once
 
-#include <httplib.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "board/http_api.hpp"
+#include "board/http_front.hpp"
 
 namespace qwel::support {
 
@@ -26,21 +24,24 @@ std::string freshPostgresDatabase(const std::string& serverConninfo, const std::
 
 class LocalBoard {
  public:
-  LocalBoard(const BoardDatabase& db, board::ServiceConfig service, board::HttpConfig http, int threads = 8);
+  // front: its port and host are the board's own (a free loopback port).
+  LocalBoard(const BoardDatabase& db, board::ServiceConfig service, board::HttpConfig http, int threads = 8,
+             board::FrontConfig front = {});
   ~LocalBoard();
   LocalBoard(const LocalBoard&) = delete;
   LocalBoard& operator=(const LocalBoard&) = delete;
 
   int port() const { return port_; }
   board::BoardStore& store() { return *store_; }
+  board::FrontMetrics& metrics() { return metrics_; }
 
  private:
   std::unique_ptr<board::BoardStore> store_;
   std::unique_ptr<board::BoardService> service_;
   std::unique_ptr<board::HttpApi> api_;
-  httplib::Server server_;
+  board::FrontMetrics metrics_{[](const std::string&) {}};
+  std::unique_ptr<board::HttpFront> front_;
   int port_ = 0;
-  std::thread thread_;
 };
 
 }  // namespace qwel::support

@@ -51,7 +51,7 @@ const spread = (xs) => `${Math.min(...xs).toFixed(0)} / ${median(xs).toFixed(0)}
 function kindOf(file) {
   if (file.endsWith('.wasm')) return 'wasm';
   if (file.endsWith('.js')) return 'js';
-  if (/\.(html|webmanifest)$/.test(file) || /^icon-\d+\.png$/.test(file)) return 'page';
+  if (/\.(html|webmanifest)$/.test(file) || /^(icon-\d+\.png|favicon\.ico)$/.test(file)) return 'page';
   return 'data';
 }
 function buildFiles(dir) {

@@ -16,16 +16,17 @@ using nlohmann::json;
 constexpr std::size_t kMaxJsonBody = 4096;
 constexpr const char* kJson = "application/json";
 
-void answer(httplib::Response& res, int status, const json& body) {
+void answer(HttpResponse& res, int status, const json& body) {
   res.status = status;
   res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kJson);
 }
 
-void refuse(httplib::Response& res, const Refusal& r) {
+void refuse(HttpResponse& res, const Refusal& r) {
   answer(res, r.status, {{"error", r.code}, {"message", r.what()}});
+  res.error = r.code;
 }
 
-json jsonBody(const httplib::Request& req, bool emptyIsObject) {
+json jsonBody(const HttpRequest& req, bool emptyIsObject) {
   if (req.body.size() > kMaxJsonBody) throw Refusal(413, "too_large", "the body is over 4096 bytes");
   if (req.body.empty() && emptyIsObject) return json::object();
   json body = json::parse(req.body, nullptr, false);
@@ -34,7 +35,7 @@ json jsonBody(const httplib::Request& req, bool emptyIsObject) {
 }
 
 // A whole number query parameter in [low, high]; fallback when absent.
-std::int64_t queryNumber(const httplib::Request& req, const char* name, std::int64_t fallback, std::int64_t low,
+std::int64_t queryNumber(const HttpRequest& req, const char* name, std::int64_t fallback, std::int64_t low,
                          std::int64_t high) {
   if (!req.has_param(name)) return fallback;
   const std::string text = req.get_param_value(name);
@@ -44,30 +45,6 @@ std::int64_t queryNumber(const httplib::Request& req, const char* name, std::int
     throw Refusal(400, "bad_request", std::string("\"") + name + "\" must be a whole number from " +
                                           std::to_string(low) + " to " + std::to_string(high));
   return v;
-}
-
-const char* messageForStatus(int status) {
-  switch (status) {
-    case 400: return "the request is malformed";
-    case 404: return "no such path";
-    case 413: return "the body is over the limit";
-    case 414: return "the request line is too long";
-    default: return status >= 500 ? "the server failed; nothing was stored" : "the request was refused";
-  }
-}
-
-const char* codeForStatus(int status) {
-  switch (status) {
-    case 400: return "bad_request";
-    case 404: return "not_found";
-    case 405: return "method_not_allowed";
-    case 413: return "too_large";
-    case 414: return "too_large";
-    case 415: return "bad_request";
-    case 429: return "rate_limited";
-    case 503: return "unavailable";
-    default: return status >= 500 ? "internal" : "bad_request";
-  }
 }
 
 struct Route {
@@ -95,6 +72,16 @@ const std::vector<Route>& routes() {
   return all;
 }
 
+// The routes' patterns, compiled once.
+const std::vector<std::regex>& compiledRoutes() {
+  static const std::vector<std::regex> all = [] {
+    std::vector<std::regex> made;
+    for (const Route& r : routes()) made.emplace_back(r.pattern);
+    return made;
+  }();
+  return all;
+}
+
 }  // namespace
 
 HttpApi::HttpApi(BoardService& service, HttpConfig config)
@@ -104,52 +91,52 @@ HttpApi::HttpApi(BoardService& service, HttpConfig config)
       registrations_(config_.registrationsPerHour, std::chrono::hours(1)),
       byPlayer_(config_.playerPerMinute, std::chrono::minutes(1)) {}
 
-std::string HttpApi::clientAddress(const httplib::Request& req) const {
+std::string HttpApi::clientAddress(const HttpRequest& req) const {
   const bool loopback = req.remote_addr == "127.0.0.1" || req.remote_addr == "::1";
   if (config_.behindProxy && loopback && req.has_header("X-Real-IP")) return req.get_header_value("X-Real-IP");
   return req.remote_addr;
 }
 
-void HttpApi::mount(httplib::Server& server) {
-  // httplib answers 413 for a larger body without reading it.
-  server.set_payload_max_length(service_.maxReplayBytes());
-  server.set_read_timeout(10, 0);
-  server.set_write_timeout(10, 0);
-  server.set_keep_alive_timeout(5);
-  server.set_keep_alive_max_count(100);
-  // Before the body is read: CORS, the preflight, the address's rate limit.
-  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    return guarded(req, res, [&] { return screen(req, res); }) ? httplib::Server::HandlerResponse::Unhandled
-                                                               : httplib::Server::HandlerResponse::Handled;
-  });
-  for (const Route& r : routes()) {
-    const httplib::Server::Handler handler = [this, kind = r.kind](const httplib::Request& req,
-                                                                   httplib::Response& res) {
-      guarded(req, res, [&] {
-        serve(kind, req, res);
-        return true;
-      });
-    };
-    if (std::string(r.method) == "GET") server.Get(r.pattern, handler);
-    else if (std::string(r.method) == "POST") server.Post(r.pattern, handler);
-    else server.Put(r.pattern, handler);
-  }
-  // Anything else: a known path asked with another method, or no such path.
-  const httplib::Server::Handler other = [](const httplib::Request& req, httplib::Response& res) {
-    const bool known = std::any_of(routes().begin(), routes().end(),
-                                   [&](const Route& r) { return std::regex_match(req.path, std::regex(r.pattern)); });
-    if (known) refuse(res, Refusal(405, "method_not_allowed", req.method + " is not taken here"));
-    else refuse(res, Refusal(404, "not_found", "no such path"));
-  };
-  server.Get(".*", other).Post(".*", other).Put(".*", other).Delete(".*", other).Patch(".*", other);
-  // What httplib answers itself (a body over the limit, a bad request line).
-  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.get_header_value("Content-Type") != kJson)
-      answer(res, res.status, {{"error", codeForStatus(res.status)}, {"message", messageForStatus(res.status)}});
-  });
+std::size_t HttpApi::bodyLimit(const std::string& method, const std::string& path) const {
+  const std::size_t replay = std::find_if(routes().begin(), routes().end(),
+                                          [](const Route& r) { return r.kind == Replay; }) -
+                             routes().begin();
+  if (method == "POST" && std::regex_match(path, compiledRoutes()[replay])) return service_.maxReplayBytes();
+  return kMaxJsonBody;
 }
 
-bool HttpApi::guarded(const httplib::Request& req, httplib::Response& res, const std::function<bool()>& work) {
+HttpResponse HttpApi::refusal(const HttpRequest& req, int status, const std::string& code,
+                              const std::string& message) const {
+  HttpResponse res;
+  allowOrigin(req, res);
+  refuse(res, Refusal(status, code, message));
+  return res;
+}
+
+HttpResponse HttpApi::handle(HttpRequest& req) {
+  HttpResponse res;
+  if (!guarded(req, res, [&] { return screen(req, res); })) return res;
+  const std::vector<Route>& all = routes();
+  bool known = false;
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    std::smatch m;
+    if (!std::regex_match(req.path, m, compiledRoutes()[k])) continue;
+    known = true;
+    if (req.method != all[k].method) continue;
+    req.matches.assign(m.begin(), m.end());
+    guarded(req, res, [&] {
+      serve(all[k].kind, req, res);
+      return true;
+    });
+    return res;
+  }
+  // A known path asked with another method, or no such path.
+  if (known) refuse(res, Refusal(405, "method_not_allowed", req.method + " is not taken here"));
+  else refuse(res, Refusal(404, "not_found", "no such path"));
+  return res;
+}
+
+bool HttpApi::guarded(const HttpRequest& req, HttpResponse& res, const std::function<bool()>& work) {
   try {
     return work();
   } catch (const Refusal& r) {
@@ -166,7 +153,7 @@ bool HttpApi::guarded(const httplib::Request& req, httplib::Response& res, const
   return false;
 }
 
-bool HttpApi::screen(const httplib::Request& req, httplib::Response& res) {
+bool HttpApi::allowOrigin(const HttpRequest& req, HttpResponse& res) const {
   const std::string origin = req.get_header_value("Origin");
   const bool allowed = !origin.empty() && std::find(config_.origins.begin(), config_.origins.end(), origin) !=
                                               config_.origins.end();
@@ -174,6 +161,11 @@ bool HttpApi::screen(const httplib::Request& req, httplib::Response& res) {
     res.set_header("Access-Control-Allow-Origin", origin);
     res.set_header("Vary", "Origin");
   }
+  return allowed;
+}
+
+bool HttpApi::screen(const HttpRequest& req, HttpResponse& res) {
+  const bool allowed = allowOrigin(req, res);
   if (req.method == "OPTIONS") {
     if (allowed) {
       res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT");
@@ -192,7 +184,7 @@ bool HttpApi::screen(const httplib::Request& req, httplib::Response& res) {
   return true;
 }
 
-void HttpApi::serve(int kind, const httplib::Request& req, httplib::Response& res) {
+void HttpApi::serve(int kind, const HttpRequest& req, HttpResponse& res) {
   auto limitPlayer = [&](const PlayerRow& p) {
     if (const std::int64_t wait = byPlayer_.take(p.id)) {
       res.set_header("Retry-After", std::to_string(wait));
@@ -200,7 +192,7 @@ void HttpApi::serve(int kind, const httplib::Request& req, httplib::Response& re
     }
   };
   auto authorization = [&] { return service_.authenticate(req.get_header_value("Authorization")); };
-  const std::string captured = req.matches.size() > 1 ? req.matches[1].str() : "";
+  const std::string captured = req.matches.size() > 1 ? req.matches[1] : "";
   switch (kind) {
     case Register: {
       (void)jsonBody(req, true);

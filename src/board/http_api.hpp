@@ -1,10 +1,8 @@
-// The board's HTTP face: the routes of docs/board-protocol.md on a
-// cpp-httplib server (its thread pool runs the requests), JSON errors for
-// every refusal, body and header limits, CORS for the configured origins
-// only, and rate limits by address and by player.
+// The board's HTTP face: the routes of docs/board-protocol.md over whole
+// requests that the front (http_front.hpp) has read, JSON errors for every
+// refusal, body limits, CORS for the configured origins only, and rate
+// limits by address and by player.
 #pragma once
-
-#include <httplib.h>
 
 #include <functional>
 #include <memory>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "board/board_service.hpp"
+#include "board/http_message.hpp"
 #include "board/rate_limiter.hpp"
 
 namespace qwel::board {
@@ -29,16 +28,26 @@ struct HttpConfig {
 class HttpApi {
  public:
   HttpApi(BoardService& service, HttpConfig config);
-  // Sets up the server's routes, handlers and limits.
-  void mount(httplib::Server& server);
+  // The answer to a whole request. It may wait on the database: the front
+  // runs it on a worker thread. Thread-safe.
+  HttpResponse handle(HttpRequest& req);
+  // The largest body the request of method and path may carry, known from
+  // its head alone.
+  std::size_t bodyLimit(const std::string& method, const std::string& path) const;
+  // A refusal the front makes itself, from the request's head: the JSON
+  // error, with CORS as on any other answer.
+  HttpResponse refusal(const HttpRequest& req, int status, const std::string& code, const std::string& message) const;
+  // The client's address: the peer, or behind the proxy its X-Real-IP.
+  std::string clientAddress(const HttpRequest& req) const;
 
  private:
   // Runs work, answering any refusal or failure it throws; its answer, or false.
-  bool guarded(const httplib::Request& req, httplib::Response& res, const std::function<bool()>& work);
+  bool guarded(const HttpRequest& req, HttpResponse& res, const std::function<bool()>& work);
   // Before routing: false when it has answered (a preflight, a refusal).
-  bool screen(const httplib::Request& req, httplib::Response& res);
-  void serve(int kind, const httplib::Request& req, httplib::Response& res);
-  std::string clientAddress(const httplib::Request& req) const;
+  bool screen(const HttpRequest& req, HttpResponse& res);
+  // The CORS headers for the request's origin, when it is allowed; whether it is.
+  bool allowOrigin(const HttpRequest& req, HttpResponse& res) const;
+  void serve(int kind, const HttpRequest& req, HttpResponse& res);
 
   BoardService& service_;
   HttpConfig config_;

@@ -1,6 +1,8 @@
 #include "runtime/scene_loader.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "runtime/file_bytes.hpp"
@@ -118,8 +120,18 @@ bool nestsDeeperThan(std::string_view text, std::size_t cap) {
 }  // namespace
 
 void sortAtlasClasses(std::vector<AtlasTextureClass>& classes) {
-  std::sort(classes.begin(), classes.end(),
-            [](const AtlasTextureClass& a, const AtlasTextureClass& b) { return a.scale < b.scale; });
+  // Checked before sorting, which needs numbers that order.
+  for (const AtlasTextureClass& c : classes)
+    if (!(std::isfinite(c.scale) && c.scale > 0))
+      throw SceneError("the atlas texture '" + c.file + "' has a scale that is not a positive number");
+  // Stable, so that the refusal below names the first two of a scale in file order.
+  std::stable_sort(classes.begin(), classes.end(),
+                   [](const AtlasTextureClass& a, const AtlasTextureClass& b) { return a.scale < b.scale; });
+  // A loader picks a class by its scale alone, so two of one scale are refused.
+  const auto sameScale = [](const AtlasTextureClass& a, const AtlasTextureClass& b) { return a.scale == b.scale; };
+  const auto twin = std::adjacent_find(classes.begin(), classes.end(), sameScale);
+  if (twin != classes.end())
+    throw SceneError("the atlas textures '" + twin->file + "' and '" + std::next(twin)->file + "' have the same scale");
 }
 
 void setNaturalBoundsFromParts(Element& e) {

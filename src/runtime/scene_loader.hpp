@@ -38,7 +38,9 @@ struct LoadedScene {
 LoadedScene loadSceneFile(const std::string& path);
 LoadedScene loadSceneText(std::string_view json, const std::string& nameForErrors);
 
-// Puts the classes smallest first, as LoadedScene keeps them.
+// Puts the classes smallest first, as LoadedScene keeps them. Throws
+// SceneError for a scale that is not a positive number and for two classes
+// of one scale.
 void sortAtlasClasses(std::vector<AtlasTextureClass>& classes);
 
 // An element's natural bounds from its sprites and its children (which have theirs).

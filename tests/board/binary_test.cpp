@@ -46,7 +46,8 @@ TEST(BoardBinary, RefusesBadCommandLinesWithUsage) {
   EXPECT_NE(help.out.find("--postgres CONNINFO"), std::string::npos);
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--listen", "8080"}, {"--listen", "127.0.0.1:70000"}, {"--threads", "0"}, {"--frobnicate"},
-           {"--max-replay-bytes", "lots"}, {"--data-dir"}}) {
+           {"--max-replay-bytes", "lots"}, {"--data-dir"}, {"--metrics-listen", "9464"},
+           {"--address-connections", "0"}, {"--head-seconds", "-1"}}) {
     const Ran r = runBoard(args);
     EXPECT_EQ(r.status, 2) << args[0];
     EXPECT_NE(r.err.find("qwel-board --help"), std::string::npos) << r.err;

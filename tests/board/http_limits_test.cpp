@@ -109,8 +109,8 @@ TEST_F(BoardHttp, EveryRefusalIsAJsonError) {
       {"a body past the payload limit", c.send("POST", "/v1/players", std::string(2 << 20, ' ')), 413, "too_large"},
       {"a compressed body", c.send("POST", "/v1/players", "{}", "", {{"Content-Encoding", "gzip"}}), 415,
        "bad_request"},
-      {"a header past 8 KiB", c.send("GET", "/v1/board/top", "", "", {{"X-Long", std::string(9000, 'x')}}), 400,
-       "bad_request"},
+      {"a header past 8 KiB", c.send("GET", "/v1/board/top", "", "", {{"X-Long", std::string(9000, 'x')}}), 431,
+       "too_large"},
       {"a bad limit", c.send("GET", "/v1/board/top?limit=ten"), 400, "bad_request"},
       {"a malformed token", c.send("GET", "/v1/players/me", "", "not-a-token"), 401, "unauthorized"},
   });

@@ -135,6 +135,37 @@ TEST(SceneLoader, NumbersThatNoIntHoldsAreRefusedNamingTheKeyAndValue) {
   EXPECT_EQ(s.root->child("e").textStyle()->fill, 255u);
 }
 
+TEST(SceneLoader, AtlasClassesComeSmallestFirstAndEachScaleOnce) {
+  const auto atlasOf = [](const std::string& textures) {
+    return R"({"image": "a.png", "size": [4, 4], "textures": [)" + textures + "]}";
+  };
+  const LoadedScene s = loadSceneText(
+      sceneWith(R"("x": 0)", atlasOf(R"({"file": "b.tex", "scale": 2}, {"file": "c.tex", "scale": 1.25},
+                                        {"file": "a.tex", "scale": 1})")),
+      "scene.json");
+  ASSERT_EQ(s.atlasTextures.size(), 3u);
+  EXPECT_EQ(s.atlasTextures[0].file, "a.tex");
+  EXPECT_EQ(s.atlasTextures[1].file, "c.tex");
+  EXPECT_EQ(s.atlasTextures[2].file, "b.tex");
+  // A loader picks a class by its scale: two of one scale are a broken scene,
+  // as is a scale that no screen can be covered by.
+  struct Case {
+    const char* textures;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {R"({"file": "a.tex", "scale": 2}, {"file": "b.tex", "scale": 1}, {"file": "c.tex", "scale": 2})",
+       "the atlas textures 'a.tex' and 'c.tex' have the same scale"},
+      {R"({"file": "a.tex", "scale": 0})", "the atlas texture 'a.tex' has a scale that is not a positive number"},
+      {R"({"file": "a.tex", "scale": -1})", "'a.tex' has a scale that is not a positive number"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = errorLoading(sceneWith(R"("x": 0)", atlasOf(c.textures)), "scene.json");
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << c.textures << "\n" << error;
+    EXPECT_EQ(error.rfind("scene.json: ", 0), 0u) << error;
+  }
+}
+
 // A chain of `depth` elements, each the only child of the one above.
 std::string nestedScene(int depth) {
   std::string open, close;

@@ -172,9 +172,10 @@ describe('offline', () => {
   });
 });
 
-// Which tap's handler is running (null between them): a share sheet and
-// the clipboard let a page in only while a tap is that fresh in some
-// engines (WebKit's), so the page must ask them from within it.
+// Which tap's handler is running, its end ('touchend', or 'mouseup' where
+// a touch comes as the mouse), null between them: a share sheet and the
+// clipboard let a page in only while a tap is that fresh in some engines
+// (WebKit's), so the page must ask them from within it.
 const IN_TAP = `window.__inTap = null;
   for (const type of ['touchend', 'mouseup']) {
     window.addEventListener(type, (e) => { window.__inTap = e.type; }, true);

@@ -1,6 +1,7 @@
 // qwel-board: the online board's server. Opens (and migrates) its database,
 // then serves the HTTP API until SIGINT or SIGTERM.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <iostream>
@@ -13,6 +14,8 @@
 #include "app/shipped_assets.hpp"
 #include "app/top_level.hpp"
 #include "board/http_api.hpp"
+#include "board/http_front.hpp"
+#include "board/metrics_endpoint.hpp"
 #include "board/postgres_connection.hpp"
 #include "board/sqlite_connection.hpp"
 
@@ -43,8 +46,8 @@ int main(int argc, char** argv) {
     }
     if (const auto damaged = damagedAsset(o.assets)) return fail(1, "the game's files are damaged: " + damaged->string());
 
-    // SIGINT and SIGTERM are taken by one thread that stops the server; every
-    // other thread inherits them blocked.
+    // SIGINT and SIGTERM are taken by the main thread, which then stops the
+    // server; every other thread inherits them blocked.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
@@ -85,26 +88,41 @@ int main(int argc, char** argv) {
     httpConfig.behindProxy = o.behindProxy;
     HttpApi api(service, httpConfig);
 
-    httplib::Server server;
-    const int threads = o.threads > 0 ? o.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    api.mount(server);
-    const int port = o.listenPort == 0 ? server.bind_to_any_port(o.listenHost) : o.listenPort;
-    if (port <= 0 || (o.listenPort != 0 && !server.bind_to_port(o.listenHost, o.listenPort)))
-      return fail(1, "cannot listen on " + o.listenHost + ":" + std::to_string(o.listenPort));
+    // Every connection is a descriptor: take all the system allows.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+      files.rlim_cur = files.rlim_max;
+      setrlimit(RLIMIT_NOFILE, &files);
+    }
+    FrontMetrics metrics;
+    FrontConfig front;
+    front.host = o.listenHost;
+    front.port = o.listenPort;
+    front.workers = o.threads > 0 ? o.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    front.queueLimit = static_cast<std::size_t>(front.workers) * 8;
+    front.maxConnections = o.maxConnections;
+    front.perAddressConnections = o.addressConnections;
+    front.behindProxy = o.behindProxy;
+    front.headDeadline = std::chrono::seconds(o.headSeconds);
+    front.bodyDeadline = std::chrono::seconds(o.bodySeconds);
+    front.idleSeconds = o.idleSeconds;
+    std::unique_ptr<HttpFront> server;
+    std::unique_ptr<MetricsEndpoint> metricsEndpoint;
+    try {
+      server = std::make_unique<HttpFront>(api, metrics, front);
+      if (o.metricsListen)
+        metricsEndpoint = std::make_unique<MetricsEndpoint>(metrics, o.metricsListen->first, o.metricsListen->second);
+    } catch (const std::exception& e) {
+      return fail(1, e.what());
+    }
     const bool v6 = o.listenHost.find(':') != std::string::npos;
-    std::cout << "qwel-board: listening on http://" << (v6 ? "[" + o.listenHost + "]" : o.listenHost) << ":" << port
-              << " (" << where << ")" << std::endl;
+    std::cout << "qwel-board: listening on http://" << (v6 ? "[" + o.listenHost + "]" : o.listenHost) << ":"
+              << server->port() << " (" << where << ")" << std::endl;
+    if (metricsEndpoint) std::cout << "qwel-board: metrics on port " << metricsEndpoint->port() << std::endl;
 
-    std::thread stopper([&] {
-      int sig = 0;
-      sigwait(&stopSignals, &sig);
-      server.stop();
-    });
-    const bool served = server.listen_after_bind();
-    // Wakes the stopper if the server ended by itself.
-    pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
-    return served ? 0 : 1;
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    server->stop();
+    return 0;
   });
 }

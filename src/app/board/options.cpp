@@ -1,6 +1,7 @@
 #include "app/board/options.hpp"
 
 #include <optional>
+#include <tuple>
 
 #include "app/args.hpp"
 #include "app/host/script.hpp"
@@ -16,6 +17,16 @@ unsigned long long wholeIn(const std::string& option, const std::string& text, u
     throw UsageError(option + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
                      ", not '" + text + "'");
   return *v;
+}
+
+// ADDRESS:PORT, the address in brackets when it is IPv6.
+std::pair<std::string, int> hostAndPort(const std::string& option, const std::string& v) {
+  const auto colon = v.rfind(':');
+  if (colon == std::string::npos || colon == 0)
+    throw UsageError(option + " takes ADDRESS:PORT (for example 127.0.0.1:8080), not '" + v + "'");
+  std::string host = v.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return {host, static_cast<int>(wholeIn(option + "'s port", v.substr(colon + 1), 0, 65535))};
 }
 
 }  // namespace
@@ -34,14 +45,19 @@ BoardOptions parseBoardOptions(const std::vector<std::string>& args, const std::
     } else if (n == "--postgres") {
       o.postgres = a.value();
     } else if (n == "--listen") {
-      const std::string v = a.value();
-      const auto colon = v.rfind(':');
-      if (colon == std::string::npos || colon == 0)
-        throw UsageError("--listen takes ADDRESS:PORT (for example 127.0.0.1:8080), not '" + v + "'");
-      o.listenHost = v.substr(0, colon);
-      if (o.listenHost.size() > 2 && o.listenHost.front() == '[' && o.listenHost.back() == ']')
-        o.listenHost = o.listenHost.substr(1, o.listenHost.size() - 2);
-      o.listenPort = static_cast<int>(wholeIn("--listen's port", v.substr(colon + 1), 0, 65535));
+      std::tie(o.listenHost, o.listenPort) = hostAndPort(n, a.value());
+    } else if (n == "--metrics-listen") {
+      o.metricsListen = hostAndPort(n, a.value());
+    } else if (n == "--max-connections") {
+      o.maxConnections = static_cast<unsigned>(wholeIn(n, a.value(), 1, 1'000'000));
+    } else if (n == "--address-connections") {
+      o.addressConnections = static_cast<unsigned>(wholeIn(n, a.value(), 1, 1'000'000));
+    } else if (n == "--head-seconds") {
+      o.headSeconds = static_cast<unsigned>(wholeIn(n, a.value(), 1, 3600));
+    } else if (n == "--body-seconds") {
+      o.bodySeconds = static_cast<unsigned>(wholeIn(n, a.value(), 1, 3600));
+    } else if (n == "--idle-seconds") {
+      o.idleSeconds = static_cast<unsigned>(wholeIn(n, a.value(), 1, 3600));
     } else if (n == "--origin") {
       o.origins.push_back(a.value());
     } else if (n == "--assets") {
@@ -85,8 +101,16 @@ The online board of QWEL: keeps only the scores that posted replays prove.
   --address-rate N        requests a minute from one address; 0: no limit     [600]
   --register-rate N       registrations an hour from one address; 0: no limit [30]
   --player-rate N         ticket and replay posts a minute by one player      [120]
-  --threads N             requests served at once                              [cores]
+  --threads N             requests worked on at once                           [cores]
   --behind-proxy          take the client's address from X-Real-IP on loopback
+                          (and cap no loopback address's connections)
+  --max-connections N     connections open at once                             [4096]
+  --address-connections N connections one address may hold open               [32]
+  --head-seconds N        time for a request's head, from the connection's
+                          start or its last answer                             [10]
+  --body-seconds N        time for a request's body, from its head             [30]
+  --idle-seconds N        a silent connection is closed after this             [5]
+  --metrics-listen A:P    serve GET /metrics (counters, gauges) on A:P         [off]
   --help                  this text
 )";
 }

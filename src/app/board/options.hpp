@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qwel::board {
@@ -22,6 +23,9 @@ struct BoardOptions {
   double addressRate = 600, registerRate = 30, playerRate = 120;
   int threads = 0;  // 0: the machine's cores
   bool behindProxy = false;
+  unsigned maxConnections = 4096, addressConnections = 32;
+  unsigned headSeconds = 10, bodySeconds = 30, idleSeconds = 5;
+  std::optional<std::pair<std::string, int>> metricsListen;  // host, port
   bool help = false;
 };
 

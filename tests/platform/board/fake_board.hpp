@@ -64,6 +64,7 @@ class FakeBoard {
   }
   void start(int port) {
     server_ = std::make_unique<httplib::Server>();
+    server_->set_keep_alive_timeout(0);
     routes(*server_);
     port_ = port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
     thread_ = std::thread([this] { server_->listen_after_bind(); });

@@ -102,7 +102,9 @@ TEST(BakedBinary, TheBuildsFontReadsBackAsFromItsJson) {
 // A small scene's bytes, with one field made wrong by the caller's choice.
 struct SceneKnobs {
   std::string magic = "QWELSCN1";
-  std::uint32_t classes = 1;
+  std::uint32_t classes = 1;  // atlas classes: the first of classScale, each next classStep larger
+  double classScale = 1;
+  double classStep = 1;
   std::uint32_t poses = 2;
   std::uint32_t spritePose = 2;
   std::uint8_t itemKind = 0;
@@ -148,9 +150,9 @@ std::string sceneBytes(const SceneKnobs& k) {
   w.u32(64);
   w.u32(64);
   w.u32(k.classes);
-  for (std::uint32_t i = 0; i < std::min<std::uint32_t>(k.classes, 1); ++i) {
-    w.text("atlas-1x.tex");
-    w.f64(1);
+  for (std::uint32_t i = 0; i < std::min<std::uint32_t>(k.classes, 32); ++i) {
+    w.text("atlas-" + std::to_string(i) + ".tex");
+    w.f64(k.classScale + i * k.classStep);
   }
   writeSceneElement(w, k, 0);
   w.raw(k.after);
@@ -175,7 +177,7 @@ TEST(BakedBinary, BrokenScenesAreRefusedNamingTheFileAndTheFault) {
     SceneKnobs knobs;
     const char* mentions;
   };
-  std::vector<Case> cases(9);
+  std::vector<Case> cases(11);
   cases[0] = {{.magic = "QWELSCN0"}, "not a baked scene"};
   cases[1] = {{.classes = 1u << 30}, "larger than the file holds"};
   cases[2] = {{.poses = 0}, "poses 0 outside 1..1000"};
@@ -185,6 +187,9 @@ TEST(BakedBinary, BrokenScenesAreRefusedNamingTheFileAndTheFault) {
   cases[6] = {{.alpha = std::numeric_limits<double>::quiet_NaN()}, "not finite"};
   cases[7] = {{.fill = 0x1000000}, "fill 16777216"};
   cases[8] = {{.after = "x"}, "1 bytes after the end"};
+  // Sixteen classes or more of one scale once came back in another order.
+  cases[9] = {{.classes = 17, .classStep = 0}, "the atlas textures 'atlas-0.tex' and 'atlas-1.tex' have the same scale"};
+  cases[10] = {{.classScale = 0}, "'atlas-0.tex' has a scale that is not a positive number"};
   for (const Case& c : cases) {
     const std::string error = sceneError(sceneBytes(c.knobs));
     EXPECT_EQ(error.rfind("scene.bin: ", 0), 0u) << error;

@@ -13,20 +13,28 @@
 
 namespace qwel::sdl {
 
-// size: the window's, in pixels, given by the first call.
+// size: the window's, in pixels, given by the first call. The server, the
+// video and the window are held here, so they stay reachable to the end.
 inline Window* suiteWindow(std::pair<int, int> size) {
-  static Window* const window = [size]() -> Window* {
+  struct Kept {
+    support::PrivateXvfb* xvfb = nullptr;
+    Video* video = nullptr;
+    Window* window = nullptr;
+  };
+  static const Kept kept = [size] {
+    Kept k;
     std::string why;
-    support::PrivateXvfb* xvfb = support::PrivateXvfb::start(why).release();
-    if (xvfb == nullptr) return nullptr;
-    setenv("DISPLAY", xvfb->display().c_str(), 1);
+    k.xvfb = support::PrivateXvfb::start(why).release();
+    if (k.xvfb == nullptr) return k;
+    setenv("DISPLAY", k.xvfb->display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto* video = new Video();
+    k.video = new Video();
     WindowOptions o;
     o.size = size;
-    return new Window(*video, o);
+    k.window = new Window(*k.video, o);
+    return k;
   }();
-  return window;
+  return kept.window;
 }
 
 }  // namespace qwel::sdl
