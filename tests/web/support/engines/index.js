@@ -75,11 +75,6 @@ const has = () => require(`./${engineName()}`).HAS;
 // A test's options that skip it where the engine lacks `feature`, saying why.
 const needs = (feature, why) => ({skip: has()[feature] ? false : `${engineName()}: ${why}`});
 
-// A test's options that mark it as failing in `engine` for a reason known
-// and not yet mended (node's test runner reports it as TODO and the run
-// goes on); the test itself checks as much there as anywhere.
-const knownFailure = (engine, why) => ({todo: engineName() === engine ? `known failure in ${engine}: ${why}` : false});
-
 let launched = null;
 // The run's engine, started at its first use.
 function engine() {
@@ -98,4 +93,4 @@ async function closeEngine() {
 // so that two may declare the same names.
 const scoped = (script) => `(() => {\n${script}\n})();`;
 
-module.exports = {ENGINES, EngineGone, whenGone, engineName, has, needs, knownFailure, engine, closeEngine, scoped};
+module.exports = {ENGINES, EngineGone, whenGone, engineName, has, needs, engine, closeEngine, scoped};
