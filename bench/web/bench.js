@@ -93,12 +93,20 @@ async function firstFrame(engine, server, url, key) {
     const from = server.sent.length;
     await tab.goto(url, {wait: 'commit'});
     // Read without a gesture: polling never gives the page a user activation.
+    let failed = null;  // the last read's error, if it failed
     for (const end = Date.now() + 60000; Date.now() < end; await sleep(20)) {
       const r = await tab.eval(`window.${key} && window.${key}.firstFrameAt !== undefined ?
-        [window.${key}.firstFrameAt, performance.timeOrigin] : null`).catch(() => null);
+        [window.${key}.firstFrameAt, performance.timeOrigin] : null`).then((v) => { failed = null; return v; }, (e) => {
+        failed = e;
+        return null;
+      });
       if (r) return {tab, at: r[0], wall: r[1] + r[0], asked: () => server.sent.slice(from)};
     }
-    throw new Error(`${url}: no first frame in 60 s`);
+    const state = await tab.eval(`[location.href, document.readyState, document.body && document.body.dataset.qwel,
+      (document.getElementById('loading') || {}).innerText]`).catch((e) => e.message);
+    throw new Error(`${url}: no first frame in 60 s in ${engine.name}; the page: ${JSON.stringify(state)}` +
+                    `${failed ? `; the last read failed: ${failed.message}` : ''}; its errors: ${tab.errors.join(' | ') || 'none'}` +
+                    `; its last console lines: ${tab.messages.slice(-8).join(' | ')}; asked for: ${server.sent.slice(from).map((s) => s.path).join(' ')}`);
   } catch (e) {
     await tab.close();
     throw e;
