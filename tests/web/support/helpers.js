@@ -11,8 +11,8 @@ const running = new Set();
 process.on('exit', () => { for (const p of running) p.kill('SIGKILL'); });
 
 // Starts `command` with `args`; `output` collects what it writes (both
-// streams, into child.text) when asked for, else they go to /dev/null. extraFds: more pipes
-// after the standard three (Xvfb's -displayfd).
+// streams, into child.text) when asked for, else they go to /dev/null.
+// extraFds: more pipes after the standard three (Xvfb's -displayfd).
 function start(command, args, {env = process.env, output = false, extraFds = 0} = {}) {
   const stdio = [output ? 'pipe' : 'ignore', output ? 'pipe' : 'ignore', output ? 'pipe' : 'ignore'];
   for (let i = 0; i < extraFds; ++i) stdio.push('pipe');

@@ -4,12 +4,7 @@
 
 const {EngineGone} = require('./engines');
 
-class WebDriverError extends Error {
-  constructor(message, code) {
-    super(message);
-    this.code = code;  // the driver's error code: 'no such element', ...
-  }
-}
+class WebDriverError extends Error {}
 
 class WebDriver {
   constructor(url) {
@@ -49,7 +44,7 @@ class WebDriver {
       // The session's browser closed or crashed under it.
       if (code === 'invalid session id')
         throw new EngineGone(`${method} ${where}: the session's browser is gone (closed or crashed): ${v.message}`);
-      throw new WebDriverError(`${method} ${where}: ${code}: ${v && v.message}`, code);
+      throw new WebDriverError(`${method} ${where}: ${code}: ${v && v.message}`);
     }
     return v;
   }
