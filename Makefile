@@ -75,7 +75,8 @@ web-serve: web
 # allocations, input stamping, memory) from a real window; a private Xvfb
 # when there is no display. Then the online board's: verified submissions
 # per second and post latency on SQLite and on a private PostgreSQL, and
-# what a handful of hostile sockets does to its front. Then the web
+# what a handful of hostile sockets does to its front, and what posts cost
+# it (sessions carried on, replays made to burn CPU). Then the web
 # build's: bytes, and the first frame beside a bare WebGL page.
 # BENCH_ARGS: more options of qwel-bench, e.g. "--runs 10 --sim-reference OLD/qwel-sim".
 BENCH_ARGS ?=
@@ -84,6 +85,7 @@ bench: build web
 	build/bin/qwel-bench $(BENCH_ARGS)
 	build/bin/qwel-board-bench
 	build/bin/qwel-board-front-bench
+	build/bin/qwel-board-cost-bench
 	node bench/web/bench.js
 	node bench/web/board_bench.js
 

@@ -58,7 +58,8 @@ RunFigures run(const std::vector<std::string>& databaseArgs, const std::filesyst
                               [&] {
                                 std::vector<std::string> a = databaseArgs;
                                 for (const char* s : {"--address-rate", "0", "--register-rate", "0", "--player-rate",
-                                                      "0", "--threads"})
+                                                      "0", "--ticket-rate", "0", "--address-ticket-rate", "0",
+                                                      "--threads"})
                                   a.emplace_back(s);
                                 a.push_back(std::to_string(kServerThreads));
                                 return a;

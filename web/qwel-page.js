@@ -233,8 +233,8 @@
   function handAtlas(list, levels) {
     uploading = levels;
     try {
-      list.levels.forEach((level, i) => Module._qwel_atlas_level(level.width, level.height, levels[i] ? 1 : 0));
-      Module._qwel_atlas_ready();
+      list.levels.forEach((level, i) => qwelProgram.atlasLevel(level.width, level.height, !!levels[i]));
+      qwelProgram.atlasReady();
     } finally {
       uploading = [];
     }
@@ -250,15 +250,13 @@
     atlasAhead.atlas.catch(() => {});  // reported when the program asks for it
   }
 
-  // The program's WebGL context, made now with the program's attributes
-  // (src/platform/web/canvas.cpp): the browser takes tens of milliseconds
-  // to make one, spent here while the program downloads and compiles
-  // instead of in the program's start, which is given this same context.
+  // The program's WebGL context, made now with the attributes the program
+  // takes it over with (qwelProgram.webgl): the browser takes tens of
+  // milliseconds to make one, spent here while the program downloads and
+  // compiles instead of in the program's start, which is given this context.
   function makeContextEarly() {
     try {
-      el('canvas').getContext('webgl', { alpha: false, depth: false, stencil: false, antialias: false,
-        premultipliedAlpha: true, preserveDrawingBuffer: false, powerPreference: 'low-power',
-        failIfMajorPerformanceCaveat: false });
+      el('canvas').getContext('webgl', qwelProgram.webgl);
     } catch (e) {
       // The program's own request says why there is none.
     }
@@ -306,7 +304,7 @@
   const ios = /iPad|iPhone|iPod/.test(navigator.userAgent) ||
               (navigator.userAgent.includes('Macintosh') && navigator.maxTouchPoints > 1);
 
-  // What qwel.wasm calls (see src/platform/web and src/app/web).
+  // What qwel.wasm calls (src/platform/web/page.cpp makes every call).
   window.qwelPage = {
     options: { trace: params.has('trace'), script: null, board: params.get('board') },
     line(text) {
@@ -384,10 +382,7 @@
       } catch (e) {
         console.warn('qwel: the picture ' + url + ' cannot be loaded: ' + e.message);
       }
-      const p = pixels ? Module._malloc(pixels.length) : 0;
-      if (p) Module.HEAPU8.set(pixels, p);
-      Module._qwel_picture_arrived(id, w, h, p);
-      if (p) Module._free(p);
+      qwelProgram.pictureArrived(id, w, h, pixels);
     },
     // Web Share with the picture where files can be shared, else the text
     // (its links included), else the clipboard and a toast; the game hears
@@ -422,7 +417,7 @@
       }
       asked.catch((e) => (e && e.name === 'AbortError' ? 'cancelled' : 'failed')).then((outcome) => {
         console.log('qwel: share ' + outcome);
-        Module._qwel_share_settled(id);
+        qwelProgram.shareSettled(id);
       });
     },
     copy(text) {
@@ -432,15 +427,6 @@
     },
   };
 
-  // The text as UTF-8 with its terminating zero in the program's memory (to be freed).
-  function cString(text) {
-    const bytes = new TextEncoder().encode(text);
-    const p = Module._malloc(bytes.length + 1);
-    Module.HEAPU8.set(bytes, p);
-    Module.HEAPU8[p + bytes.length] = 0;
-    return p;
-  }
-
   function pageReady() {
     const firstFrameAt = performance.now();
     const l = el('loading');
@@ -448,30 +434,25 @@
     setTimeout(() => { l.hidden = true; }, 260);
     window.qwel = {
       firstFrameAt,
-      get origin() { return Module._qwel_origin(); },
-      state: () => Module.UTF8ToString(Module._qwel_state()),
-      now: () => Module._qwel_now(),
+      get origin() { return qwelProgram.origin(); },
+      state: qwelProgram.state,
+      now: qwelProgram.now,
       lines: () => lines.slice(),
-      replay: () => Module.UTF8ToString(Module._qwel_replay()),
+      replay: qwelProgram.replay,
       playScript(text) {
         return new Promise((resolve, reject) => {
           lines.length = 0;  // the script's session starts afresh
-          const p = cString(text);
-          const why = Module.UTF8ToString(Module._qwel_play_script(p));
-          Module._free(p);
+          const why = qwelProgram.playScript(text);
           if (why) reject(new Error(why));
           else scriptWaiters.push({ resolve });
         });
       },
       audioState: () => (audioContext ? audioContext.state : 'none'),
-      soundVolume: () => {
-        const v = Module._qwel_sound_volume();
-        return Number.isNaN(v) ? null : v;
-      },
-      storageRefused: () => Module._qwel_storage_refused() !== 0,
+      soundVolume: qwelProgram.soundVolume,
+      storageRefused: qwelProgram.storageRefused,
       sounds: () => JSON.parse(JSON.stringify(soundsHere)),
-      heapUsed: () => Module._qwel_heap_used(),
-      card: () => JSON.parse(Module.UTF8ToString(Module._qwel_card())),
+      heapUsed: qwelProgram.heapUsed,
+      card: qwelProgram.card,
     };
     if (params.has('replay')) {
       const a = document.createElement('a');
@@ -505,10 +486,7 @@
           return r.arrayBuffer();
         })
         .then((bytes) => {
-          FS.writeFile('/assets/sounds/' + name + '.ogg', new Uint8Array(bytes));
-          const p = cString(name);
-          Module._qwel_sound_arrived(p);
-          Module._free(p);
+          qwelProgram.soundArrived(name, new Uint8Array(bytes));
           soundsHere.arrived[name] = {at: performance.now()};
         })
         .catch((e) => {
@@ -571,16 +549,9 @@
       .catch((e) => over(e.message));
   }
 
-  // The samples copied into the game's memory for the time of the call.
+  // The samples handed to the game (copied into its memory for the time of the call).
   function handSamples(name, samples, rate) {
-    const p = Module._malloc(samples.byteLength);
-    if (!p) return false;
-    Module.HEAPU8.set(new Uint8Array(samples.buffer, samples.byteOffset, samples.byteLength), p);
-    const n = cString(name);
-    Module._qwel_sound_made(n, p, samples.length, rate);
-    Module._free(n);
-    Module._free(p);
-    return true;
+    return qwelProgram.soundMade(name, samples, rate);
   }
 
   // ?script=: a script's address, else the script's own text.

@@ -33,6 +33,7 @@ class LocalBoard {
 
   int port() const { return port_; }
   board::BoardStore& store() { return *store_; }
+  board::BoardService& service() { return *service_; }
   board::FrontMetrics& metrics() { return metrics_; }
 
  private:

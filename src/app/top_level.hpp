@@ -8,7 +8,7 @@
 #include <exception>
 #include <iostream>
 
-#include "app/messages.hpp"
+#include "runtime/messages.hpp"
 
 namespace qwel {
 

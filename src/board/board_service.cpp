@@ -9,6 +9,7 @@
 #include "board/display_name.hpp"
 #include "board/refusal.hpp"
 #include "board/secrets.hpp"
+#include "board/thread_cpu.hpp"
 #include "services/game_config.hpp"
 
 namespace qwel::board {
@@ -42,7 +43,8 @@ std::string isoUtc(std::int64_t unixSeconds) {
   return text;
 }
 
-BoardService::BoardService(BoardStore& store, ServiceConfig config) : store_(store), config_(std::move(config)) {}
+BoardService::BoardService(BoardStore& store, ServiceConfig config)
+    : store_(store), config_(std::move(config)), kept_(config_.keptSessions, config_.keptIdle) {}
 
 std::int64_t BoardService::now() const {
   if (config_.now) return config_.now();
@@ -86,7 +88,8 @@ json BoardService::figures(const std::string& player) {
   const Standing s = store_.standing(player);
   return {{"best", s.best ? json(*s.best) : json(nullptr)},
           {"rank", s.rank ? json(*s.rank) : json(nullptr)},
-          {"achievements", achievements(s)}};
+          {"achievements", achievements(s)},
+          {"under_review", store_.scoresUnderReview(player)}};
 }
 
 json BoardService::me(const PlayerRow& p) {
@@ -116,43 +119,89 @@ json BoardService::issueTicket(const PlayerRow& p, const json& body) {
   return {{"ticket", t.id}, {"seed", t.seed}, {"platform", t.platform}, {"expires_at", isoUtc(t.expiresAt)}};
 }
 
-json BoardService::postReplay(const PlayerRow& p, const std::string& ticketId, const std::string& text) {
-  if (!isHex(ticketId, 2 * kIdBytes)) notFound("no such ticket");
-  const std::optional<TicketRow> t = store_.ticket(ticketId);
-  if (!t) notFound("no such ticket");
-  if (t->player != p.id) throw Refusal(403, "not_your_ticket", "the ticket belongs to another player");
-  const ReplayText replay = readReplay(text, config_.maxReplayBytes);
-  if (*replay.script.settings.seed != t->seed)
-    throw Refusal(422, "wrong_seed", "the replay's seed is not the ticket's (" + std::to_string(t->seed) + ")");
-  if (nameOf(*replay.script.settings.platform) != t->platform)
-    throw Refusal(422, "wrong_platform", "the replay's platform is not the ticket's (" + t->platform + ")");
-  if (t->accepted) {
-    const ReplayRelation r = relate(readReplay(*t->accepted, std::string::npos), replay);
-    if (r == ReplayRelation::Repeat) {
+json BoardService::postReplay(const PlayerRow& p, const std::string& ticketId, const std::string& body,
+                              const std::optional<Continuation>& continues) {
+  if (const std::int64_t wait = penalty_.waitFor(p.id, now()))
+    throw Refusal(429, "rate_limited", "the player's last replay was refused: the next may come in " +
+                                           std::to_string(wait) + " s", wait);
+  const auto cpuStart = threadCpuTime();
+  try {
+    json out = [&] {
+      if (!isHex(ticketId, 2 * kIdBytes)) notFound("no such ticket");
+      const std::optional<TicketRow> t = store_.ticket(ticketId);
+      if (!t) notFound("no such ticket");
+      if (t->player != p.id) throw Refusal(403, "not_your_ticket", "the ticket belongs to another player");
+      if (!continues) return verifyAndRecord(p, *t, body, readReplay(body, config_.maxReplayBytes));
+      // The client's idea of the accepted replay is out of date (an answer
+      // lost, a post from elsewhere): it sends the whole replay instead.
+      const std::string& accepted = t->accepted.value_or("");
+      if (!t->accepted || t->revision != continues->revision || continues->from > accepted.size() ||
+          (continues->from > 0 && accepted[continues->from - 1] != '\n'))
+        throw Refusal(409, "replay_conflict",
+                      "the ticket's accepted replay is not the one this post carries on; post the whole replay");
+      const std::string text = accepted.substr(0, continues->from) + body;
+      return verifyAndRecord(p, *t, text, readReplay(text, config_.maxReplayBytes));
+    }();
+    penalty_.accepted(p.id);
+    return out;
+  } catch (const Refusal& r) {
+    // Refused for what the replay holds, once read or played.
+    if (r.status == 422)
+      penalty_.refused(p.id, now(), std::chrono::duration<double>(threadCpuTime() - cpuStart).count());
+    throw;
+  }
+}
+
+json BoardService::verifyAndRecord(const PlayerRow& p, const TicketRow& t, const std::string& text,
+                                   const ReplayText& replay) {
+  if (*replay.script.settings.seed != t.seed)
+    throw Refusal(422, "wrong_seed", "the replay's seed is not the ticket's (" + std::to_string(t.seed) + ")");
+  if (nameOf(*replay.script.settings.platform) != t.platform)
+    throw Refusal(422, "wrong_platform", "the replay's platform is not the ticket's (" + t.platform + ")");
+  if (t.accepted) {
+    const ReplayRelation relation = relate(readReplay(*t.accepted, std::string::npos), replay);
+    if (relation == ReplayRelation::Repeat) {
       json out = figures(p.id);
       out["games"] = json::array();
+      out["revision"] = t.revision;
       return out;
     }
-    if (r == ReplayRelation::Conflict)
+    if (relation == ReplayRelation::Conflict)
       throw Refusal(409, "replay_conflict", "the replay does not extend the ticket's accepted replay");
   }
-  if (t->closed) throw Refusal(410, "ticket_closed", "the ticket is closed: its session has ended");
-  if (now() >= t->expiresAt) throw Refusal(410, "ticket_expired", "the ticket expired at " + isoUtc(t->expiresAt));
+  if (t.closed) throw Refusal(410, "ticket_closed", "the ticket is closed: its session has ended");
+  if (now() >= t.expiresAt) throw Refusal(410, "ticket_expired", "the ticket expired at " + isoUtc(t.expiresAt));
 
-  const Verification v = verifyReplay(replay, config_.assets, config_.verify);
-  if (v.games.size() < static_cast<std::size_t>(t->games))
+  // No more game time than the ticket has existed for, no more inputs than
+  // that time holds: checked before playing, and the time again while playing.
+  const Micros allowed = gameTimeAllowed(t.issuedAt, now(), config_.clockSlackSeconds);
+  checkReplayBounds(replay, allowed);
+  VerifyLimits limits = config_.verify;
+  limits.maxGameTime = allowed;
+  // The session's verification as the last post left it plays only what
+  // this one adds (which extends it); without it, the whole session is
+  // played from start-up.
+  std::unique_ptr<SessionVerification> session;
+  if (t.accepted && plainInputsOnly(replay)) session = kept_.take(t.id, t.revision);
+  if (!session) session = std::make_unique<SessionVerification>(replay, config_.assets);
+  const Verification v = session->play(replay, limits);
+  inputsPlayed_ += v.inputsPlayed;
+  if (v.games.size() < static_cast<std::size_t>(t.games))
     throw Refusal(409, "replay_conflict", "the replay proves fewer games than the ticket has recorded");
   std::vector<NewGame> added;
   json games = json::array();
-  for (std::size_t k = static_cast<std::size_t>(t->games); k < v.games.size(); ++k) {
+  for (std::size_t k = static_cast<std::size_t>(t.games); k < v.games.size(); ++k) {
     const int number = static_cast<int>(k + 1);
-    added.push_back({number, v.games[k].score, v.games[k].flagged});
+    added.push_back({number, v.games[k].score, v.games[k].flagged, v.games[k].reasons});
     games.push_back({{"game", number}, {"score", v.games[k].score}, {"flagged", v.games[k].flagged}});
   }
-  if (!store_.acceptReplay(*t, text, !v.endsInGameOver, added, now()))
+  if (!store_.acceptReplay(t, text, !v.endsInGameOver, added, now()))
     throw Refusal(409, "replay_conflict", "another post to this ticket was accepted meanwhile");
+  // Kept for the session's next post while the ticket takes more.
+  if (v.endsInGameOver && session->resumable()) kept_.put(t.id, t.revision + 1, std::move(session));
   json out = figures(p.id);
   out["games"] = games;
+  out["revision"] = t.revision + 1;
   return out;
 }
 

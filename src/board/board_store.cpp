@@ -69,6 +69,7 @@ bool BoardStore::acceptReplay(const TicketRow& t, const std::string& replay, boo
     const auto id = c->run(Stmt::AddGame, {t.id, std::int64_t{g.game}, t.player, std::int64_t{g.score},
                                            std::int64_t{g.flagged ? 1 : 0}, now});
     if (!g.flagged) c->run(Stmt::RaiseBest, {t.player, std::int64_t{g.score}, number(id.at(0).at(0))});
+    else c->run(Stmt::MarkForReview, {number(id.at(0).at(0)), g.reasons});
   }
   tx.commit();
   return true;
@@ -81,6 +82,33 @@ Standing BoardStore::standing(const std::string& player) {
   const std::int64_t score = number(best[0][0]);
   const auto above = c->run(Stmt::PlayersAbove, {score, number(best[0][1])});
   return {static_cast<int>(score), number(above.at(0).at(0)) + 1};
+}
+
+std::vector<int> BoardStore::scoresUnderReview(const std::string& player) {
+  auto c = pool_.take();
+  std::vector<int> out;
+  for (const SqlRow& r : c->run(Stmt::PlayerUnderReview, {player})) out.push_back(static_cast<int>(number(r[0])));
+  return out;
+}
+
+std::vector<GameUnderReview> BoardStore::underReview(int limit) {
+  auto c = pool_.take();
+  std::vector<GameUnderReview> out;
+  for (const SqlRow& r : c->run(Stmt::UnderReview, {std::int64_t{limit}}))
+    out.push_back({number(r[0]), *r[1], r[2], static_cast<int>(number(r[3])), *r[4], static_cast<int>(number(r[5])),
+                   number(r[6]), r[7].value_or("")});
+  return out;
+}
+
+bool BoardStore::decideReview(std::int64_t game, bool clear) {
+  auto c = pool_.take();
+  Transaction tx(*c);
+  const auto decided =
+      c->run(Stmt::ReviewGame, {game, std::string(clear ? "cleared" : "rejected"), std::int64_t{clear ? 0 : 1}});
+  if (decided.empty()) return false;
+  if (clear) c->run(Stmt::RaiseBest, {*decided[0][0], number(decided[0][1]), game});
+  tx.commit();
+  return true;
 }
 
 BoardPage BoardStore::page(Stmt rows, Stmt count, int limit, std::int64_t offset) {

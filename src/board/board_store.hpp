@@ -35,6 +35,19 @@ struct NewGame {
   int game;  // 1-based within the ticket
   int score;
   bool flagged;
+  std::string reasons = {};  // why a flagged game waits for review
+};
+
+// A game waiting for a reviewer.
+struct GameUnderReview {
+  std::int64_t id;
+  std::string player;
+  std::optional<std::string> name;
+  int score;
+  std::string ticket;
+  int game;  // within the ticket
+  std::int64_t recordedAt;
+  std::string reasons;
 };
 
 struct Standing {
@@ -72,6 +85,14 @@ class BoardStore {
                     std::int64_t now);
 
   Standing standing(const std::string& player);
+  // The scores of the player's games under review, best first (ten at most).
+  std::vector<int> scoresUnderReview(const std::string& player);
+  // The games under review, best first.
+  std::vector<GameUnderReview> underReview(int limit);
+  // A reviewer's decision on a game under review: cleared, it counts as any
+  // verified game (the player's best raised); rejected, it stays off the
+  // board. False when no game of that id is under review.
+  bool decideReview(std::int64_t game, bool clear);
   BoardPage top(int limit, std::int64_t offset);
   BoardPage flagged(int limit, std::int64_t offset);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iostream>
+#include <limits>
 #include <regex>
 
 #include "board/refusal.hpp"
@@ -22,6 +23,7 @@ void answer(HttpResponse& res, int status, const json& body) {
 }
 
 void refuse(HttpResponse& res, const Refusal& r) {
+  if (r.retryAfter > 0) res.set_header("Retry-After", std::to_string(r.retryAfter));
   answer(res, r.status, {{"error", r.code}, {"message", r.what()}});
   res.error = r.code;
 }
@@ -89,7 +91,9 @@ HttpApi::HttpApi(BoardService& service, HttpConfig config)
       config_(std::move(config)),
       byAddress_(config_.addressPerMinute, std::chrono::minutes(1)),
       registrations_(config_.registrationsPerHour, std::chrono::hours(1)),
-      byPlayer_(config_.playerPerMinute, std::chrono::minutes(1)) {}
+      byPlayer_(config_.playerPerMinute, std::chrono::minutes(1)),
+      ticketsByPlayer_(config_.ticketsPerPlayerHour, std::chrono::hours(1)),
+      ticketsByAddress_(config_.ticketsPerAddressHour, std::chrono::hours(1)) {}
 
 std::string HttpApi::clientAddress(const HttpRequest& req) const {
   const bool loopback = req.remote_addr == "127.0.0.1" || req.remote_addr == "::1";
@@ -214,13 +218,25 @@ void HttpApi::serve(int kind, const HttpRequest& req, HttpResponse& res) {
       const PlayerRow p = authorization();
       const json body = jsonBody(req, false);
       limitPlayer(p);
+      if (const std::int64_t wait = ticketsByPlayer_.take(p.id))
+        throw Refusal(429, "rate_limited", "too many tickets for this player", wait);
+      if (const std::int64_t wait = ticketsByAddress_.take(clientAddress(req)))
+        throw Refusal(429, "rate_limited", "too many tickets for this address", wait);
       answer(res, 201, service_.issueTicket(p, body));
       return;
     }
     case Replay: {
       const PlayerRow p = authorization();
       limitPlayer(p);
-      answer(res, 200, service_.postReplay(p, captured, req.body));
+      // ?revision=R&from=K: the body carries on the replay accepted at R from its byte K.
+      std::optional<Continuation> continues;
+      if (req.has_param("revision") || req.has_param("from")) {
+        if (!req.has_param("revision") || !req.has_param("from"))
+          throw Refusal(400, "bad_request", "\"revision\" and \"from\" come together");
+        continues = Continuation{queryNumber(req, "revision", 0, 1, std::numeric_limits<std::int64_t>::max()),
+                                 static_cast<std::size_t>(queryNumber(req, "from", 0, 0, kMaxOffset))};
+      }
+      answer(res, 200, service_.postReplay(p, captured, req.body, continues));
       return;
     }
     case Top:

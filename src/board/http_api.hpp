@@ -20,6 +20,8 @@ struct HttpConfig {
   double addressPerMinute = 600;     // every request, by address; 0: no limit
   double registrationsPerHour = 30;  // registrations, by address
   double playerPerMinute = 120;      // ticket and replay posts, by player
+  double ticketsPerPlayerHour = 30;  // tickets issued, by player
+  double ticketsPerAddressHour = 240;  // tickets issued, by address (players behind one address share it)
   // Behind a reverse proxy on this machine: the client's address is the
   // X-Real-IP header the proxy sets, for requests that come from loopback.
   bool behindProxy = false;
@@ -51,7 +53,7 @@ class HttpApi {
 
   BoardService& service_;
   HttpConfig config_;
-  RateLimiter byAddress_, registrations_, byPlayer_;
+  RateLimiter byAddress_, registrations_, byPlayer_, ticketsByPlayer_, ticketsByAddress_;
 };
 
 }  // namespace qwel::board

@@ -23,6 +23,15 @@ const std::vector<Migration>& migrations() {
            "game_id BIGINT NOT NULL REFERENCES games (id))",
            "CREATE INDEX bests_order ON bests (score DESC, game_id)",
        }},
+      // Doubted games under review: why, and what the reviewer decided
+      // ('pending', 'cleared', 'rejected'; none for a game never doubted).
+      {2,
+       {
+           "ALTER TABLE games ADD COLUMN reasons TEXT",
+           "ALTER TABLE games ADD COLUMN review TEXT",
+           "UPDATE games SET review = 'pending', reasons = 'flagged before reviews' WHERE flagged = 1",
+           "CREATE INDEX games_under_review ON games (player) WHERE review = 'pending'",
+       }},
   };
   return all;
 }

@@ -25,6 +25,7 @@ enum class Stmt {
   AddPlayer, PlayerByTokenHash, PlayerById, SetName,
   AddTicket, TicketById, AcceptReplay, AddGame, RaiseBest,
   BestOf, PlayersAbove, TopPage, BoardSize, FlaggedPage, FlaggedCount,
+  MarkForReview, UnderReview, ReviewGame, PlayerUnderReview,
   Count_
 };
 

@@ -40,6 +40,17 @@ const char* statementText(Stmt s) {
       return "SELECT g.player, p.name, g.score FROM games g JOIN players p ON p.id = g.player "
              "WHERE g.flagged = 1 ORDER BY g.score DESC, g.id ASC LIMIT $1 OFFSET $2";
     case Stmt::FlaggedCount: return "SELECT count(*) FROM games WHERE flagged = 1";
+    // Games the plausibility model doubted wait for a reviewer, kept off the board.
+    case Stmt::MarkForReview: return "UPDATE games SET reasons = $2, review = 'pending' WHERE id = $1";
+    case Stmt::UnderReview:
+      return "SELECT g.id, g.player, p.name, g.score, g.ticket, g.game_no, g.recorded_at, g.reasons "
+             "FROM games g JOIN players p ON p.id = g.player WHERE g.review = 'pending' "
+             "ORDER BY g.score DESC, g.id ASC LIMIT $1";
+    // A reviewer's decision, taken once: cleared onto the board or kept off.
+    case Stmt::ReviewGame:
+      return "UPDATE games SET review = $2, flagged = $3 WHERE id = $1 AND review = 'pending' RETURNING player, score";
+    case Stmt::PlayerUnderReview:
+      return "SELECT score FROM games WHERE player = $1 AND review = 'pending' ORDER BY score DESC LIMIT 10";
     case Stmt::Count_: break;
   }
   return "";

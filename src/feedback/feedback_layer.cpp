@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "game/game_scene.hpp"
 #include "runtime/color.hpp"
 
 namespace qwel::feedback {
@@ -57,7 +58,7 @@ TextStyle boldText(double size, Color fill) {
 
 // Bold text centred on m's origin, in fill over a dark outline, as the
 // scene's labels are drawn (an outlined copy under a plain one).
-void outlined(gl::DrawList& list, std::string_view text, double size, Color fill, double outline, const Affine& m,
+void outlined(OverlayCanvas& list, std::string_view text, double size, Color fill, double outline, const Affine& m,
               double alpha) {
   TextStyle under = boldText(size, kInk);
   under.stroke = kInk;
@@ -96,52 +97,40 @@ double FeedbackLayer::since(std::optional<Micros> start) const {
   return start ? static_cast<double>(now_ - *start) / 1e6 : -1;
 }
 
-void FeedbackLayer::observe(const GameScene& game, Micros now) {
-  now_ = now;
-  const std::string state = game.stateName();
-  const double record = game.record().value_or(0);
-  if (seen_) {
-    const bool completed = game.punteggio > score_seen_;
-    const bool met = !game.perso && (completed || game.rilascio > releases_seen_);
-    if (met && shownBand_) {
-      bandMet_ = now;
-      metBand_ = *shownBand_;
-      metLevel_ = game.level();
-    }
-    if (completed) {
-      scored_ = now;
-      if (chime_) chime_->play(0, 0);
-      if (record > record_seen_ && record == game.punteggio && !bestThisGame_) {
-        newBest_ = now;
-        bestThisGame_ = true;
-      }
-    }
-    if (game.perso && !lost_seen_) {
-      lost_ = now;
-      lostLevel_ = game.level();
-    }
-    if (state == "gameover" && state_seen_ != "gameover") {
-      gameOver_ = now;
-      finalScore_ = game.punteggio;
-      finalBest_ = record;
-    }
-    if (state != "gameover" && state_seen_ == "gameover") {
-      gameOver_.reset();
-      lost_.reset();
-      newBest_.reset();
-      bestThisGame_ = false;
-    }
-  }
-  seen_ = true;
-  score_seen_ = game.punteggio;
-  releases_seen_ = game.rilascio;
-  lost_seen_ = game.perso;
-  record_seen_ = record;
-  state_seen_ = state;
-  shownBand_.reset();
-  for (const Element* band : bands_) {
-    if (band->visible()) shownBand_ = Band{band->y(), band->height()};
-  }
+void FeedbackLayer::bandMet(const JudgedRelease& r) {
+  bandMet_ = r.at;
+  metBand_ = Band{r.bandY, r.bandHeight};
+  metLevel_ = r.level;
+}
+
+void FeedbackLayer::bandMissed(const JudgedRelease& r) {
+  lost_ = r.at;
+  lostLevel_ = r.level;
+}
+
+void FeedbackLayer::potionCompleted(const PotionCompleted& p) {
+  scored_ = p.at;
+  if (chime_) chime_->play(0, 0);
+}
+
+// Celebrated once a game: the first potion that beats the record.
+void FeedbackLayer::newBest(const NewBest& b) {
+  if (bestThisGame_) return;
+  newBest_ = b.at;
+  bestThisGame_ = true;
+}
+
+void FeedbackLayer::gameOver(const GameOver& g) {
+  gameOver_ = g.at;
+  finalScore_ = g.score;
+  finalBest_ = g.record;
+}
+
+void FeedbackLayer::newGame(const NewGame&) {
+  gameOver_.reset();
+  lost_.reset();
+  newBest_.reset();
+  bestThisGame_ = false;
 }
 
 Rect FeedbackLayer::soundToggle() const {
@@ -173,7 +162,7 @@ void FeedbackLayer::toggleSound() {
   if (applySound_) applySound_(soundOn_);
 }
 
-void FeedbackLayer::piece(gl::DrawList& list, const Affine& s2s, const Sprite& s, Rect where, double alpha,
+void FeedbackLayer::piece(OverlayCanvas& list, const Affine& s2s, const Sprite& s, Rect where, double alpha,
                           Color tint) const {
   const Rect& b = s.bounds;
   if (b.w <= 0 || b.h <= 0) return;
@@ -181,7 +170,7 @@ void FeedbackLayer::piece(gl::DrawList& list, const Affine& s2s, const Sprite& s
   list.addSprite(s, Affine{sx, 0, 0, sy, where.x - b.x * sx, where.y - b.y * sy}.then(s2s), alpha, tint);
 }
 
-void FeedbackLayer::addTo(gl::DrawList& list, const Affine& s2s) const {
+void FeedbackLayer::drawOn(OverlayCanvas& list, const Affine& s2s) const {
   if (modalShowing()) return;
   drawFumes(list, s2s);
   drawBandArrows(list, s2s);
@@ -195,7 +184,7 @@ void FeedbackLayer::addTo(gl::DrawList& list, const Affine& s2s) const {
 
 // The band's arrows once more, over the hands and flasks, which can cover a
 // band near the brim while they pour.
-void FeedbackLayer::drawBandArrows(gl::DrawList& list, const Affine& s2s) const {
+void FeedbackLayer::drawBandArrows(OverlayCanvas& list, const Affine& s2s) const {
   if (!pozione_.visible()) return;
   for (const Element* band : bands_) {
     if (!band->visible() || band->sprites().empty()) continue;
@@ -208,7 +197,7 @@ void FeedbackLayer::drawBandArrows(gl::DrawList& list, const Affine& s2s) const 
 }
 
 // A met band flashes white and throws golden sparks from its arrows.
-void FeedbackLayer::drawBandFlash(gl::DrawList& list, const Affine& s2s) const {
+void FeedbackLayer::drawBandFlash(OverlayCanvas& list, const Affine& s2s) const {
   const double t = since(bandMet_);
   if (t < 0 || t > kFlash) return;
   const double k = t / kFlash;
@@ -234,7 +223,7 @@ void FeedbackLayer::drawBandFlash(gl::DrawList& list, const Affine& s2s) const {
 }
 
 // The score pops when it rises, and a "+1" floats up beside it.
-void FeedbackLayer::drawScore(gl::DrawList& list, const Affine& s2s) const {
+void FeedbackLayer::drawScore(OverlayCanvas& list, const Affine& s2s) const {
   const double t = since(scored_);
   if (t < 0) return;
   const auto pop = [&](const Element& label, double at) {
@@ -264,7 +253,7 @@ void FeedbackLayer::drawScore(gl::DrawList& list, const Affine& s2s) const {
 
 // A new best: the best score pops, "NEW BEST!" shows under it and confetti
 // bursts from it.
-void FeedbackLayer::drawNewBest(gl::DrawList& list, const Affine& s2s) const {
+void FeedbackLayer::drawNewBest(OverlayCanvas& list, const Affine& s2s) const {
   const double t = since(newBest_);
   if (t < 0 || t > kCelebration) return;
   if (t <= kPop) {
@@ -297,7 +286,7 @@ void FeedbackLayer::drawNewBest(gl::DrawList& list, const Affine& s2s) const {
 
 // A lost potion fumes: dark puffs rise from its surface and bubbles boil up
 // through the blackened liquid, for as long as the game over lasts.
-void FeedbackLayer::drawFumes(gl::DrawList& list, const Affine& s2s) const {
+void FeedbackLayer::drawFumes(OverlayCanvas& list, const Affine& s2s) const {
   const double t = since(lost_) - 0.25;  // once the liquid has turned
   if (t < 0 || !pozione_.visible()) return;
   const double fadeIn = std::min(1.0, t / 0.6);
@@ -326,7 +315,7 @@ void FeedbackLayer::drawFumes(gl::DrawList& list, const Affine& s2s) const {
 
 // The result of a lost game, on the table front under the new-game button:
 // the score, the best, and "NEW!" when it was one.
-void FeedbackLayer::drawResult(gl::DrawList& list, const Affine& s2s) const {
+void FeedbackLayer::drawResult(OverlayCanvas& list, const Affine& s2s) const {
   const double t = since(gameOver_) - kResultDelay;
   if (t < 0) return;
   const double k = std::min(1.0, t / 0.3);
@@ -341,7 +330,7 @@ void FeedbackLayer::drawResult(gl::DrawList& list, const Affine& s2s) const {
 }
 
 // A held button looks pushed in: drawn again a little lower and darker.
-void FeedbackLayer::drawPressed(gl::DrawList& list, const Affine& s2s) const {
+void FeedbackLayer::drawPressed(OverlayCanvas& list, const Affine& s2s) const {
   if (pressed_ == nullptr || !pressed_->visible()) return;
   const Element* parent = pressed_->parent();
   const Affine parentToStage = parent != nullptr ? (parent->parent() != nullptr ? parent->worldTransform() : Affine{})
@@ -349,7 +338,7 @@ void FeedbackLayer::drawPressed(gl::DrawList& list, const Affine& s2s) const {
   list.addElement(*pressed_, parentToStage.then(translate(0, 4)).then(s2s), 1, 0xa8a8b8);
 }
 
-void FeedbackLayer::drawToggle(gl::DrawList& list, const Affine& s2s) const {
+void FeedbackLayer::drawToggle(OverlayCanvas& list, const Affine& s2s) const {
   const Rect r = soundToggle();
   const double push = togglePressed_ ? 3 : 0;
   list.addElement(soundOn_ ? soundOnArt_ : soundOffArt_, translate(r.x, r.y + push).then(s2s), 1,

@@ -1,12 +1,13 @@
 // The feedback layer: what makes a hit feel like one, outside the game's
-// rules. It watches the game after every input and every frame (observe),
-// and draws its effects over the scene (addTo, into the renderer's draw list)
+// rules. It hears the game's events (a host's observer) and keeps the game
+// clock after every input and every frame (advanced), and draws its effects
+// over the scene (an overlay, drawn by the renderer after the scene)
 // and plays its own sound: a flash and sparks when a band is met, a pop of
 // the score, a "+1" with a chime for a completed potion, a celebration for a
 // new best, a pressed look for every button, fumes over a lost potion, the
 // result of a lost game, and the sound on/off toggle in the top bar.
 //
-// It never changes the game: it reads GameScene and the scene tree, starts
+// It never changes the game: it hears its events, reads the scene tree, starts
 // no tween and no timer of the runtime, and takes only the presses that land
 // on its own toggle (the front end keeps those from the game and from the
 // replay). So the game's state, console lines and replays are the same with
@@ -19,16 +20,16 @@
 #include <optional>
 #include <string>
 
-#include "game/game_scene.hpp"
-#include "platform/gl/renderer.hpp"
+#include "game/game_events.hpp"
 #include "seams/sound.hpp"
 #include "seams/store.hpp"
 #include "runtime/element.hpp"
+#include "runtime/overlay.hpp"
 #include "runtime/time.hpp"
 
 namespace qwel::feedback {
 
-class FeedbackLayer final : public gl::DrawOverlay {
+class FeedbackLayer final : public GameEvents, public Overlay {
  public:
   // root: the scene (the game's elements and the layer's own art,
   // feedbackArt). sound: plays the chime. settings: the store that keeps the
@@ -37,9 +38,16 @@ class FeedbackLayer final : public gl::DrawOverlay {
   FeedbackLayer(const Element& root, SoundSystem& sound, KeyValueStore& settings,
                 std::function<void(bool on)> applySound);
 
-  // Compares the game with what it saw last and starts effects; now is the
-  // game clock, which the layer's effects run on.
-  void observe(const GameScene& game, Micros now);
+  // The game clock, which the layer's effects run on, after each step.
+  void advanced(Micros now) { now_ = now; }
+
+  // The game's events start the effects.
+  void bandMet(const JudgedRelease& r) override;
+  void bandMissed(const JudgedRelease& r) override;
+  void potionCompleted(const PotionCompleted& p) override;
+  void newBest(const NewBest& b) override;
+  void gameOver(const GameOver& g) override;
+  void newGame(const NewGame& g) override;
 
   // A press on the stage at p (stage units): true when the layer takes it
   // (the sound toggle), and then the game must hear neither it nor its release.
@@ -57,23 +65,23 @@ class FeedbackLayer final : public gl::DrawOverlay {
   // Where the toggle lies, in stage units.
   Rect soundToggle() const;
 
-  void addTo(gl::DrawList& list, const Affine& stageToScreen) const override;
+  void drawOn(OverlayCanvas& canvas, const Affine& stageToScreen) const override;
 
  private:
   struct Band {
     double y = 0, height = 0;
   };
-  void drawBandArrows(gl::DrawList& list, const Affine& s2s) const;
-  void drawBandFlash(gl::DrawList& list, const Affine& s2s) const;
-  void drawScore(gl::DrawList& list, const Affine& s2s) const;
-  void drawNewBest(gl::DrawList& list, const Affine& s2s) const;
-  void drawFumes(gl::DrawList& list, const Affine& s2s) const;
-  void drawResult(gl::DrawList& list, const Affine& s2s) const;
-  void drawPressed(gl::DrawList& list, const Affine& s2s) const;
-  void drawToggle(gl::DrawList& list, const Affine& s2s) const;
+  void drawBandArrows(OverlayCanvas& list, const Affine& s2s) const;
+  void drawBandFlash(OverlayCanvas& list, const Affine& s2s) const;
+  void drawScore(OverlayCanvas& list, const Affine& s2s) const;
+  void drawNewBest(OverlayCanvas& list, const Affine& s2s) const;
+  void drawFumes(OverlayCanvas& list, const Affine& s2s) const;
+  void drawResult(OverlayCanvas& list, const Affine& s2s) const;
+  void drawPressed(OverlayCanvas& list, const Affine& s2s) const;
+  void drawToggle(OverlayCanvas& list, const Affine& s2s) const;
   // The layer's art piece `name` (a sprite of feedbackArt's child), drawn so
   // that its bounds fill `where` (stage units).
-  void piece(gl::DrawList& list, const Affine& s2s, const Sprite& s, Rect where, double alpha, Color tint) const;
+  void piece(OverlayCanvas& list, const Affine& s2s, const Sprite& s, Rect where, double alpha, Color tint) const;
   double since(std::optional<Micros> start) const;  // seconds since start; negative when none
   // A local service's screen covers the game: the layer keeps out of its way.
   bool modalShowing() const;
@@ -95,14 +103,6 @@ class FeedbackLayer final : public gl::DrawOverlay {
   bool soundOn_ = true;
 
   Micros now_ = 0;
-  // What was seen last.
-  bool seen_ = false;
-  std::int32_t score_seen_ = 0;
-  std::int32_t releases_seen_ = 0;
-  bool lost_seen_ = false;
-  double record_seen_ = 0;
-  std::string state_seen_;
-  std::optional<Band> shownBand_;  // the band on show at the last look
 
   // Effects under way, by their start on the game clock.
   std::optional<Micros> bandMet_;

@@ -70,6 +70,14 @@ double bisectPressingTime(int kind, double L) {
 }
 }  // namespace
 
+double fillSpeedAt(int kind, double T) {
+  const std::span<const FillStep> steps = fillCurve(kind);
+  if (steps.empty() || fillLevelAt(kind, T) >= steps.back().to) return 0;
+  constexpr double h = 1e-4;
+  const double from = std::max(0.0, T - h);
+  return (fillLevelAt(kind, from + h) - fillLevelAt(kind, from)) / h;
+}
+
 double pressingTimeAt(int kind, double L) {
   const std::span<const FillStep> steps = fillCurve(kind);
   if (steps.empty()) return bisectPressingTime(kind, L);

@@ -28,4 +28,9 @@ double fillLevelAt(int kind, double T);
 // microsecond); past the curve's end when it never does.
 double pressingTimeAt(int kind, double L);
 
+// How fast the level rises after pressing for T seconds, in fill-axis units
+// per second of pressing: the curve's slope over the tenth of a millisecond
+// before T (over the one after it at T = 0), and 0 once the glass is full.
+double fillSpeedAt(int kind, double T);
+
 }  // namespace qwel

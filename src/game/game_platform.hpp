@@ -1,8 +1,9 @@
-// Everything the game reaches outside itself: the runtime and the platform's
-// seams. Each is obtained once, before start-up, and kept for the whole run;
+// Everything the game reaches outside itself: the runtime, the platform's
+// seams and the listener of its events. Each is obtained once, before start-up, and kept for the whole run;
 // where a platform lacks a service its null object stands in, never a null pointer.
 #pragma once
 
+#include "game/game_events.hpp"
 #include "runtime/element.hpp"
 #include "runtime/runtime.hpp"
 #include "seams/devices.hpp"
@@ -31,7 +32,8 @@ struct GameSeams {
 
 struct GamePlatform : GameSeams {
   Runtime& runtime;
-  Element& scene;  // the root of the loaded scene tree
+  Element& scene;      // the root of the loaded scene tree
+  GameEvents& events;  // hears what happens in the game (game_events.hpp)
 };
 
 }  // namespace qwel

@@ -16,9 +16,14 @@
 #include <optional>
 #include <string>
 
+#include "game/element_path.hpp"
 #include "game/game_platform.hpp"
 
 namespace qwel {
+
+// The store the game keeps its record in between runs, and the record's key.
+inline constexpr const char* kRecordStore = "qwel.kvd";
+inline constexpr const char* kRecordKey = "record";
 
 class GameScene {
  public:
@@ -105,7 +110,9 @@ class GameScene {
   Picture bitmp;  // the share picture: blank until loaded
   PictureLoader* loader = nullptr;  // the picture loader
   ShareSheet* shareSheet = nullptr;  // the share sheet
-  std::string _SHAREMSG;  // the share message's end (platform and store link)
+  // _SHAREMSG, the share message's end (platform and store link): C++ keeps
+  // names that begin with an underscore and a capital for itself.
+  std::string SHAREMSG;
   GameCenterClient* gamekit = nullptr;  // the Game Center client, on iOS only
   std::unique_ptr<LeaderboardQuery> localGK;  // the local player's score query
   PlayGamesClient* playGames = nullptr;  // the Play Games client, on Android only
@@ -139,18 +146,24 @@ class GameScene {
   void winBranch();
   void loseBranch();
   void requestFillCurve(int kind);
+  // The release being judged against band, at the level judged.
+  JudgedRelease judged(const Element& band, double level) const;
   // Writes the same text to both fields of a label (txtPunteggio or txtRecord).
   void showOnLabel(const char* label, const std::string& text);
   double random() { return platform_.random.next(); }
   // int(random x n): a whole number from 0 to n - 1.
   std::int32_t randomBelow(std::int32_t n);
-  // The element at a dotted path below the scene, looked up once per path:
-  // the paths are the game's own string literals, so the cache is keyed by
-  // their address (one literal may have an address in each source file), and
-  // the scene's elements live as long as the game. An open-addressed table
-  // with room to spare, so that a look-up is a probe or two.
-  Element& element(const char* dottedPath);
-  std::array<std::pair<const char*, Element*>, 128> elementCache_{};
+  // The element at a dotted path below the scene, looked up once per path
+  // (the scene's elements live as long as the game). An open-addressed
+  // table keyed by the path's hash, with room to spare, so that a look-up is
+  // a probe or two.
+  Element& element(ElementPath path);
+  struct CachedElement {
+    std::uint32_t hash = 0;
+    std::string_view path;  // empty: a free slot
+    Element* element = nullptr;
+  };
+  std::array<CachedElement, 128> elementCache_{};
   // Band n (1 to 3) of the glass: pozione.livello<n>.
   Element& livello(std::int32_t n);
 };

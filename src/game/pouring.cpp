@@ -63,6 +63,7 @@ void GameScene::_mouseUp() {
 
   // The n-th release is judged against band n; both ends of a band count.
   Element& band = livello(rilascio);
+  const JudgedRelease release = judged(band, level);
   if (band.y() <= level && band.y() + band.height() >= level) {
     platform_.console.log("OK");
     band.setVisible(false);
@@ -72,13 +73,30 @@ void GameScene::_mouseUp() {
       next.setVisible(true);
       next.setHeight(randomBelow(OFFSET_LIV) + MIN_LIV);
     }
+    platform_.events.bandMet(release);
   } else {
     platform_.console.log("perso");
     perso = true;
+    platform_.events.bandMissed(release);
   }
 
   if (!perso && numLivelli == rilascio) winBranch();
   if (perso) loseBranch();
+}
+
+JudgedRelease GameScene::judged(const Element& band, double level) const {
+  JudgedRelease r;
+  r.at = rt_.now();
+  r.kind = pozione.pose();
+  r.band = rilascio;
+  r.bands = numLivelli;
+  r.level = level;
+  r.bandY = band.y();
+  r.bandHeight = band.height();
+  r.pressedSeconds = pressingTimeAt(r.kind, level);
+  r.offsetSeconds = r.pressedSeconds - pressingTimeAt(r.kind, r.middle());
+  r.fillSpeed = fillSpeedAt(r.kind, r.pressedSeconds);
+  return r;
 }
 
 }  // namespace qwel

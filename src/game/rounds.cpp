@@ -18,6 +18,7 @@ void GameScene::nuovoGioco() {
   showOnLabel("txtPunteggio", "0");
   showOnLabel("txtRecord", labelText(record().value_or(0)));
   nuovaPozione();
+  platform_.events.newGame({rt_.now()});
 }
 
 void GameScene::nuovaPozione() {

@@ -8,10 +8,12 @@ void GameScene::winBranch() {
   updateAchievement();
   ++punteggio;
   showOnLabel("txtPunteggio", labelText(punteggio));
-  if (punteggio > record().value_or(0)) {
+  platform_.events.potionCompleted({rt_.now(), punteggio});
+  if (const double previous = record().value_or(0); punteggio > previous) {
     showOnLabel("txtRecord", labelText(punteggio));
     storeRecord(punteggio);
     submitScore(punteggio);
+    platform_.events.newBest({rt_.now(), static_cast<double>(punteggio), previous});
   }
   animazioneVinto();
   nuovaPozione();
@@ -32,6 +34,7 @@ void GameScene::loseBranch() {
   in.offStagePress();
   in.onClick(cmdNuovo, [this] { nuovoGioco(); });
   tweens_.to(cmdNuovo, Prop::Y, tavolo.y(), 1.0, Ease::QuintOut);
+  platform_.events.gameOver({rt_.now(), punteggio, record().value_or(0)});
 }
 
 }  // namespace qwel

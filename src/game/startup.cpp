@@ -75,18 +75,18 @@ void GameScene::start() {
 }
 
 void GameScene::openRecordStore() {
-  sho = &platform_.stores.open("qwel.kvd");
-  if (!sho->read("record")) storeRecord(0);
+  sho = &platform_.stores.open(kRecordStore);
+  if (!sho->read(kRecordKey)) storeRecord(0);
 }
 
 void GameScene::storeRecord(double value) {
-  sho->write("record", value);
+  sho->write(kRecordKey, value);
   sho->flush();
 }
 
 std::optional<double> GameScene::record() const {
   if (sho == nullptr) return std::nullopt;
-  return sho->read("record");
+  return sho->read(kRecordKey);
 }
 
 void GameScene::fitScreen() {
@@ -119,29 +119,24 @@ std::int32_t GameScene::randomBelow(std::int32_t n) {
   return static_cast<std::int32_t>(random() * static_cast<double>(n));
 }
 
-Element& GameScene::element(const char* dottedPath) {
+Element& GameScene::element(ElementPath path) {
   const std::size_t size = elementCache_.size();
-  // Literals are at least byte-aligned anywhere; mixing in the higher bits
-  // spreads neighbouring ones over the table.
-  const auto key = reinterpret_cast<std::uintptr_t>(dottedPath);
-  const std::size_t start = static_cast<std::size_t>((key ^ (key >> 7)) % size);
-  for (std::size_t probe = 0; probe < size; ++probe) {
-    auto& [path, cached] = elementCache_[(start + probe) % size];
-    if (path == dottedPath) return *cached;
-    if (path != nullptr) continue;
-    Element* e = platform_.scene.findPath(dottedPath);
-    if (e == nullptr) throw std::logic_error(std::string("scene element missing: ") + dottedPath);
-    path = dottedPath;
-    cached = e;
+  for (std::size_t probe = 0, at = path.hash() % size; probe < size; ++probe, at = (at + 1) % size) {
+    CachedElement& slot = elementCache_[at];
+    if (slot.hash == path.hash() && slot.path == path.text()) return *slot.element;
+    if (!slot.path.empty()) continue;
+    Element* e = platform_.scene.findPath(path.text());
+    if (e == nullptr) throw std::logic_error("scene element missing: " + std::string(path.text()));
+    slot = {path.hash(), path.text(), e};
     return *e;
   }
-  Element* e = platform_.scene.findPath(dottedPath);  // more paths than the cache holds
-  if (e == nullptr) throw std::logic_error(std::string("scene element missing: ") + dottedPath);
+  Element* e = platform_.scene.findPath(path.text());  // more paths than the cache holds
+  if (e == nullptr) throw std::logic_error("scene element missing: " + std::string(path.text()));
   return *e;
 }
 
 Element& GameScene::livello(std::int32_t n) {
-  static constexpr const char* kBands[] = {"pozione.livello1", "pozione.livello2", "pozione.livello3"};
+  static constexpr ElementPath kBands[] = {"pozione.livello1", "pozione.livello2", "pozione.livello3"};
   if (n < 1 || n > 3) return pozione.child("livello" + std::to_string(n));  // names no band: throws
   return element(kBands[n - 1]);
 }

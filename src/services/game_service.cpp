@@ -80,9 +80,10 @@ void GameScene::getGCLocalScore() {
     const std::optional<double> score = localGK->localPlayerScore();
     if (!score || !std::isfinite(*score)) return;
     platform_.console.log("load " + labelText(*score));
-    if (*score >= record().value_or(0)) {
+    if (const double previous = record().value_or(0); *score >= previous) {
       storeRecord(*score);
       showOnLabel("txtRecord", labelText(*score));
+      platform_.events.recordAdopted({rt_.now(), *score, previous});
     }
   } catch (const std::exception&) {
   }
@@ -103,9 +104,10 @@ void GameScene::onScoresLoaded(const ScoresLoaded& notice) {
   }
   if (!notice.entries.empty()) {
     const std::optional<double> candidate = plainDecimal(notice.entries.back().displayScore);
-    if (candidate && *candidate > record().value_or(0)) {
+    if (const double previous = record().value_or(0); candidate && *candidate > previous) {
       storeRecord(*candidate);
       showOnLabel("txtRecord", labelText(*candidate));
+      platform_.events.recordAdopted({rt_.now(), *candidate, previous});
     }
   }
   platform_.console.log("Loaded " + std::to_string(notice.entries.size()) + " scores for board " + notice.board);

@@ -11,7 +11,7 @@ void GameScene::setupSharing() {
   loader = &platform_.pictures;
   loader->load("/img.png", [this](const Picture& p) { onComplete(p); });
   shareSheet = &platform_.share;
-  _SHAREMSG = IOS ? " potions in the #QWEL, #Brewfiend game on iOS " + gameConfig().iosStoreLink
+  SHAREMSG = IOS ? " potions in the #QWEL, #Brewfiend game on iOS " + gameConfig().iosStoreLink
                   : " potions in the #QWEL, #Brewfiend game on Android " + gameConfig().androidStoreLink;
 }
 
@@ -20,7 +20,7 @@ void GameScene::onComplete(const Picture& picture) { bitmp = picture; }
 void GameScene::fcmdShare() {
   if (!shareSheet->isGenericShareAvailable()) return;
   Element& button = _top.child("cmdShare");
-  const std::string message = "OMG! I mixed " + _top.child("txtPunteggio").child("txt").text() + _SHAREMSG;
+  const std::string message = "OMG! I mixed " + _top.child("txtPunteggio").child("txt").text() + SHAREMSG;
   auto request = shareSheet->shareGeneric("QWEL", message, false, bitmp, button.x() + button.width() / 2,
                                           button.y() + button.height() / 2);
   if (request) request->onNotice([this] { platform_.console.log("Generic share completed."); });

@@ -34,6 +34,9 @@ class BoardApi : public ::testing::TestWithParam<std::string> {
     config_.now = [this] { return clock_.load(); };
     // A never-ending replay stops at its first cap: game time, or this.
     config_.verify.maxCpu = std::chrono::seconds(3);
+    // The test's clock stands still while its games are played: a day of
+    // slack (the ticket's age has a test of its own).
+    config_.clockSlackSeconds = 24 * 3600;
     start();
   }
 
@@ -68,6 +71,12 @@ class BoardApi : public ::testing::TestWithParam<std::string> {
   }
 
   json top() { return client_->send("GET", "/v1/board/top?limit=100").body; }
+  // A post after whatever wait an earlier refusal set has passed: the test's
+  // clock moves on an hour first.
+  Answer postLater(const BoardClient::Player& p, const std::string& ticket, const std::string& replay) {
+    clock_ += board::kPenaltyMostSeconds;
+    return client_->postReplay(p, ticket, replay);
+  }
 
   static inline std::unique_ptr<support::PostgresServer> postgres_;
   std::string conninfo_;
@@ -113,7 +122,8 @@ TEST_P(BoardApi, RegisterNameTicketSubmitAndTheBoard) {
   EXPECT_EQ(second.body["best"], 6);
 
   const auto beaTicket = c.ticket(bea);
-  const Answer beas = c.postReplay(bea, beaTicket.id, replayFor(beaTicket.seed, {{15}}));
+  const Answer beas = c.postReplay(
+      bea, beaTicket.id, support::playedReplay(kAssets, beaTicket.seed, "android", {{15}}, support::personsTiming(25, 1)));
   EXPECT_EQ(beas.body["rank"], 1);
   EXPECT_EQ(beas.body["achievements"], json::array({gameConfig().playGamesAchievements[0]}));
 
@@ -153,17 +163,38 @@ TEST_P(BoardApi, TheScoreIsWhatTheReplayProvesNeverWhatTheClientClaims) {
   EXPECT_EQ(top()["entries"][0]["score"], 3);
 }
 
-TEST_P(BoardApi, ImplausibleGamesAreKeptApartFromTheBoard) {
+TEST_P(BoardApi, ImplausibleGamesAreKeptUnderReviewUntilAReviewerDecides) {
   BoardClient& c = *client_;
   const auto p = c.registerPlayer();
-  const auto t = c.ticket(p);
-  const Answer a = c.postReplay(p, t.id, "seed " + std::to_string(t.seed) + "\nplatform android\nwin 12\nmiss\n");
+  auto bot = [&](int potions) {
+    const auto t = c.ticket(p);
+    return c.postReplay(p, t.id, "seed " + std::to_string(t.seed) + "\nplatform android\nwin " +
+                                     std::to_string(potions) + "\nmiss\n");
+  };
+  const Answer a = bot(12);
   EXPECT_EQ(a.body["games"], json::parse(R"([{"game": 1, "score": 12, "flagged": true}])"));
   EXPECT_EQ(a.body["best"], nullptr);
+  EXPECT_EQ(a.body["under_review"], json::array({12}));
+  EXPECT_EQ(bot(15).body["under_review"], json::array({15, 12}));
   EXPECT_EQ(top()["total"], 0);
-  const json flagged = c.send("GET", "/v1/board/flagged").body;
-  EXPECT_EQ(flagged["total"], 1);
-  EXPECT_EQ(flagged["entries"][0]["score"], 12);
+  EXPECT_EQ(c.send("GET", "/v1/board/flagged").body["total"], 2);
+
+  // The reviewer's decisions: the 15 cleared onto the board, the 12 kept off.
+  std::vector<board::GameUnderReview> waiting = board_->store().underReview(10);
+  ASSERT_EQ(waiting.size(), 2u);
+  EXPECT_EQ(waiting[0].score, 15);
+  EXPECT_EQ(waiting[0].player, p.id);
+  EXPECT_NE(waiting[0].reasons.find("tighter than any person's"), std::string::npos) << waiting[0].reasons;
+  EXPECT_TRUE(board_->store().decideReview(waiting[0].id, true));
+  EXPECT_TRUE(board_->store().decideReview(waiting[1].id, false));
+  EXPECT_FALSE(board_->store().decideReview(waiting[1].id, true)) << "a decision is taken once";
+  EXPECT_TRUE(board_->store().underReview(10).empty());
+  const json me = c.send("GET", "/v1/players/me", "", p.token).body;
+  EXPECT_EQ(me["best"], 15);
+  EXPECT_EQ(me["rank"], 1);
+  EXPECT_EQ(me["under_review"], json::array());
+  EXPECT_EQ(top()["entries"][0]["score"], 15);
+  EXPECT_EQ(c.send("GET", "/v1/board/flagged").body["entries"][0]["score"], 12);
 }
 
 TEST_P(BoardApi, EachGameOfATicketIsRecordedOnce) {
@@ -190,6 +221,72 @@ TEST_P(BoardApi, EachGameOfATicketIsRecordedOnce) {
   EXPECT_EQ(top()["entries"][0]["score"], 5);
 }
 
+// The bytes two replays share, up to the end of a line.
+std::size_t sharedLines(const std::string& a, const std::string& b) {
+  std::size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+  while (n > 0 && a[n - 1] != '\n') --n;
+  return n;
+}
+
+// A session posted game by game, each post carrying on the accepted replay
+// with its new lines only; the board plays each input once, and records
+// what the whole session played at once proves.
+TEST_P(BoardApi, ASessionIsPostedAndPlayedGameByGame) {
+  BoardClient& c = *client_;
+  const auto p = c.registerPlayer();
+  const auto t = c.ticket(p);
+  const std::uint64_t before = board_->service().inputsPlayed();
+  std::vector<support::PlayedGame> games;
+  std::string acknowledged;
+  std::int64_t revision = 0;
+  json recorded = json::array();
+  for (const int potions : {3, 0, 5, 2, 4}) {
+    games.push_back({potions});
+    const std::string replay = replayFor(t.seed, games);
+    const std::size_t from = sharedLines(acknowledged, replay);
+    const Answer a = revision == 0 ? c.postReplay(p, t.id, replay)
+                                   : c.postReplay(p, t.id, replay.substr(from),
+                                                  "?revision=" + std::to_string(revision) + "&from=" + std::to_string(from));
+    ASSERT_EQ(a.status, 200) << a.body;
+    ASSERT_EQ(a.body["games"].size(), 1u) << a.body;
+    EXPECT_EQ(a.body["games"][0]["score"], potions);
+    EXPECT_EQ(a.body["revision"], revision + 1);
+    recorded.push_back(a.body["games"][0]);
+    acknowledged = replay;
+    revision = a.body["revision"];
+  }
+  const board::ReplayText whole = board::readReplay(acknowledged, 1 << 20);
+  EXPECT_EQ(board_->service().inputsPlayed() - before, whole.inputs.size()) << "each input played once";
+  const board::Verification v = board::verifyReplay(whole, kAssets, {});
+  ASSERT_EQ(v.games.size(), recorded.size());
+  for (std::size_t k = 0; k < v.games.size(); ++k) EXPECT_EQ(recorded[k]["score"], v.games[k].score) << k;
+  EXPECT_EQ(top()["entries"][0]["score"], 5);
+
+  // A continuation of another revision, or from inside a line, is turned
+  // away: the client posts the whole replay instead.
+  games.push_back({1});
+  const std::string next = replayFor(t.seed, games);
+  const std::size_t from = sharedLines(acknowledged, next);
+  auto carryOn = [&](std::int64_t r, std::size_t k) {
+    return client_->postReplay(p, t.id, next.substr(k), "?revision=" + std::to_string(r) + "&from=" + std::to_string(k));
+  };
+  expectRefusals({
+      {"an older revision", carryOn(revision - 1, from), 409, "replay_conflict"},
+      {"from inside a line", carryOn(revision, from - 3), 409, "replay_conflict"},
+      {"from past the end", carryOn(revision, acknowledged.size() + 1), 409, "replay_conflict"},
+      {"a revision alone", c.postReplay(p, t.id, next, "?revision=1"), 400, "bad_request"},
+  });
+  // A server that has not kept the session (restarted, or another one)
+  // plays it whole, to the same end.
+  config_.keptSessions = 0;
+  start();
+  const Answer sixth = carryOn(revision, from);
+  ASSERT_EQ(sixth.status, 200) << sixth.body;
+  EXPECT_EQ(sixth.body["games"], json::parse(R"([{"game": 6, "score": 1, "flagged": false}])"));
+  EXPECT_EQ(board_->service().inputsPlayed(), board::readReplay(next, 1 << 20).inputs.size());
+}
+
 TEST_P(BoardApi, RefusesForeignSeedsTicketsAndReplays) {
   BoardClient& c = *client_;
   const auto p = c.registerPlayer();
@@ -197,13 +294,13 @@ TEST_P(BoardApi, RefusesForeignSeedsTicketsAndReplays) {
   const auto t = c.ticket(p);
   const std::string good = replayFor(t.seed, {{3}});
   expectRefusals({
-      {"another seed", c.postReplay(p, t.id, replayFor(t.seed + 1, {{3}})), 422, "wrong_seed"},
-      {"another platform", c.postReplay(p, t.id, replayFor(t.seed, {{3}}, 7, "ios")), 422, "wrong_platform"},
+      {"another seed", postLater(p, t.id, replayFor(t.seed + 1, {{3}})), 422, "wrong_seed"},
+      {"another platform", postLater(p, t.id, replayFor(t.seed, {{3}}, 7, "ios")), 422, "wrong_platform"},
       {"another player's ticket", c.postReplay(other, t.id, good), 403, "not_your_ticket"},
       {"no token", c.send("POST", "/v1/tickets/" + t.id + "/replay", good), 401, "unauthorized"},
-      {"no such ticket", c.postReplay(p, std::string(32, 'b'), good), 404, "not_found"},
+      {"no such ticket", postLater(p, std::string(32, 'b'), good), 404, "not_found"},
   });
-  ASSERT_EQ(c.postReplay(p, t.id, good).body["games"][0]["game"], 1) << "a refused post stored something";
+  ASSERT_EQ(postLater(p, t.id, good).body["games"][0]["game"], 1) << "a refused post stored something";
   // Reused with another session on the same seed.
   const Answer reused = c.postReplay(p, t.id, replayFor(t.seed, {{1}}));
   EXPECT_EQ(reused.status, 409);
@@ -215,6 +312,63 @@ TEST_P(BoardApi, RefusesForeignSeedsTicketsAndReplays) {
   EXPECT_EQ(expired.status, 410);
   EXPECT_EQ(expired.body["error"], "ticket_expired");
   EXPECT_EQ(top()["entries"][0]["score"], 3);
+}
+
+// A session cannot have played longer than its ticket has existed (a slack
+// for clocks aside), nor hold more inputs than that time can.
+TEST_P(BoardApi, AGameFasterThanItsTicketsAgeIsRefused) {
+  config_.clockSlackSeconds = board::kClockSlackSeconds;
+  start();
+  BoardClient& c = *client_;
+  const auto p = c.registerPlayer();
+  const auto t = c.ticket(p);
+  const std::string settings = "seed " + std::to_string(t.seed) + "\nplatform android\n";
+  // 300 potions take about 15 minutes of game time.
+  const std::string game = settings + "wait 1000\nwin 300\nmiss\n";
+  std::string crowded = settings;
+  for (int k = 0; k < 400; ++k) crowded += "tilt 0.1\n";
+  clock_ += 10;
+  // Each on a ticket of a player of its own (a refusal slows its player's next post).
+  auto another = [&](const std::string& body) {
+    const auto q = c.registerPlayer();
+    const auto u = c.ticket(q);
+    std::string text = body;
+    text.replace(text.find(std::to_string(t.seed)), std::to_string(t.seed).size(), std::to_string(u.seed));
+    return c.postReplay(q, u.id, text);
+  };
+  expectRefusals({
+      {"300 potions 10 s after the ticket", c.postReplay(p, t.id, game), 422, "over_ticket_age"},
+      {"waits past the ticket's age", another(settings + "wait 80000\n"), 422, "over_ticket_age"},
+      {"400 inputs in no time", another(crowded), 422, "too_many_inputs"},
+  });
+  EXPECT_EQ(top()["total"], 0);
+  // Once that much time has passed, the same game is taken.
+  clock_ += 20 * 60;
+  const Answer later = c.postReplay(p, t.id, game);
+  ASSERT_EQ(later.status, 200) << later.body;
+  EXPECT_EQ(later.body["games"][0]["score"], 300);
+}
+
+// A replay made to cost verification time, sent again and again: each
+// refusal makes its player wait twice as long before the next post.
+TEST_P(BoardApi, APlayersPostsAfterARefusalAreSlowed) {
+  BoardClient& c = *client_;
+  const auto p = c.registerPlayer(), other = c.registerPlayer();
+  const auto t = c.ticket(p), u = c.ticket(other);
+  const std::string bad = "seed " + std::to_string(t.seed) + "\nplatform android\nwait 5000\nclick nosuchthing\n";
+  auto retryAfter = [](const Answer& a) { return a.status == 429 ? std::stoi("0" + a.header("Retry-After")) : -1; };
+  EXPECT_EQ(c.postReplay(p, t.id, bad).body["error"], "replay_failed");
+  EXPECT_EQ(retryAfter(c.postReplay(p, t.id, bad)), 2);
+  clock_ += 2;
+  EXPECT_EQ(c.postReplay(p, t.id, bad).status, 422);
+  EXPECT_EQ(retryAfter(c.postReplay(p, t.id, replayFor(t.seed, {{2}}))), 4) << "the wait doubles, whatever comes";
+  EXPECT_EQ(c.postReplay(other, u.id, replayFor(u.seed, {{2}})).status, 200) << "other players do not wait";
+  clock_ += 4;
+  EXPECT_EQ(c.postReplay(p, t.id, replayFor(t.seed, {{2}})).status, 200);
+  // An accepted post forgets the refusals.
+  const auto v = c.ticket(p);
+  EXPECT_EQ(c.postReplay(p, v.id, bad).status, 422);
+  EXPECT_EQ(retryAfter(c.postReplay(p, v.id, bad)), 2);
 }
 
 TEST_P(BoardApi, BadReplaysStoreNothingAndLeaveTheServerUnharmed) {
@@ -242,7 +396,7 @@ TEST_P(BoardApi, BadReplaysStoreNothingAndLeaveTheServerUnharmed) {
       {"empty", "", 422, "bad_replay"},
   };
   for (const Case& k : cases) {
-    const Answer a = c.postReplay(p, t.id, k.body);
+    const Answer a = postLater(p, t.id, k.body);
     EXPECT_EQ(a.status, k.status) << k.what;
     EXPECT_EQ(a.body.value("error", "").rfind(k.code, 0), 0u) << k.what << ": " << a.body;
   }
@@ -252,7 +406,7 @@ TEST_P(BoardApi, BadReplaysStoreNothingAndLeaveTheServerUnharmed) {
   EXPECT_EQ(row->games, 0);
   EXPECT_EQ(top()["total"], 0);
   // Still serving, and the ticket still takes its first game.
-  EXPECT_EQ(c.postReplay(p, t.id, good).body["games"][0]["game"], 1);
+  EXPECT_EQ(postLater(p, t.id, good).body["games"][0]["game"], 1);
 }
 
 TEST_P(BoardApi, ConcurrentPlayersOnLoopbackAllLand) {

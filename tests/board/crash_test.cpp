@@ -25,7 +25,7 @@ struct Acknowledged {
 support::BoardProcess runBoard(const std::filesystem::path& dataDir, const std::filesystem::path& out) {
   return support::BoardProcess(QWEL_BOARD_BINARY,
                                {"--data-dir", dataDir.string(), "--address-rate", "0", "--register-rate", "0",
-                                "--player-rate", "0", "--threads", "4"},
+                                "--player-rate", "0", "--ticket-rate", "0", "--address-ticket-rate", "0", "--threads", "4"},
                                out);
 }
 

@@ -47,6 +47,33 @@ TEST_F(BoardHttp, RateLimitsByAddressByPlayerAndForRegistrations) {
   EXPECT_EQ(c.send("GET", "/v1/board/top").status, 200) << "reads are limited by address only";
 }
 
+// Tickets farmed by players on one address: each player, and the address
+// they share, gets its hour's worth.
+TEST_F(BoardHttp, TicketsAreIssuedWithinAnHoursShareByPlayerAndByAddress) {
+  board::HttpConfig http;
+  http.addressPerMinute = http.registrationsPerHour = http.playerPerMinute = 0;
+  http.ticketsPerPlayerHour = 3;
+  http.ticketsPerAddressHour = 5;
+  http.behindProxy = true;
+  start(http);
+  BoardClient& c = *client_;
+  auto ticket = [&](const BoardClient::Player& p, const char* address) {
+    return c.send("POST", "/v1/tickets", R"({"platform": "android"})", p.token, {{"X-Real-IP", address}});
+  };
+  const auto ada = c.registerPlayer(), bea = c.registerPlayer(), cy = c.registerPlayer();
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(ticket(ada, "203.0.113.1").status, 201) << k;
+  const Answer fourth = ticket(ada, "203.0.113.1");
+  EXPECT_EQ(fourth.status, 429);
+  EXPECT_EQ(fourth.body["message"], "too many tickets for this player");
+  EXPECT_GE(std::stoi("0" + fourth.header("Retry-After")), 1);
+  EXPECT_EQ(ticket(bea, "203.0.113.1").status, 201);
+  EXPECT_EQ(ticket(bea, "203.0.113.1").status, 201);
+  const Answer sixth = ticket(bea, "203.0.113.1");
+  EXPECT_EQ(sixth.status, 429);
+  EXPECT_EQ(sixth.body["message"], "too many tickets for this address");
+  EXPECT_EQ(ticket(cy, "203.0.113.2").status, 201) << "another address has its own share";
+}
+
 TEST_F(BoardHttp, RateLimitsEveryRequestOfAnAddress) {
   board::HttpConfig http;
   http.addressPerMinute = 5;

@@ -57,12 +57,13 @@ struct Watched {
   // Runs each line of the script; the layer watches after every event the
   // host dispatches, as a front end has it do, and draws after every line.
   void play(const std::string& script) {
-    run.session().host().onStep = [this] { layer.observe(run.game(), run.rt().now()); };
-    layer.observe(run.game(), run.rt().now());
+    run.session().host().observe(layer);
+    run.session().host().onStep = [this] { layer.advanced(run.rt().now()); };
+    layer.advanced(run.rt().now());
     for (const Command& c : parseScript(script, "test").commands) {
       run.session().run(c);
       list.build(run.session().scene(), Affine{}, gl::DrawSource{});
-      layer.addTo(list, Affine{});
+      layer.drawOn(list, Affine{});
     }
   }
 };

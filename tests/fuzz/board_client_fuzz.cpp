@@ -1,9 +1,10 @@
 // What the board client reads from outside: the board's answers and its own
 // files in the data folder. The first byte picks the reader, the rest is the
 // input. An answer is taken only with plain ids, a seed in range and
-// numbers that are numbers, and its rows fit a card; a queued replay or a
-// player file that cannot be read is moved aside byte for byte, and one
-// that is read reads back as written.
+// numbers that are numbers, and its rows fit a card; a queued replay, a
+// player file or a spare ticket that cannot be read is moved aside byte for
+// byte, and one that is read reads back as written (a spare ticket only
+// with a seed in range and sane times).
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -73,7 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string url = "http://127.0.0.1:8080/";
   board::BoardFolder folder(scratch.dir(), url, warn);
   check(folder.usable(), "the scratch folder is not usable");
-  if (which % 2 == 0) {
+  if (which >= 240) {
+    const auto file = folder.path() / "spare-ticket-android.json";
+    scratch.write(std::filesystem::relative(file, scratch.dir()).string(), input);
+    const auto spare = folder.takeSpare("android");
+    if (!spare) {
+      check(!warned.empty(), "a spare ticket went unread without a word");
+      check(qwel::fuzz::readAll(file.string() + ".unreadable") == input, "a spare ticket set aside was not kept as it was");
+    } else {
+      const board::Ticket& t = spare->ticket;
+      const auto expires = board::parseUtc(t.expiresAt);
+      check(board::plainId(t.id) && t.seed >= 1 && t.platform == "android" && expires, "a spare that cannot be played on");
+      check(spare->fetchedAt >= 946684800 && spare->fetchedAt <= *expires, "a spare fetched at no sane time");
+      check(folder.saveSpare(*spare) && folder.takeSpare("android")->ticket.seed == t.seed, "a spare does not read back");
+    }
+  } else if (which % 2 == 0) {
     const auto file = folder.path() / "queue" / "t1.json";
     scratch.write(std::filesystem::relative(file, scratch.dir()).string(), input);
     const auto queued = folder.queue();

@@ -9,7 +9,7 @@
 #include <streambuf>
 
 #include "app/host/script.hpp"
-#include "app/sim/session.hpp"
+#include "app/sim/options.hpp"
 #include "fuzz_support.hpp"
 
 namespace {
@@ -62,12 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.assets = QWEL_FUZZ_ASSET_DIR;
   options.quiet = true;
   try {
-    Session session(resolveConfig(options, script.settings), out, out);
+    HeadlessSession session(resolveConfig(options, script.settings), out, out);
     for (const Command& c : script.commands)
       if (!c.name.empty() && c.kind != Command::Kind::PgScores) session.named(c.name);
     session.start();
     for (const Command& c : script.commands) session.run(c);
-  } catch (const SimFailure& e) {
+  } catch (const Failure& e) {
     qwel::fuzz::check(e.status != 1, std::string("the shipped scene failed to load: ") + e.what());
   } catch (const qwel::RandomExhausted&) {
   }

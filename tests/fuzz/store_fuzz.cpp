@@ -8,7 +8,7 @@
 #include <streambuf>
 
 #include "app/host/script.hpp"
-#include "app/sim/session.hpp"
+#include "app/sim/options.hpp"
 #include "fuzz_support.hpp"
 
 namespace {
@@ -49,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.quiet = true;
   options.storeFile = file.string();
   try {
-    Session session(resolveConfig(options, game.settings), out, out);
+    HeadlessSession session(resolveConfig(options, game.settings), out, out);
     session.start();
     for (const Command& c : game.commands) session.run(c);
-  } catch (const SimFailure& e) {
+  } catch (const Failure& e) {
     // The game itself must run on any store: only a potion the bot could not
     // win (a record so high the game plays on differently) may stop it.
     check(e.status == 4, std::string("the game failed on a store file: ") + e.what());

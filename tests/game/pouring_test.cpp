@@ -186,3 +186,21 @@ TEST(FillCurveTest, ThePressingTimeForALevelIsTheCurvesInverse) {
 
 }  // namespace
 }  // namespace qwel
+
+namespace qwel {
+namespace {
+
+// The speed a release carries: the slope of the curve, which for kind 1
+// (500 (T / 2.2)^2) is 1000 T / 2.2^2; nothing once the glass is full.
+TEST(FillCurveTest, TheFillSpeedIsTheCurvesSlopeAndNoneOnceFull) {
+  for (double T : {0.2, 1.0, 2.1})
+    EXPECT_NEAR(fillSpeedAt(1, T), 1000 * T / (2.2 * 2.2), 0.05) << T;
+  EXPECT_EQ(fillSpeedAt(1, 2.2), 0);
+  EXPECT_EQ(fillSpeedAt(3, 3.5), 0);
+  // Kind 3 slows as its first step ends and speeds up again as the second takes over.
+  EXPECT_GT(fillSpeedAt(3, 2.05), fillSpeedAt(3, 1.99));
+  EXPECT_GT(fillSpeedAt(2, 0.0), 0);
+}
+
+}  // namespace
+}  // namespace qwel

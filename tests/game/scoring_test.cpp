@@ -11,8 +11,8 @@ namespace {
 using testing::count;
 using testing::SimRun;
 
-sim::SessionConfig withRecord(double r) {
-  sim::SessionConfig c;
+HeadlessConfig withRecord(double r) {
+  HeadlessConfig c;
   c.record = r;
   return c;
 }
@@ -64,7 +64,7 @@ TEST(Scoring, PressesDuringGameOverAreIgnored) {
 TEST(Scoring, TheRecordSurvivesARestart) {
   const auto file = std::filesystem::temp_directory_path() / ("qwel-scoring-" + std::to_string(::getpid()) + ".kvd");
   std::filesystem::remove(file);
-  sim::SessionConfig c;
+  HeadlessConfig c;
   c.storeFile = file.string();
   {
     SimRun first(c);

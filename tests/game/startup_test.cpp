@@ -54,7 +54,7 @@ TEST(StartUp, TheFirstStartWritesAndFlushesZero) {
   EXPECT_EQ(*(write + 1), "store.flush") << "the write is flushed at once";
   EXPECT_EQ(first.state()["record"], 0);
 
-  sim::SessionConfig c;
+  HeadlessConfig c;
   c.record = 7;
   SimRun later(c);
   EXPECT_EQ(count(later.texts("call"), "store.write record 0"), 0) << "a stored record is left alone";
@@ -77,7 +77,7 @@ TEST(Labels, WholeNumbersArePlainDigitsAndOthersTheirShortestFraction) {
   };
   for (const Case& c : cases) EXPECT_EQ(labelText(c.value), c.text) << c.value;
   // On the record label of a run, as a record raised from outside shows it.
-  sim::SessionConfig config;
+  HeadlessConfig config;
   config.record = 1e15;
   SimRun run(config);
   EXPECT_EQ(run.state()["labels"]["txtRecord"], nlohmann::json::array({"1000000000000000", "1000000000000000"}));
@@ -97,14 +97,14 @@ TEST(StartUp, ScreenFittingLiftsTheTopBarAndLampOnTallScreensOnly) {
       {1000, 1500, 8, designedLampY},  // exactly 1.5 times as high: the second branch
   };
   for (const Case& c : cases) {
-    sim::SessionConfig cfg;
+    HeadlessConfig cfg;
     cfg.screen = {c.w, c.h};
     SimRun run(cfg);
     EXPECT_NEAR(run.el("_top").y(), c.topY, 1e-9) << c.w << "x" << c.h;
     EXPECT_NEAR(run.el("luce").y(), c.lampY, 1e-9) << c.w << "x" << c.h;
     EXPECT_DOUBLE_EQ(run.game().tempBarraY, 1.5 * c.w);
   }
-  sim::SessionConfig cfg;
+  HeadlessConfig cfg;
   cfg.screen = {750, 1334};
   EXPECT_EQ(SimRun(cfg).state()["elements"]["_top"]["y"], -158.34666666666666);
 }

@@ -34,7 +34,7 @@ TEST(Ads, InterstitialsComeAfterLostGames5_11_18_26AndEachShowIsFollowedByOnePre
 }
 
 TEST(Ads, EachPlatformInitialisesWithItsOwnIds) {
-  sim::SessionConfig ios;
+  HeadlessConfig ios;
   ios.platform = PlatformKind::Ios;
   SimRun iosRun(ios);
   const GameConfig& cfg = gameConfig();

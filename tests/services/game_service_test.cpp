@@ -9,8 +9,8 @@ namespace {
 using testing::count;
 using testing::SimRun;
 
-sim::SessionConfig on(const char* platform, std::optional<double> record = std::nullopt) {
-  sim::SessionConfig c;
+HeadlessConfig on(const char* platform, std::optional<double> record = std::nullopt) {
+  HeadlessConfig c;
   c.platform = platformNamed(platform).value();
   c.record = record;
   return c;
@@ -79,7 +79,7 @@ TEST(GameCenter, SignInLoadsTheLocalScoreAndAdoptsItWhenAtLeastTheRecord) {
 }
 
 TEST(GameCenter, NotSupportedMeansNoSignInAndNothingSent) {
-  sim::SessionConfig c = on("ios", 3);
+  HeadlessConfig c = on("ios", 3);
   c.gcSupported = false;
   SimRun run(c);
   run.script("gc auth\nwin 4\nmiss\nwait 1000\npress _gc");

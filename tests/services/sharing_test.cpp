@@ -32,7 +32,7 @@ TEST(Sharing, TheMessageCarriesTheScoreAndThePlatformsLink) {
       {"android", " potions in the #QWEL, #Brewfiend game on Android " + cfg.androidStoreLink},
   };
   for (const Case& c : cases) {
-    sim::SessionConfig config;
+    HeadlessConfig config;
     config.platform = platformNamed(c.platform).value();
     SimRun run(config);
     run.script("win 7\nmiss\nwait 1000\nclick cmdShare");
@@ -57,7 +57,7 @@ TEST(Sharing, AFailedPictureKeepsTheBlankOneAndNoShareSheetMeansNothing) {
   SimRun failed;
   failed.script("picture failed\nmiss\nwait 1000\nclick cmdShare");
   EXPECT_NE(shares(failed).at(0).find(" false blank "), std::string::npos);
-  sim::SessionConfig c;
+  HeadlessConfig c;
   c.shareAvailable = false;
   SimRun none(c);
   none.script("miss\nwait 1000\nclick cmdShare\nshare done");

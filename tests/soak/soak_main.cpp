@@ -79,10 +79,10 @@ int main(int argc, char** argv) {
     (opt == "--games" ? games : potions) = *n;
   }
   std::ostringstream discard;
-  SessionConfig config;
+  HeadlessConfig config;
   config.assets = QWEL_ASSET_DIR;
   config.quiet = true;
-  Session session(config, discard, std::cerr);
+  HeadlessSession session(config, discard, std::cerr);
   session.start();
 
   const int chunks = 20;

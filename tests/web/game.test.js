@@ -57,6 +57,19 @@ describe('the page', () => {
     });
   });
 
+  // One definition of the context's attributes serves the page, which makes
+  // the context early, and the program, which takes it over; what the
+  // browser granted is read back from the context the game draws into.
+  test('draws into a WebGL context with the attributes the page and the program share', async () => {
+    await withGame(server.url, {}, async (game) => {
+      const [asked, granted] = await game.eval(`[qwelProgram.webgl,
+        document.getElementById('canvas').getContext('webgl').getContextAttributes()]`);
+      const reported = Object.keys(asked).filter((key) => key in granted);
+      assert.ok(reported.length >= 6, `the browser reports the attributes: ${JSON.stringify(granted)}`);
+      for (const key of reported) assert.equal(granted[key], asked[key], `the context's ${key}`);
+    });
+  });
+
   // What the page asked the program for and what the GPU was told, in order:
   // the atlas class the program asked for, the first frame, the mipmaps.
   const ORDER = `window.__order = [];

@@ -9,15 +9,15 @@
 
 #include "app/args.hpp"
 #include "app/asset_folder.hpp"
+#include "app/board/database.hpp"
 #include "app/board/options.hpp"
-#include "app/messages.hpp"
+#include "app/board/review.hpp"
+#include "runtime/messages.hpp"
 #include "app/shipped_assets.hpp"
 #include "app/top_level.hpp"
 #include "board/http_api.hpp"
 #include "board/http_front.hpp"
 #include "board/metrics_endpoint.hpp"
-#include "board/postgres_connection.hpp"
-#include "board/sqlite_connection.hpp"
 
 namespace {
 
@@ -33,10 +33,11 @@ int main(int argc, char** argv) {
   return qwel::runTopLevel("qwel-board", 1, [&] {
     using namespace qwel;
     using namespace qwel::board;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "review") return runReview({args.begin() + 1, args.end()}, std::cout, std::cerr);
     BoardOptions o;
     try {
-      o = parseBoardOptions(std::vector<std::string>(argv + 1, argv + argc),
-                            findAssetFolder(executablePath(argv[0])).string());
+      o = parseBoardOptions(args, findAssetFolder(executablePath(argv[0])).string());
     } catch (const UsageError& e) {
       return fail(2, std::string(e.what()) + " (see qwel-board --help)");
     }
@@ -55,36 +56,30 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    std::string where;
-    ConnectionPool::Factory connect;
+    OpenedDatabase db;
     try {
-      if (o.postgres) {
-        migratePostgres(*o.postgres);
-        connect = [conninfo = *o.postgres] { return openPostgres(conninfo); };
-        where = "PostgreSQL at " + describeConninfo(*o.postgres);
-      } else {
-        std::filesystem::create_directories(o.dataDir);
-        const std::filesystem::path file = std::filesystem::path(o.dataDir) / "board.sqlite";
-        migrateSqlite(file);
-        connect = [file] { return openSqlite(file); };
-        where = "SQLite in " + file.string();
-      }
+      db = openDatabase(o.dataDir, o.postgres);
     } catch (const std::exception& e) {
       return fail(1, std::string("cannot open the database: ") + e.what());
     }
+    const std::string& where = db.where;
 
-    BoardStore store(connect);
+    BoardStore store(db.connect);
     ServiceConfig serviceConfig;
     serviceConfig.assets = o.assets;
     serviceConfig.maxReplayBytes = o.maxReplayBytes;
     serviceConfig.verify.maxCpu = std::chrono::milliseconds(o.maxVerifyCpuMs);
     serviceConfig.ticketSeconds = o.ticketDays * 24 * 3600;
+    serviceConfig.clockSlackSeconds = o.clockSlackSeconds;
+    serviceConfig.keptSessions = o.keptSessions;
     BoardService service(store, serviceConfig);
     HttpConfig httpConfig;
     httpConfig.origins = o.origins;
     httpConfig.addressPerMinute = o.addressRate;
     httpConfig.registrationsPerHour = o.registerRate;
     httpConfig.playerPerMinute = o.playerRate;
+    httpConfig.ticketsPerPlayerHour = o.ticketRate;
+    httpConfig.ticketsPerAddressHour = o.addressTicketRate;
     httpConfig.behindProxy = o.behindProxy;
     HttpApi api(service, httpConfig);
 

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "app/args.hpp"
+#include "app/board/database.hpp"
 #include "app/host/script.hpp"
 
 namespace qwel::board {
@@ -40,10 +41,8 @@ BoardOptions parseBoardOptions(const std::vector<std::string>& args, const std::
     if (n == "--help" || n == "-h") {
       a.flag();
       o.help = true;
-    } else if (n == "--data-dir") {
-      o.dataDir = a.value();
-    } else if (n == "--postgres") {
-      o.postgres = a.value();
+    } else if (readDatabaseOption(a, o.dataDir, o.postgres)) {
+      // --data-dir or --postgres, taken
     } else if (n == "--listen") {
       std::tie(o.listenHost, o.listenPort) = hostAndPort(n, a.value());
     } else if (n == "--metrics-listen") {
@@ -68,12 +67,20 @@ BoardOptions parseBoardOptions(const std::vector<std::string>& args, const std::
       o.maxVerifyCpuMs = static_cast<std::int64_t>(wholeIn(n, a.value(), 1, 600'000));
     } else if (n == "--ticket-days") {
       o.ticketDays = static_cast<std::int64_t>(wholeIn(n, a.value(), 1, 365));
+    } else if (n == "--clock-slack") {
+      o.clockSlackSeconds = static_cast<std::int64_t>(wholeIn(n, a.value(), 0, 365 * 24 * 3600));
     } else if (n == "--address-rate") {
       o.addressRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
     } else if (n == "--register-rate") {
       o.registerRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
     } else if (n == "--player-rate") {
       o.playerRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
+    } else if (n == "--ticket-rate") {
+      o.ticketRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
+    } else if (n == "--address-ticket-rate") {
+      o.addressTicketRate = static_cast<double>(wholeIn(n, a.value(), 0, 1'000'000));
+    } else if (n == "--kept-sessions") {
+      o.keptSessions = static_cast<std::size_t>(wholeIn(n, a.value(), 0, 100'000));
     } else if (n == "--threads") {
       o.threads = static_cast<int>(wholeIn(n, a.value(), 1, 1024));
     } else if (n == "--behind-proxy") {
@@ -96,11 +103,15 @@ The online board of QWEL: keeps only the scores that posted replays prove.
   --origin ORIGIN         allow a browser page from ORIGIN (CORS); repeatable  [none]
   --assets DIR            the game's baked assets, for verifying replays
   --max-replay-bytes N    the largest replay taken                             [1048576]
-  --max-verify-cpu-ms N   CPU time one verification may take                   [10000]
+  --max-verify-cpu-ms N   CPU time one verification may take                   [2000]
   --ticket-days N         how long a ticket takes posts                        [7]
+  --clock-slack S         game time a session may have past its ticket's age  [60]
   --address-rate N        requests a minute from one address; 0: no limit     [600]
   --register-rate N       registrations an hour from one address; 0: no limit [30]
   --player-rate N         ticket and replay posts a minute by one player      [120]
+  --ticket-rate N         tickets an hour for one player; 0: no limit          [30]
+  --address-ticket-rate N tickets an hour for one address; 0: no limit         [240]
+  --kept-sessions N       open sessions kept verified for their next post      [1024]
   --threads N             requests worked on at once                           [cores]
   --behind-proxy          take the client's address from X-Real-IP on loopback
                           (and cap no loopback address's connections)
@@ -112,6 +123,9 @@ The online board of QWEL: keeps only the scores that posted replays prove.
   --idle-seconds N        a silent connection is closed after this             [5]
   --metrics-listen A:P    serve GET /metrics (counters, gauges) on A:P         [off]
   --help                  this text
+
+qwel-board review list|clear|reject ...: the games kept off the board as no
+person's play (qwel-board review --help).
 )";
 }
 

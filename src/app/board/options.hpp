@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "board/replay_bounds.hpp"
+
 namespace qwel::board {
 
 struct BoardOptions {
@@ -18,10 +20,13 @@ struct BoardOptions {
   std::vector<std::string> origins;
   std::string assets;
   std::size_t maxReplayBytes = 1 << 20;
-  std::int64_t maxVerifyCpuMs = 10'000;
+  std::int64_t maxVerifyCpuMs = 2'000;
   std::int64_t ticketDays = 7;
+  std::int64_t clockSlackSeconds = kClockSlackSeconds;
   double addressRate = 600, registerRate = 30, playerRate = 120;
+  double ticketRate = 30, addressTicketRate = 240;  // an hour
   int threads = 0;  // 0: the machine's cores
+  std::size_t keptSessions = 1024;
   bool behindProxy = false;
   unsigned maxConnections = 4096, addressConnections = 32;
   unsigned headSeconds = 10, bodySeconds = 30, idleSeconds = 5;

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "app/desktop/app.hpp"
-#include "app/messages.hpp"
 #include "platform/png/png_file.hpp"
 
 namespace qwel::desktop {
@@ -29,7 +28,7 @@ void App::frame(Micros t) {
 
   if (observer_ != nullptr) observer_->gameCode(true);
   const double updateStart = clockMicros(CLOCK_THREAD_CPUTIME_ID);
-  feedScript(t);
+  session_->feedScript(t);
   pump_->repeatsUpTo(t, *this);
   advance(t);
   // A picture asked for is decoded once the first frame is up, not before.
@@ -43,7 +42,7 @@ void App::frame(Micros t) {
   const double renderStart = clockMicros(CLOCK_THREAD_CPUTIME_ID);
   const double processStart = clockMicros(CLOCK_PROCESS_CPUTIME_ID);
   const ScreenSize size = window_->drawableSize();
-  renderer_->layout(*scene_.root, pump_->fit(), feedback_.get());
+  renderer_->layout(*scene_.root, pump_->fit(), session_->feedback());
   if (observer_ != nullptr) observer_->gameCode(false);
   const gl::FrameStats stats = renderer_->submit(size.width, size.height);
   gl::Renderer::flush();  // the GPU starts now; the swap comes once it is likely done
@@ -80,10 +79,10 @@ void App::shootBefore(Micros t) {
   while (nextShot_ < shots_.size() && millisToMicros(shots_[nextShot_].ms) < t) {
     present();  // the frame waiting for its swap keeps its buffer
     const Micros at = std::max(rt_.now(), millisToMicros(shots_[nextShot_].ms));
-    host_->frame(at);
+    session_->host().frame(at);
     const ScreenSize size = window_->drawableSize();
     // Drawn as every frame is, the feedback layer's effects included.
-    renderer_->layout(*scene_.root, pump_->fit(), feedback_.get());
+    renderer_->layout(*scene_.root, pump_->fit(), session_->feedback());
     renderer_->submit(size.width, size.height);
     takeScreenshots(at, size.width, size.height);
   }

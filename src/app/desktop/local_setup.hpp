@@ -14,12 +14,6 @@ class SdlClipboard final : public Clipboard {
   bool setText(std::string_view text) override;
 };
 
-// A share that goes nowhere (a run that only computes a script's timing).
-class NoClipboard final : public Clipboard {
- public:
-  bool setText(std::string_view) override { return true; }
-};
-
 // The user's pictures folder ($XDG_PICTURES_DIR, else ~/Pictures when it
 // exists), else the fallback.
 std::filesystem::path picturesFolder(const std::filesystem::path& fallback);

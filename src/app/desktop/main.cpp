@@ -3,7 +3,7 @@
 
 #include "app/asset_folder.hpp"
 #include "app/desktop/desktop_app.hpp"
-#include "app/messages.hpp"
+#include "runtime/messages.hpp"
 #include "app/top_level.hpp"
 
 int main(int argc, char** argv) {

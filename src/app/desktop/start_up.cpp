@@ -4,23 +4,17 @@
 #include <utility>
 
 #include "app/desktop/app.hpp"
-#include "app/messages.hpp"
 #include "app/shipped_assets.hpp"
 #include "game/scene_contract.hpp"
-#include "platform/openal/device_later.hpp"
-#include "platform/openal/silent_sound.hpp"
-#include "platform/sim/sound_lengths.hpp"
+#include "platform/filestore/memory_store.hpp"
+#include "platform/silent/silent_sound.hpp"
+#include "platform/silent/sound_lengths.hpp"
 #include "runtime/stage_fit.hpp"
 #include "services/game_config.hpp"
 
-// Start-up: the script, the window, the store, the scripted timeline, the
-// renderer, the sound and the services, composed into the game host.
+// Start-up: the script, the board, the window, the store, the renderer and
+// the sound, with the session composed over them.
 namespace qwel::desktop {
-
-namespace {
-constexpr const char* kRecordStore = "qwel.kvd";
-LocalAchievements localAchievements() { return LocalAchievements{gameConfig().playGamesAchievements}; }
-}  // namespace
 
 void App::setUp() {
   if (options_.script) {
@@ -66,37 +60,7 @@ void App::setUp() {
     throw Failure{1, e.what()};
   }
 
-  const std::optional<double> initialRecord = chooseStore(settings);
-
-  const ScreenSize screen = window_->drawableSize();
-  if (script_) {
-    sim::SessionConfig c;
-    c.assets = options_.assets;
-    c.platform = platform_;
-    c.screen = {screen.width, screen.height};
-    c.seed = seed_;
-    c.record = initialRecord;
-    // The script's timing comes from a headless run; with the local stand-ins
-    // it has them too (their screens take presses as they will in the window),
-    // kept in memory and saving nothing.
-    LocalServiceSet preRun;
-    NoClipboard noClipboard;
-    if (options_.localServices) {
-      c.services = [&](Runtime& rt, Element& root, SoundSystem& sound) {
-        preRun = makeLocalServices(rt, root, sound, platform_ == PlatformKind::Ios, localAchievements(), std::nullopt, {}, noClipboard,
-                                   [](const std::string&) {}, today);
-        return sim::ServiceClients{preRun.ads.get(), preRun.gameCenter.get(), preRun.playGames.get(), preRun.share.get()};
-      };
-    }
-    try {
-      timeline_ = sim::timelineOf(*script_, c, scriptName_, !options_.localServices);
-    } catch (const sim::SimFailure& e) {
-      throw Failure{e.status, e.what()};
-    } catch (const RandomExhausted& e) {
-      throw Failure{3, e.what()};
-    }
-  }
-  if (options_.saveReplay || (board_ && board_->ranked())) replay_.emplace(Replay::Settings{seed_, platform_, {screen.width, screen.height}, initialRecord});
+  chooseStores();
   shots_ = options_.screenshots;
   std::stable_sort(shots_.begin(), shots_.end(), [](const Screenshot& a, const Screenshot& b) { return a.ms < b.ms; });
 
@@ -120,7 +84,7 @@ void App::setUp() {
   }
 
   openSound(assets);
-  composeHost(assets);
+  composeSession(assets);
 }
 
 bool App::readBeforeFirstFrame(std::string_view path) {
@@ -165,10 +129,10 @@ void App::openBoard(const ScriptSettings& settings) {
   if (const auto ticket = board_->openSession(1500)) seed_ = ticket->seed;
 }
 
-std::optional<double> App::chooseStore(const ScriptSettings& settings) {
+void App::chooseStores() {
   const auto warn = warner();
-  // The store: the player's, or --data-dir's; a scripted run without
-  // --data-dir keeps it in memory.
+  // The player's, or --data-dir's; a scripted run without --data-dir keeps
+  // them in memory.
   std::string noDataFolder;
   if (options_.dataDir) {
     std::error_code ec;
@@ -186,24 +150,18 @@ std::optional<double> App::chooseStore(const ScriptSettings& settings) {
   // What the game saves before its first frame is up (the first start's
   // empty record) is written once the frame is up.
   if (auto* folderStores = dynamic_cast<sdl::FolderStoreOpener*>(stores_.get())) folderStores->holdFlushes();
-  KeyValueStore& records = stores_->open(kRecordStore);
-  // The store warned on standard error; the window says it too, for as long as it is open.
-  if (auto* folderStores = dynamic_cast<sdl::FolderStoreOpener*>(stores_.get()); folderStores && folderStores->inMemoryOnly())
-    SDL_SetWindowTitle(window_->handle(), "QWEL (this window's record is not saved)");
-  if (settings.record) records.write("record", *settings.record);
-  return records.read("record");
 }
 
 void App::openSound(const std::string& assets) {
   const std::filesystem::path sounds = std::filesystem::path(assets) / "sounds";
   std::map<std::string, double, std::less<>> lengths;
   try {
-    lengths = sim::soundLengthsIn(sounds);
+    lengths = soundLengthsIn(sounds);
   } catch (const std::exception& e) {
     throw Failure{1, e.what()};
   }
   if (options_.mute) {
-    sound_ = std::make_unique<al::SilentSound>(rt_.clock(), std::move(lengths));
+    sound_ = std::make_unique<SilentSound>(rt_.clock(), std::move(lengths));
     return;
   }
   // Heard through OpenAL once the first frame is up (openDevice), silent on
@@ -224,79 +182,63 @@ void App::openDevice() {
   if (deviceLater_ != nullptr && !deviceLater_->open(why)) warner()(why + "; the game runs silently");
 }
 
-void App::composeHost(const std::string& assets) {
+void App::composeSession(const std::string& assets) {
   const auto warn = warner();
-  std::string noDataFolder;
-  log_ = std::make_unique<EventLog>(rt_.clock(), out_, false, true);
-  console_ = std::make_unique<LogConsole>(*log_);
   display_ = std::make_unique<sdl::SdlDisplay>(*window_);
   pump_ = std::make_unique<sdl::SdlPump>(*window_, *display_, rt_.clock(), GameHost::kFreePoint);
   pictures_ = std::make_unique<sdl::FolderPictureLoader>(assets);
-  random_ = std::make_unique<SeededRandom>(seed_);
-  AdClient* ads = &nullAds_;
-  GameCenterClient* gameCenter = &nullGameCenter_;
-  PlayGamesClient* playGames = &nullPlayGames_;
-  ShareSheet* share = &nullShare_;
-  if (!script_ || options_.localServices) {
-    std::optional<std::filesystem::path> folder;
-    if (options_.dataDir)
-      folder = *options_.dataDir;
-    else if (!script_)
-      folder = sdl::userDataFolder(&noDataFolder);
-    const std::filesystem::path pictures =
-        options_.dataDir ? std::filesystem::path(*options_.dataDir) : picturesFolder(folder.value_or(std::filesystem::temp_directory_path()));
-    try {
-      // With --trace the stand-ins' own sound requests are traced too, as qwel-sim's are.
-      if (options_.trace) servicesSound_ = std::make_unique<LoggingSound>(*sound_, *log_);
-      local_ = makeLocalServices(rt_, *scene_.root, servicesSound_ ? *servicesSound_ : *sound_, platform_ == PlatformKind::Ios, localAchievements(), folder, pictures, clipboard_, warn,
-                                 today);
-    } catch (const std::exception& e) {
-      throw Failure{1, std::string("the scene lacks the local services' screens: ") + e.what()};
-    }
-    ads = local_.ads.get();
-    gameCenter = local_.gameCenter.get();
-    playGames = local_.playGames.get();
-    share = local_.share.get();
-    if (board_ && board_->ranked()) {
-      boardCards_ = std::make_unique<board::BoardCards>(*board_, *local_.book, *local_.screens, localAchievements());
-      boardPlayGames_ = std::make_unique<board::BoardPlayGames>(*board_, *local_.playGames, *boardCards_);
-      boardGameCenter_ = std::make_unique<board::BoardGameCenter>(*board_, *local_.gameCenter, *boardCards_);
-      gameCenter = boardGameCenter_.get();
-      playGames = boardPlayGames_.get();
-    } else if (board_ || boardUnavailable_) {
-      local_.screens->toast(board::kUnrankedToast);
-    }
-  } else {
-    nullAds_ = NullAdClient(platform_ == PlatformKind::Ios);
+
+  SessionPlan plan;
+  plan.platform = platform_;
+  plan.screen = window_->drawableSize();
+  plan.seed = seed_;
+  if (script_) {
+    plan.record = script_->settings.record;
+    plan.script = &*script_;
+    plan.scriptName = scriptName_;
+    plan.assets = assets;
   }
-  const HostSeams seams{*sound_,   *stores_, *pictures_, noAccelerometer_, *display_, *console_,
-                        *random_,  *ads,     *gameCenter, *playGames,       *share};
-  HostOptions hostOptions;
-  hostOptions.trace = options_.trace ? log_.get() : nullptr;
-  hostOptions.scriptedPictures = script_ && !options_.localServices;
+  plan.trace = options_.trace;
+  plan.flushEachLine = true;
+  // A scripted run's services answer as its script says, unless it has the stand-ins.
+  plan.scriptedPictures = script_ && !options_.localServices;
+  plan.feedback = true;
+  plan.applySound = [this](bool on) {
+    soundOn_ = on;
+    if (alSound_ != nullptr) alSound_->setMuted(!on);
+  };
+  plan.keepReplay = options_.saveReplay || (board_ && board_->ranked());
+  if (!script_ || options_.localServices) {
+    LocalServices local;
+    std::string noDataFolder;
+    if (options_.dataDir)
+      local.folder = *options_.dataDir;
+    else if (!script_)
+      local.folder = sdl::userDataFolder(&noDataFolder);
+    local.pictures = options_.dataDir ? std::filesystem::path(*options_.dataDir)
+                                      : picturesFolder(local.folder.value_or(std::filesystem::temp_directory_path()));
+    local.clipboard = &clipboard_;
+    local.today = today;
+    local.board = board_.get();
+    local.boardConfigured = boardUnavailable_;
+    plan.services = std::move(local);
+  }
   try {
-    host_ = std::make_unique<GameHost>(rt_, *scene_.root, seams, hostOptions);
-    feedback_ = std::make_unique<feedback::FeedbackLayer>(*scene_.root, *sound_, stores_->open("settings.kvd"),
-                                                         [this](bool on) {
-                                                           soundOn_ = on;
-                                                           if (alSound_ != nullptr) alSound_->setMuted(!on);
-                                                         });
-    // The layer looks after every event the host dispatches (at the event's
-    // own instant, so a scripted run draws the same frames every time) and
-    // after every frame; a held button shows pushed in.
-    host_->onStep = [this] {
-      const Input& input = rt_.input();
-      feedback_->pressed(input.fingerDown() ? input.pressTarget() : nullptr);
-      feedback_->observe(host_->game(), rt_.now());
-      // Each game over, once the new-game button listens, sends the session so far.
-      const bool over = std::string_view(host_->game().stateName()) == "gameover";
-      if (over && !atGameOver_) postToBoard();
-      atGameOver_ = over;
-    };
+    session_ = std::make_unique<Session>(
+        FrontEnd{rt_, *scene_.root, *sound_, *stores_, *pictures_, *display_, out_, warn}, std::move(plan));
+  } catch (const Failure&) {
+    throw;
+  } catch (const RandomExhausted& e) {
+    throw Failure{3, e.what()};
+  } catch (const std::out_of_range& e) {
+    throw Failure{1, std::string("the scene lacks the local services' screens: ") + e.what()};
   } catch (const std::exception& e) {
     throw Failure{1, e.what()};
   }
-  if (replay_) host_->onRecord = [this](const InputEvent& e) { replay_->add(e); };
+  session_->setAdvance([this](Micros t) { advance(t); });
+  // The store warned on standard error; the window says it too, for as long as it is open.
+  if (auto* folderStores = dynamic_cast<sdl::FolderStoreOpener*>(stores_.get()); folderStores && folderStores->inMemoryOnly())
+    SDL_SetWindowTitle(window_->handle(), "QWEL (this window's record is not saved)");
 }
 
 }  // namespace qwel::desktop

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "app/host/answer_gates.hpp"
 #include "app/host/event_log.hpp"
@@ -27,6 +28,26 @@ class KeptAlignment final : public Display {
  private:
   Display& inner_;
   StageAlignment alignment_ = StageAlignment::Bottom;
+};
+
+// Hands each of the game's events on to the host's observers.
+class EventFanout final : public GameEvents {
+ public:
+  std::vector<GameEvents*> observers;
+
+  void bandMet(const JudgedRelease& r) override { each(&GameEvents::bandMet, r); }
+  void bandMissed(const JudgedRelease& r) override { each(&GameEvents::bandMissed, r); }
+  void potionCompleted(const PotionCompleted& e) override { each(&GameEvents::potionCompleted, e); }
+  void newBest(const NewBest& e) override { each(&GameEvents::newBest, e); }
+  void gameOver(const GameOver& e) override { each(&GameEvents::gameOver, e); }
+  void newGame(const NewGame& e) override { each(&GameEvents::newGame, e); }
+  void recordAdopted(const RecordAdopted& e) override { each(&GameEvents::recordAdopted, e); }
+
+ private:
+  template <class Event>
+  void each(void (GameEvents::*heard)(const Event&), const Event& e) const {
+    for (GameEvents* o : observers) (o->*heard)(e);
+  }
 };
 
 Element* findByName(Element& e, const std::string& name) {
@@ -58,7 +79,8 @@ struct GameHost::Parts {
                   s.console, s.random, logged ? static_cast<AdClient&>(logged->ads) : s.ads, gameCenter, playGames,
                   share},
                  rt,
-                 root} {}
+                 root,
+                 events} {}
 
   struct Logged {
     Logged(const HostSeams& s, EventLog& log)
@@ -79,6 +101,7 @@ struct GameHost::Parts {
   host::GatedGameCenter gameCenter;
   host::GatedPlayGames playGames;
   host::GatedShare share;
+  EventFanout events;
   GamePlatform platform;
 };
 
@@ -91,6 +114,10 @@ GameHost::GameHost(Runtime& rt, Element& sceneRoot, const HostSeams& seams, Host
 GameHost::~GameHost() = default;
 
 void GameHost::start() { game_->start(); }
+
+void GameHost::observe(GameEvents& observer) { parts_->events.observers.push_back(&observer); }
+
+void GameHost::unobserve(GameEvents& observer) { std::erase(parts_->events.observers, &observer); }
 
 Element& GameHost::element(const std::string& name) const {
   Element* e = root_.findPath(name);

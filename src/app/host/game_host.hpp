@@ -11,10 +11,12 @@
 // service's own client produced it, and is handed to onRecord: a replay made
 // from those events holds all that the session heard.
 //
-// Watching the game: onStep runs after each dispatched event and after each
-// frame, once the state has settled; an observer (the benchmark, a
-// presentation layer that draws or plays on its own) reads game() and
-// scene() there and must not change them.
+// Watching the game: its observers hear what happens in it as it happens
+// (band met or missed, potion completed, game over, new game, new best,
+// record adopted: game/game_events.hpp). onStep runs after each dispatched
+// event and after each frame, once the state has settled; a watcher (the
+// benchmark, the feedback layer that draws or plays on its own) reads game()
+// and scene() there. Neither may change them.
 #pragma once
 
 #include <functional>
@@ -72,6 +74,11 @@ class GameHost {
   // point off it (a target, or the free point) reaches nothing; a release
   // there still lifts the finger, as sliding off the screen's edge does.
   bool onScreen(Point stage) const;
+
+  // Adds an observer of the game's events, heard after those added before
+  // it; it must outlive the host or be removed first (not from inside an event).
+  void observe(GameEvents& observer);
+  void unobserve(GameEvents& observer);
 
   GameScene& game() { return *game_; }
   Runtime& runtime() { return rt_; }

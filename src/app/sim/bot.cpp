@@ -24,12 +24,10 @@ class TimingError {
 
 }  // namespace
 
-BotTally runBot(Session& session, const BotPlan& plan) {
+BotTally runBot(HeadlessSession& session, const BotPlan& plan) {
   BotTally tally;
   TimingError error(plan.seed);
-  GameScene& game = session.game();
-  auto isOver = [&] { return std::string(game.stateName()) == "gameover"; };
-  if (isOver()) session.clickNewGame();
+  if (session.gameOver()) session.clickNewGame();
   std::optional<std::uint64_t> potions = plan.potions;
   if (!potions && plan.kind == BotKind::Perfect) potions = kPerfectDefaultPotions;
   for (;;) {
@@ -41,7 +39,7 @@ BotTally runBot(Session& session, const BotPlan& plan) {
     } else {
       if (session.completePotion([&] { return error.nextMs(); })) ++tally.potions;
     }
-    if (isOver()) {
+    if (session.gameOver()) {
       if (++tally.lostGames >= plan.games) break;
       session.clickNewGame();
     }

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/sim/bot_kind.hpp"
-#include "app/sim/session.hpp"
+#include "session/headless_session.hpp"
 
 namespace qwel::sim {
 
@@ -39,6 +39,6 @@ struct BotTally {
 
 // Plays and ends with a state dump. A game over left by the script is
 // cleared with a click and not counted.
-BotTally runBot(Session& session, const BotPlan& plan);
+BotTally runBot(HeadlessSession& session, const BotPlan& plan);
 
 }  // namespace qwel::sim

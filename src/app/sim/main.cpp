@@ -3,11 +3,11 @@
 
 #include "app/asset_folder.hpp"
 #include "app/host/script.hpp"
-#include "app/messages.hpp"
+#include "runtime/messages.hpp"
 #include "app/shipped_assets.hpp"
 #include "app/sim/bot.hpp"
 #include "app/sim/options.hpp"
-#include "app/sim/session.hpp"
+#include "session/headless_session.hpp"
 #include "app/top_level.hpp"
 
 namespace {
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
       return options.bot ? "--bot " + std::string(nameOf(*options.bot)) + ": " : std::string();
     };
     try {
-      Session session(resolveConfig(options, script.settings), std::cout, std::cerr);
+      HeadlessSession session(resolveConfig(options, script.settings), std::cout, std::cerr);
       // Every element a command names must exist before anything runs.
       for (const Command& c : script.commands) {
         current = &c;
@@ -68,10 +68,10 @@ int main(int argc, char** argv) {
       }
       current = nullptr;
       if (options.bot) {
-        const SessionConfig config = resolveConfig(options, script.settings);
+        const HeadlessConfig config = resolveConfig(options, script.settings);
         runBot(session, {*options.bot, options.games, options.potions, config.seed});
       }
-    } catch (const SimFailure& e) {
+    } catch (const Failure& e) {
       return fail(e.status, where() + e.what());
     } catch (const qwel::RandomExhausted& e) {
       return fail(3, where() + e.what());

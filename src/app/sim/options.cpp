@@ -123,4 +123,20 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
   return o;
 }
 
+HeadlessConfig resolveConfig(const Options& o, const ScriptSettings& s) {
+  HeadlessConfig c;
+  c.assets = o.assets;
+  c.platform = o.platform.value_or(s.platform.value_or(PlatformKind::Android));
+  c.screen = o.screen.value_or(s.screen.value_or(std::pair{640, 960}));
+  c.storeFile = o.storeFile;
+  c.seed = o.seed.value_or(s.seed.value_or(1));
+  c.random = o.random;
+  c.record = o.record ? o.record : s.record;
+  c.gcSupported = o.gcSupported;
+  c.shareAvailable = o.shareAvailable;
+  c.quiet = o.quiet;
+  return c;
+}
+
+
 }  // namespace qwel::sim

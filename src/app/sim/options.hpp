@@ -4,6 +4,8 @@
 #include "app/args.hpp"
 #include "app/host/platform_kind.hpp"
 #include "app/sim/bot_kind.hpp"
+#include "app/host/script.hpp"
+#include "session/headless_session.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -35,5 +37,9 @@ using qwel::UsageError;
 
 Options parseOptions(const std::vector<std::string>& args, const std::string& defaultAssets);
 const char* usageText();
+
+// The session the options and the script's settings ask for; an option
+// given on the command line wins over the setting of the same name.
+HeadlessConfig resolveConfig(const Options& o, const ScriptSettings& s);
 
 }  // namespace qwel::sim

@@ -1,7 +1,8 @@
 // qwel.wasm: the game in the page. The page (web/qwel-page.js) puts the
 // baked assets in /assets, then main() reads the scene and asks for the
-// atlas; the functions below are the page's way in (window.qwel and the
-// answers of what the page does for the game).
+// atlas. The functions below are the page's every way in (window.qwel and
+// the answers of what the page does for the game), each called from
+// web/qwel-program.js alone and listed in the build's exports.
 #include <emscripten.h>
 
 #include <unistd.h>
@@ -14,26 +15,15 @@
 #include <string>
 #include <utility>
 
-#include "app/messages.hpp"
+#include "runtime/messages.hpp"
 #include "app/web/web_app.hpp"
+#include "platform/web/fetch_http.hpp"
+#include "platform/web/page.hpp"
 
 namespace {
 
 std::unique_ptr<qwel::web::WebApp> app;
 std::string answer;  // the text a query last returned, alive until the next
-
-EM_JS(int, qwel_page_trace, (), { return qwelPage.options.trace ? 1 : 0; });
-// A text the page was given in its address (qwelPage.options[name]: the
-// script's text, the board's address), to be freed, or null.
-EM_JS(char*, qwel_page_text, (const char* name), {
-  const s = qwelPage.options[UTF8ToString(name)];
-  if (s === null || s === undefined) return 0;
-  const n = lengthBytesUTF8(s) + 1;
-  const p = _malloc(n);
-  stringToUTF8(s, p, n);
-  return p;
-});
-EM_JS(void, qwel_page_failed, (const char* message), { qwelPage.failed(UTF8ToString(message)); });
 
 // Every failure is an exception; at the top of each way in it becomes a
 // message on the page, never an abort.
@@ -42,9 +32,9 @@ auto guarded(Body&& body) -> decltype(body()) {
   try {
     return body();
   } catch (const std::exception& e) {
-    qwel_page_failed(qwel::escapeControl(e.what()).c_str());
+    qwel::web::page::failed(qwel::escapeControl(e.what()));
   } catch (...) {
-    qwel_page_failed("an unexpected failure");
+    qwel::web::page::failed("an unexpected failure");
   }
   return decltype(body())();
 }
@@ -107,18 +97,20 @@ EMSCRIPTEN_KEEPALIVE void qwel_sound_made(const char* asset, const float* sample
 EMSCRIPTEN_KEEPALIVE void qwel_picture_arrived(int id, int width, int height, const std::uint8_t* rgba) {
   guarded([&] { app->pictureArrived(id, width, height, rgba); });
 }
+// The browser's answer to the board's request id (error null unless it failed).
+EMSCRIPTEN_KEEPALIVE void qwel_board_answer(int id, int status, const char* body, int length, const char* error) {
+  std::string text = body != nullptr ? std::string(body, static_cast<std::size_t>(std::max(0, length))) : std::string();
+  qwel::web::FetchHttp::answered(id, {status, std::move(text), error != nullptr ? error : ""});
+}
 
 }  // extern "C"
 
 int main() {
   guarded([] {
     qwel::web::PageOptions options;
-    options.trace = qwel_page_trace() != 0;
-    for (auto [name, to] : {std::pair{"script", &options.script}, std::pair{"board", &options.board}})
-      if (char* s = qwel_page_text(name)) {
-        *to = std::string(s);
-        std::free(s);
-      }
+    options.trace = qwel::web::page::trace();
+    options.script = qwel::web::page::option("script");
+    options.board = qwel::web::page::option("board");
     app = std::make_unique<qwel::web::WebApp>(std::move(options));
     app->boot();
   });

@@ -44,24 +44,4 @@ std::optional<std::uint32_t> PageBoard::sessionSeed() {
   return ticket->seed;
 }
 
-BoardSeams PageBoard::compose(LocalServiceSet& local, const LocalAchievements& achievements,
-                              PlayGamesClient*& playGames, GameCenterClient*& gameCenter) {
-  BoardSeams b;
-  if (!client_.ranked()) {
-    local.screens->toast(board::kUnrankedToast);
-    return b;
-  }
-  b.cards = std::make_unique<board::BoardCards>(client_, *local.book, *local.screens, achievements);
-  b.playGames = std::make_unique<board::BoardPlayGames>(client_, *local.playGames, *b.cards);
-  b.gameCenter = std::make_unique<board::BoardGameCenter>(client_, *local.gameCenter, *b.cards);
-  playGames = b.playGames.get();
-  gameCenter = b.gameCenter.get();
-  return b;
-}
-
-void PageBoard::submit(const std::string& replay) {
-  client_.submit(replay);
-  client_.poll();  // sent now: the page may be going
-}
-
 }  // namespace qwel::web

@@ -12,10 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/board/board_services.hpp"
+#include "platform/board/board_client.hpp"
 #include "platform/board/entry_keep.hpp"
-#include "platform/board/fetch_http.hpp"
-#include "platform/local/local_service_set.hpp"
+#include "platform/web/fetch_http.hpp"
 #include "platform/web/local_storage.hpp"
 
 namespace qwel::web {
@@ -36,13 +35,6 @@ class BoardEntries final : public board::EntryStore {
   LocalStorage& storage_;
 };
 
-// The board's services over one session's local stand-ins.
-struct BoardSeams {
-  std::unique_ptr<board::BoardCards> cards;
-  std::unique_ptr<board::BoardPlayGames> playGames;
-  std::unique_ptr<board::BoardGameCenter> gameCenter;
-};
-
 class PageBoard {
  public:
   using Warn = std::function<void(const std::string&)>;
@@ -58,17 +50,14 @@ class PageBoard {
   // The live session's seed: its ticket's, or nothing (unranked, said once).
   std::optional<std::uint32_t> sessionSeed();
   bool ranked() const { return client_.ranked(); }
-  // The game services of a live session: the board's when ranked; else the
-  // local ones, and a toast says the session is not ranked.
-  BoardSeams compose(LocalServiceSet& local, const LocalAchievements& achievements, PlayGamesClient*& playGames,
-                     GameCenterClient*& gameCenter);
-  // From each frame: the board's answers reach the game at its instant.
+  // The client the live session's services play over, and which it posts its replay to.
+  board::BoardClient& client() { return client_; }
+  // From each frame (and as the page goes): the board's answers reach the
+  // game at the frame's instant, and what is due is sent.
   void poll() { client_.poll(); }
-  // The session's replay so far, at each game over and when the page goes.
-  void submit(const std::string& replay);
 
  private:
-  board::FetchHttp http_;
+  FetchHttp http_;
   BoardEntries entries_;
   board::EntryKeep keep_;
   board::BoardClient client_;

@@ -6,39 +6,23 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "app/messages.hpp"
-#include "app/sim/state_dump.hpp"
-#include "app/web/session.hpp"
+#include "runtime/messages.hpp"
+#include "session/failure.hpp"
+#include "session/state_dump.hpp"
+#include "app/web/page_session.hpp"
 #include "app/web/page_atlas.hpp"
 #include "platform/gl/baked_font_binary.hpp"
+#include "platform/web/page.hpp"
 #include "platform/web/page_time.hpp"
 #include "runtime/scene_binary.hpp"
 
 namespace qwel::web {
 
-namespace {
-
-EM_JS(void, qwel_page_line, (const char* text), { qwelPage.line(UTF8ToString(text)); });
-EM_JS(void, qwel_page_warn, (const char* text), { qwelPage.warn(UTF8ToString(text)); });
-EM_JS(void, qwel_page_storage_refused, (), { qwelPage.storageRefused(); });
-EM_JS(void, qwel_page_first_frame, (), { qwelPage.firstFrame(); });
-EM_JS(void, qwel_page_script_done, (), { qwelPage.scriptDone(); });
-EM_JS(int, qwel_page_ios_signs, (), { return qwelPage.iosSigns() ? 1 : 0; });
-// A page closed or left for another keeps nothing running: what the board
-// has not acknowledged waits in localStorage for the next visit.
-EM_JS(void, qwel_page_watch_leaving, (), {
-  window.addEventListener('pagehide', (e) => {
-    if (!e.persisted) Module._qwel_page_leaving();
-  });
-});
-
-}  // namespace
-
 int PageLines::sync() {
   std::string text = str();
   std::size_t start = 0;
   for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    qwel_page_line(text.substr(start, end - start).c_str());
+    page::line(text.substr(start, end - start));
   str(text.substr(start));
   return 0;
 }
@@ -47,7 +31,7 @@ WebApp::WebApp(PageOptions options) : options_(std::move(options)) {}
 
 WebApp::~WebApp() = default;
 
-void WebApp::warn(const std::string& message) const { qwel_page_warn(escapeControl(message).c_str()); }
+void WebApp::warn(const std::string& message) const { page::warn(escapeControl(message)); }
 
 void WebApp::boot() {
   canvas_ = std::make_unique<Canvas>("#canvas");
@@ -63,15 +47,15 @@ void WebApp::boot() {
   auto refused = [this] {
     if (std::exchange(storageToldRefused_, true)) return;
     warn("this browser refuses the page storage: the record is kept until the page closes");
-    qwel_page_storage_refused();
+    page::storageRefused();
   };
   pageStores_ = std::make_unique<PageStoreOpener>(localStorage_, refused);
-  askForPersistentStorage();
+  page::askForPersistentStorage();
   // The board's ticket is asked for now, while the art loads.
   if (!options_.script) {
     board_ = PageBoard::open(options_.board, localStorage_, [this](const std::string& m) { warn(m); }, refused,
                              emscripten_get_now());
-    if (board_) qwel_page_watch_leaving();
+    if (board_) page::watchLeaving();
   }
   // The size class the canvas needs; the page fetches and decodes it.
   const ScreenSize drawable = canvas_->drawableSize();
@@ -97,7 +81,7 @@ void WebApp::atlasReady() {
   // Asked for again decoded otherwise: the session starts when it is drawn.
   // A context lost meanwhile is waited out with the game running, as later.
   if (!makeRenderer() && !canvas_->lost()) return;
-  input_ = std::make_unique<PageInput>(*this, "#canvas", GameHost::kFreePoint, qwel_page_ios_signs() != 0);
+  input_ = std::make_unique<PageInput>(*this, "#canvas", GameHost::kFreePoint, page::iosSigns());
   std::optional<Script> script;
   if (options_.script) {
     if (auto failed = playScript(*options_.script)) warn(*failed);
@@ -112,7 +96,7 @@ void WebApp::startLive() {
   if (!liveWaits_) startSession(makeSession(std::nullopt));
 }
 
-void WebApp::startSession(std::unique_ptr<Session> s) {
+void WebApp::startSession(std::unique_ptr<PageSession> s) {
   if (board_ && session_ && !session_->scripted) {
     // A script replaces the live session, which ends here: its replay so far
     // is kept for the board, and the board goes with the session.
@@ -123,7 +107,7 @@ void WebApp::startSession(std::unique_ptr<Session> s) {
   session_.reset();  // the old one's sound and services go first
   session_ = std::move(s);
   session_->originMs = emscripten_get_now();
-  session_->host->start();
+  session_->game->start();
 }
 
 std::optional<std::string> WebApp::playScript(const std::string& text) {
@@ -133,7 +117,7 @@ std::optional<std::string> WebApp::playScript(const std::string& text) {
     return std::nullopt;
   } catch (const ScriptError& e) {
     return std::string(e.what());
-  } catch (const sim::SimFailure& e) {
+  } catch (const qwel::Failure& e) {
     return std::string(e.what());
   } catch (const RandomExhausted& e) {
     return std::string(e.what());
@@ -155,49 +139,20 @@ StageFit WebApp::fit() const {
 
 bool WebApp::takesLiveInput() const { return session_ && !session_->scripted; }
 
-void WebApp::advance(Micros t) { session_->host->frame(std::max(t, session_->rt.now())); }
+void WebApp::advance(Micros t) { session_->game->advance(t); }
 
 void WebApp::input(const InputEvent& e) {
-  if (!session_) return;
-  Session& s = *session_;
-  advance(e.at);
-  // The sound toggle's press (and its release) is the feedback layer's: the
-  // game never hears it and the replay never holds it.
-  if (e.kind == InputEvent::Kind::Press && e.point) {
-    s.feedbackFinger = s.feedback->takesPress(*e.point);
-    if (s.feedbackFinger) return;
-  } else if (e.kind == InputEvent::Kind::Release && std::exchange(s.feedbackFinger, false)) {
-    s.feedback->released();
-    return;
-  }
-  s.host->dispatch(e);
+  if (session_) session_->game->input(e);
 }
 
 void WebApp::toggleSound(Micros) {
-  if (session_) session_->feedback->toggleSound();
+  if (session_) session_->game->toggleSound();
 }
 
 void WebApp::closeScreen(Micros at) {
-  if (!session_ || !session_->local.screens) return;
+  if (!session_ || !session_->game->local().screens) return;
   advance(at);
-  session_->local.screens->closeTop();
-}
-
-void WebApp::feedScript(Micros upTo) {
-  Session& s = *session_;
-  while (s.next < s.timeline.size() && s.timeline[s.next].at <= upTo) {
-    const sim::TimedStep& step = s.timeline[s.next++];
-    // As in qwel-sim: the game is advanced to each input's instant first
-    // (also to the present one: what the last input made due runs before
-    // the next), and a dump reads the state as the last step left it.
-    if (step.input) {
-      advance(step.at);
-      s.host->dispatch(*step.input);
-    } else {
-      if (step.at > s.rt.now()) advance(step.at);
-      s.log->state(sim::stateJson(s.host->game(), s.rt));
-    }
-  }
+  session_->game->local().screens->closeTop();
 }
 
 void WebApp::step() {
@@ -210,19 +165,19 @@ void WebApp::step() {
     renderer_.reset();
     requestPageAtlas(atlasFile_, atlasDecode_);
   }
-  Session& s = *session_;
+  PageSession& s = *session_;
   if (s.soundToOpen && firstFrameTold_) openSound(s);
   const Micros now = gameTime(emscripten_get_now());
-  feedScript(now);
+  s.game->feedScript(now);
   advance(now);
   // The board's answers reach the game at this frame's instant, as the host's events.
   if (board_ && !s.scripted) board_->poll();
   s.pictures.poll();
   if (s.alSound != nullptr) s.alSound->update();
   draw();
-  if (s.scripted && !s.scriptRunning() && !s.scriptToldDone) {
+  if (s.scripted && !s.game->scriptRunning() && !s.scriptToldDone) {
     s.scriptToldDone = true;
-    qwel_page_script_done();
+    page::scriptDone();
   }
 }
 
@@ -249,18 +204,18 @@ void WebApp::draw() {
   // the GPU once the first frame is out rather than before it.
   if (rendererDrew_) renderer_->makeMipmaps();
   const ScreenSize size = canvas_->drawableSize();
-  renderer_->layout(*session_->scene.root, fit(), session_->feedback.get());
+  renderer_->layout(*session_->scene.root, fit(), session_->game->feedback());
   renderer_->submit(size.width, size.height);
   rendererDrew_ = true;
   if (!firstFrameTold_) {
     firstFrameTold_ = true;
-    qwel_page_first_frame();
+    page::firstFrame();
   }
 }
 
-std::string WebApp::state() const { return session_ ? sim::stateJson(session_->host->game(), session_->rt) : "null"; }
+std::string WebApp::state() const { return session_ ? stateJson(session_->game->game(), session_->rt) : "null"; }
 
-std::string WebApp::replay() const { return session_ ? session_->replay->text(session_->rt.now()) : ""; }
+std::string WebApp::replay() const { return session_ ? session_->game->replayText().value_or("") : ""; }
 
 std::optional<double> WebApp::soundVolume() const { return session_ ? session_->watched->volume() : std::nullopt; }
 
@@ -271,13 +226,14 @@ void WebApp::shareSettled(int id) {
 }
 
 std::string WebApp::card() const {
-  if (!session_ || !session_->local.screens) return "[]";
-  return nlohmann::json(session_->local.screens->topText()).dump();
+  if (!session_ || !session_->game->local().screens) return "[]";
+  return nlohmann::json(session_->game->local().screens->topText()).dump();
 }
 
 void WebApp::leaving() {
-  if (board_ && session_ && !session_->scripted && board_->ranked())
-    board_->submit(session_->replay->text(session_->rt.now()));
+  if (!board_ || !session_ || session_->scripted) return;
+  session_->game->postReplay();
+  board_->poll();  // sent now: the page is going
 }
 
 void WebApp::soundArrived(const std::string& asset) {

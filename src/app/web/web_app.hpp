@@ -23,16 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "app/host/event_log.hpp"
-#include "app/host/game_host.hpp"
-#include "app/host/logging_seams.hpp"
-#include "app/host/replay.hpp"
-#include "app/sim/timeline.hpp"
-#include "app/web/page_board.hpp"
-#include "feedback/feedback_layer.hpp"
 #include "app/web/page_atlas.hpp"
+#include "app/web/page_board.hpp"
+#include "platform/filestore/memory_store.hpp"
 #include "platform/gl/renderer.hpp"
-#include "platform/local/local_service_set.hpp"
+#include "platform/local/local_screens.hpp"
 #include "platform/openal/al_sound.hpp"
 #include "platform/web/canvas.hpp"
 #include "platform/web/late_sounds.hpp"
@@ -42,9 +37,7 @@
 #include "platform/web/page_store.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/scene_loader.hpp"
-#include "runtime/seeded_random.hpp"
-#include "seams/null_devices.hpp"
-#include "seams/null_services.hpp"
+#include "session/session.hpp"
 
 namespace qwel::web {
 
@@ -81,29 +74,12 @@ class WatchedSound final : public SoundSystem {
   std::optional<double> volume_;
 };
 
-// A page storage held in memory: a scripted session's, which leaves the
-// player's record alone.
-class MemoryPageStorage final : public PageStorage {
- public:
-  Got get(const std::string& key) override {
-    const auto it = entries_.find(key);
-    return it == entries_.end() ? Got{} : Got{false, it->second};
-  }
-  bool set(const std::string& key, const std::string& value) override {
-    entries_[key] = value;
-    return true;
-  }
-
- private:
-  std::map<std::string, std::string> entries_;
-};
-
 class PageClipboard final : public Clipboard {
  public:
   bool setText(std::string_view text) override { return copyToClipboard(text); }
 };
 
-struct Session;
+struct PageSession;
 
 class WebApp final : public InputSink {
  public:
@@ -153,15 +129,14 @@ class WebApp final : public InputSink {
   double pixelRatio() const override { return canvas_->pixelRatio(); }
 
  private:
-  std::unique_ptr<Session> makeSession(const std::optional<Script>& script);
-  void startSession(std::unique_ptr<Session> s);
+  std::unique_ptr<PageSession> makeSession(const std::optional<Script>& script);
+  void startSession(std::unique_ptr<PageSession> s);
   // The live session, once the board (when there is one) settled its ticket.
   void startLive();
   void advance(Micros t);
-  void feedScript(Micros upTo);
   void draw();
   // The live session's heard sound, the frame after the first.
-  void openSound(Session& s);
+  void openSound(PageSession& s);
   // The renderer, from the atlas the page gave: false while the art is
   // asked for again (decoded otherwise, or at the context's restore).
   // Throws when the art cannot be drawn here at all.
@@ -187,8 +162,8 @@ class WebApp final : public InputSink {
   std::unique_ptr<PageBoard> board_;  // the live session's online board, when one is configured
   bool liveWaits_ = false;            // for the board's ticket
   bool storageToldRefused_ = false;
-  std::unique_ptr<Session> session_;
-  std::unique_ptr<Session> readySession_;  // made at boot, started with the art
+  std::unique_ptr<PageSession> session_;
+  std::unique_ptr<PageSession> readySession_;  // made at boot, started with the art
   std::unique_ptr<PageInput> input_;
   bool firstFrameTold_ = false;
   bool rendererDrew_ = false;  // the renderer has drawn a frame (its mipmaps may follow)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -56,6 +58,15 @@ std::optional<long> optionalWhole(const json& doc, const char* key) {
   return whole(*it, key);
 }
 
+std::vector<double> numbers(const json& doc, const char* key) {
+  std::vector<double> out;
+  const auto it = doc.find(key);
+  if (it == doc.end() || it->is_null()) return out;
+  if (!it->is_array()) throw Malformed(std::string("\"") + key + "\" is not a list");
+  for (const json& v : *it) out.push_back(number(v, key));
+  return out;
+}
+
 std::vector<std::string> ids(const json& doc, const char* key) {
   std::vector<std::string> out;
   const auto it = doc.find(key);
@@ -108,6 +119,30 @@ Failure failureOf(const HttpResponse& r) {
 
 }  // namespace
 
+std::optional<std::int64_t> parseUtc(const std::string& iso) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
+  if (std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 || used != 19)
+    return std::nullopt;
+  std::size_t i = 19;
+  if (i < iso.size() && iso[i] == '.') {
+    ++i;
+    const std::size_t digits = i;
+    while (i < iso.size() && iso[i] >= '0' && iso[i] <= '9') ++i;
+    if (i == digits) return std::nullopt;
+  }
+  const std::string zone = iso.substr(i);
+  if (zone != "Z" && zone != "+00:00") return std::nullopt;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
+  std::tm t{};
+  t.tm_year = y - 1900;
+  t.tm_mon = mo - 1;
+  t.tm_mday = d;
+  t.tm_hour = h;
+  t.tm_min = mi;
+  t.tm_sec = s;
+  return static_cast<std::int64_t>(timegm(&t));
+}
+
 bool plainId(const std::string& v) {
   if (v.empty() || v.size() > 128) return false;
   for (const char c : v)
@@ -159,6 +194,7 @@ Ticket ticketFrom(const std::string& body, const std::string& platform) {
   t.platform = text(doc, "platform");
   if (t.platform != platform) throw Malformed("the ticket is for another platform");
   t.expiresAt = text(doc, "expires_at");
+  if (!parseUtc(t.expiresAt)) throw Malformed("\"expires_at\" is not a UTC time");
   return t;
 }
 
@@ -175,6 +211,8 @@ ReplayAccepted acceptedFrom(const std::string& body) {
   a.best = optionalNumber(doc, "best");
   a.rank = optionalWhole(doc, "rank");
   a.achievements = ids(doc, "achievements");
+  a.underReview = numbers(doc, "under_review");
+  a.revision = optionalWhole(doc, "revision");
   return a;
 }
 
@@ -186,6 +224,7 @@ PlayerRecord playerFrom(const std::string& body) {
   p.best = optionalNumber(doc, "best");
   p.rank = optionalWhole(doc, "rank");
   p.achievements = ids(doc, "achievements");
+  p.underReview = numbers(doc, "under_review");
   return p;
 }
 
@@ -199,8 +238,10 @@ void BoardApi::newTicket(const Credentials& who, const std::string& platform, An
 }
 
 void BoardApi::postReplay(const Credentials& who, const std::string& ticket, const std::string& replay,
-                          Answer<ReplayAccepted> done) {
-  call<ReplayAccepted>({"POST", "/v1/tickets/" + ticket + "/replay", replay, true, who.token, 20000}, 200,
+                          Answer<ReplayAccepted> done, const std::optional<CarryOn>& carryOn) {
+  std::string path = "/v1/tickets/" + ticket + "/replay";
+  if (carryOn) path += "?revision=" + std::to_string(carryOn->revision) + "&from=" + std::to_string(carryOn->from);
+  call<ReplayAccepted>({"POST", path, carryOn ? replay.substr(carryOn->from) : replay, true, who.token, 20000}, 200,
                        acceptedFrom, std::move(done));
 }
 

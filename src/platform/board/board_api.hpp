@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/board/http_transport.hpp"
+#include "seams/http_transport.hpp"
 
 namespace qwel::board {
 
@@ -44,6 +44,7 @@ struct PlayerRecord {
   std::optional<double> best;
   std::optional<long> rank;
   std::vector<std::string> achievements;
+  std::vector<double> underReview;  // the scores of games kept off the board for review, best first
 };
 
 struct ReplayAccepted {
@@ -56,6 +57,15 @@ struct ReplayAccepted {
   std::optional<double> best;
   std::optional<long> rank;
   std::vector<std::string> achievements;
+  std::vector<double> underReview;
+  std::optional<long> revision;  // the ticket's accepted replay's, when the board says
+};
+
+// A post that carries on the replay the board accepted at `revision`: the
+// body is the replay from its byte `from`.
+struct CarryOn {
+  long revision = 0;
+  std::size_t from = 0;
 };
 
 // Why a call has no answer: no answer at all (status 0), a refusal (4xx) or
@@ -75,6 +85,10 @@ using Answer = std::function<void(const std::optional<T>&, const Failure&)>;
 // Whether an id the board gave may stand in a path or a file name.
 bool plainId(const std::string& id);
 
+// Seconds since the Unix epoch of an ISO-8601 UTC time ("2026-12-23T21:00:00Z",
+// fractions and a +00:00 offset allowed); nothing when it is not one.
+std::optional<std::int64_t> parseUtc(const std::string& iso);
+
 // The board's answers read as the protocol has them; each throws
 // MalformedAnswer, naming the field, for anything else.
 class MalformedAnswer : public std::runtime_error {
@@ -82,6 +96,8 @@ class MalformedAnswer : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 Credentials credentialsFrom(const std::string& body);
+// A ticket: a plain id, a whole seed from 1 to 4294967295 (a JSON number,
+// nothing else), the platform asked for, and an expiry that is a UTC time.
 Ticket ticketFrom(const std::string& body, const std::string& platform);
 ReplayAccepted acceptedFrom(const std::string& body);
 BoardPage pageFrom(const std::string& body);
@@ -96,7 +112,7 @@ class BoardApi {
   void registerPlayer(Answer<Credentials> done);
   void newTicket(const Credentials& who, const std::string& platform, Answer<Ticket> done);
   void postReplay(const Credentials& who, const std::string& ticket, const std::string& replay,
-                  Answer<ReplayAccepted> done);
+                  Answer<ReplayAccepted> done, const std::optional<CarryOn>& carryOn = std::nullopt);
   void top(long limit, Answer<BoardPage> done);
   void around(const std::string& player, long span, Answer<BoardPage> done);
   void me(const Credentials& who, Answer<PlayerRecord> done);

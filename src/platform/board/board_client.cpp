@@ -1,5 +1,6 @@
 #include "platform/board/board_client.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -17,28 +18,11 @@ Clocks Clocks::system() {
                 [] { return static_cast<std::int64_t>(std::time(nullptr)); }};
 }
 
-std::optional<std::int64_t> parseUtc(const std::string& iso) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
-  if (std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 || used != 19)
-    return std::nullopt;
-  std::size_t i = 19;
-  if (i < iso.size() && iso[i] == '.') {
-    ++i;
-    const std::size_t digits = i;
-    while (i < iso.size() && iso[i] >= '0' && iso[i] <= '9') ++i;
-    if (i == digits) return std::nullopt;
-  }
-  const std::string zone = iso.substr(i);
-  if (zone != "Z" && zone != "+00:00") return std::nullopt;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
-  std::tm t{};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  t.tm_min = mi;
-  t.tm_sec = s;
-  return static_cast<std::int64_t>(timegm(&t));
+std::size_t sharedLines(const std::string& a, const std::string& b) {
+  const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  std::size_t n = static_cast<std::size_t>(ia - a.begin());
+  while (n > 0 && a[n - 1] != '\n') --n;
+  return n;
 }
 
 BoardClient::BoardClient(HttpTransport& http, BoardKeep& folder, std::string url, std::string platform, Warn warn,
@@ -170,20 +154,38 @@ void BoardClient::post(const std::string& ticket) {
   Pending& p = queue_[ticket];
   p.posting = true;
   p.sending = p.replay;
-  api_.postReplay(*credentials_, ticket, p.sending, [this, ticket](const std::optional<ReplayAccepted>& a, const Failure& why) {
+  // The session's replay carries on what the board acknowledged of it.
+  std::optional<CarryOn> carryOn;
+  if (ticket_ && ticket == ticket_->id && acknowledgedRevision_)
+    if (const std::size_t from = sharedLines(acknowledged_, p.sending); from > 0)
+      carryOn = CarryOn{*acknowledgedRevision_, from};
+  const bool carried = carryOn.has_value();
+  api_.postReplay(*credentials_, ticket, p.sending, [this, ticket, carried](const std::optional<ReplayAccepted>& a, const Failure& why) {
     const auto it = queue_.find(ticket);
     if (it == queue_.end()) return;
     Pending& q = it->second;
     q.posting = false;
+    const bool ours = ticket_ && ticket == ticket_->id;
     if (a) {
-      heard(a->best, a->rank, a->achievements);
-      if (ticket_ && ticket == ticket_->id) acknowledged_ = q.sending;
+      heard(*a);
+      for (const ReplayAccepted::Game& g : a->games)
+        if (g.flagged) warn_("the board keeps the game of " + std::to_string(static_cast<long>(g.score)) + " potions under review");
+      if (ours) {
+        acknowledged_ = q.sending;
+        acknowledgedRevision_ = a->revision;
+      }
       if (q.replay == q.sending) {
         folder_.dequeue(ticket);
         queue_.erase(it);
       } else {
         q.nextTryMs = 0;  // a longer replay came meanwhile
       }
+      return;
+    }
+    if (carried && why.status == 409) {
+      // The board has another idea of the accepted replay: the whole one, now.
+      acknowledgedRevision_.reset();
+      q.nextTryMs = 0;
       return;
     }
     if (why.retryable()) {
@@ -193,7 +195,7 @@ void BoardClient::post(const std::string& ticket) {
     }
     folder_.refuse(ticket, why.message);
     queue_.erase(it);
-  });
+  }, carryOn);
 }
 
 void BoardClient::drain(long ms) {
@@ -217,11 +219,11 @@ void BoardClient::drain(long ms) {
   }
 }
 
-void BoardClient::heard(const std::optional<double>& best, const std::optional<long>& rank,
-                        const std::vector<std::string>& achievements) {
-  if (best) verified_.best = best;
-  if (rank) verified_.rank = rank;
-  verified_.achievements = achievements;
+void BoardClient::heard(const ReplayAccepted& a) {
+  if (a.best) verified_.best = a.best;
+  if (a.rank) verified_.rank = a.rank;
+  verified_.achievements = a.achievements;
+  verified_.underReview = a.underReview;
 }
 
 void BoardClient::refresh(std::function<void(const std::optional<PlayerRecord>&)> done) {
@@ -231,6 +233,7 @@ void BoardClient::refresh(std::function<void(const std::optional<PlayerRecord>&)
       verified_.best = r->best;
       verified_.rank = r->rank;
       verified_.achievements = r->achievements;
+      verified_.underReview = r->underReview;
     }
     done(r);
   });

@@ -2,8 +2,10 @@
 // once, kept in the data folder), the session's ticket (a spare kept from
 // the last run, else one fetched with a short bounded wait before the first
 // frame, else the session is unranked), the session's replay posted at each
-// game over and at exit, and the queue of replays not yet acknowledged,
-// retried with backoff in this run and again at the next start.
+// game over and at exit (each post of a session carrying on the replay the
+// board acknowledged, with only the lines it adds), and the queue of
+// replays not yet acknowledged, retried with backoff in this run and again
+// at the next start.
 //
 // Everything runs on the caller's thread: poll() from the frame moves the
 // requests on and never waits; only openSession() and drain() wait, for a
@@ -41,7 +43,12 @@ struct Verified {
   std::optional<double> best;
   std::optional<long> rank;
   std::vector<std::string> achievements;
+  std::vector<double> underReview;  // scores of games the board keeps off for review, best first
 };
+
+// The bytes two replays share, cut back to the end of a line: where a
+// replay that carries on an acknowledged one begins to differ from it.
+std::size_t sharedLines(const std::string& a, const std::string& b);
 
 // A leaderboard page as the screens show it: the top, and the player's
 // neighbours when the player stands below it.
@@ -50,10 +57,6 @@ struct BoardView {
   std::vector<BoardEntry> around;
   long total = 0;
 };
-
-// Seconds since the Unix epoch of an ISO-8601 UTC time ("2026-12-23T21:00:00Z",
-// fractions and a +00:00 offset allowed); nothing when it is not one.
-std::optional<std::int64_t> parseUtc(const std::string& iso);
 
 using Warn = std::function<void(const std::string&)>;
 
@@ -112,7 +115,7 @@ class BoardClient {
   void post(const std::string& ticket);
   void askTicket();
   void keepSpare(const Ticket& t);
-  void heard(const std::optional<double>& best, const std::optional<long>& rank, const std::vector<std::string>& achievements);
+  void heard(const ReplayAccepted& a);
   std::int64_t backoffMs(int attempts);
   bool usable(const SpareTicket& s) const;
 
@@ -128,6 +131,7 @@ class BoardClient {
   bool registering_ = false;
   std::optional<Ticket> ticket_;
   std::string acknowledged_;  // the session's replay as the board last acknowledged it
+  std::optional<long> acknowledgedRevision_;  // and the revision it has there: the next post carries it on
   bool waitingForSession_ = false;
   bool sessionOpen_ = false;  // beginSession() ran and endSession() has not
   std::string whyUnranked_;

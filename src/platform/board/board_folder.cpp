@@ -79,16 +79,21 @@ std::optional<SpareTicket> BoardFolder::takeSpare(const std::string& platform) {
   std::error_code ec;
   fs::rename(spareFile(platform), taken, ec);
   if (ec) return std::nullopt;
-  std::optional<SpareTicket> out;
-  bool keepAway = false;
-  readOrSetAside(
-      taken,
-      [&](const std::string& text) {
-        out = spareFromText(text, platform);
-      },
-      warn_, "board spare ticket", &keepAway);
-  if (out) fs::remove(taken, ec);
-  return out;
+  const std::optional<std::string> text = readKeptFile(taken, "board spare ticket");
+  try {
+    if (text) {
+      SpareTicket out = spareFromText(*text, platform);
+      fs::remove(taken, ec);
+      return out;
+    }
+  } catch (const std::exception& e) {
+    // Kept under its own name, beside where it was; the next spare is fetched.
+    const fs::path aside = asideName(spareFile(platform));
+    fs::rename(taken, aside, ec);
+    warn_("the board's spare ticket " + spareFile(platform).string() + " cannot be played on (" + e.what() + "); it is " +
+          (ec ? "left as " + taken.string() : "kept as " + aside.string()));
+  }
+  return std::nullopt;
 }
 
 bool BoardFolder::saveSpare(const SpareTicket& s) {

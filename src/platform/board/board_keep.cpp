@@ -7,6 +7,11 @@ namespace qwel::board {
 
 using nlohmann::json;
 
+namespace {
+constexpr std::int64_t kEarliestFetch = 946684800;   // 2000-01-01T00:00:00Z
+constexpr std::int64_t kLatestFetch = 32503680000;   // 3000-01-01T00:00:00Z
+}  // namespace
+
 std::string spareText(const SpareTicket& s) {
   const json doc = {{"ticket", s.ticket.id},         {"seed", s.ticket.seed},       {"platform", s.ticket.platform},
                     {"expires_at", s.ticket.expiresAt}, {"fetched_at", s.fetchedAt}};
@@ -14,15 +19,19 @@ std::string spareText(const SpareTicket& s) {
 }
 
 SpareTicket spareFromText(const std::string& text, const std::string& platform) {
-  const json doc = json::parse(text);
+  // As strictly as the board's answer: it was one, and is played on as one.
   SpareTicket s;
-  s.ticket.id = doc.at("ticket").get<std::string>();
-  s.ticket.seed = doc.at("seed").get<std::uint32_t>();
-  s.ticket.platform = doc.at("platform").get<std::string>();
-  s.ticket.expiresAt = doc.at("expires_at").get<std::string>();
-  s.fetchedAt = doc.at("fetched_at").get<std::int64_t>();
-  if (!plainId(s.ticket.id) || s.ticket.seed < 1 || s.ticket.platform != platform)
-    throw std::runtime_error("it holds no ticket for " + platform);
+  s.ticket = ticketFrom(text, platform);
+  const json doc = json::parse(text);
+  const auto at = doc.find("fetched_at");
+  if (at == doc.end() || !at->is_number_integer()) throw std::runtime_error("\"fetched_at\" is not a whole number");
+  // A sane time: this century or a few after it, and before the ticket runs out.
+  const std::int64_t fetched = at->is_number_unsigned() && at->get<std::uint64_t>() > kLatestFetch
+                                   ? kLatestFetch + 1
+                                   : at->get<std::int64_t>();
+  if (fetched < kEarliestFetch || fetched > kLatestFetch || fetched > *parseUtc(s.ticket.expiresAt))
+    throw std::runtime_error("\"fetched_at\" is not a time the ticket could have been fetched at");
+  s.fetchedAt = fetched;
   return s;
 }
 

@@ -62,7 +62,11 @@ void BoardCards::showLeaderboard() {
   board_.loadBoard(kBoardRows, [this, card](const std::optional<BoardView>& view) {
     if (view) {
       const std::string me = board_.credentials() ? board_.credentials()->player : std::string();
-      return screens_.rewriteCard(card, kTitle, boardLines(*view, me, kBoardRows), false);
+      // The player's best game that the board keeps off for review, on a row of its own.
+      const std::vector<double>& waiting = board_.verified().underReview;
+      std::vector<std::string> lines = boardLines(*view, me, waiting.empty() ? kBoardRows : kBoardRows - 1);
+      if (!waiting.empty()) lines.push_back(potions(waiting.front()) + ": under review");
+      return screens_.rewriteCard(card, kTitle, lines, false);
     }
     std::vector<std::string> lines = leaderboardLines(book_.leaderboard(kBoardRows - 1, kLocalPlayer));
     lines.insert(lines.begin(), "The board cannot be reached; this device's scores:");

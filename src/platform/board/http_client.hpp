@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/board/http_transport.hpp"
+#include "seams/http_transport.hpp"
 
 namespace qwel::board {
 

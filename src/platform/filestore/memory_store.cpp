@@ -15,4 +15,10 @@ void MemoryStore::write(std::string_view key, double value) {
     values_.emplace(std::string(key), value);
 }
 
+KeyValueStore& MemoryStoreOpener::open(std::string_view name) {
+  auto it = stores_.find(name);
+  if (it == stores_.end()) it = stores_.emplace(std::string(name), std::make_unique<MemoryStore>()).first;
+  return *it->second;
+}
+
 }  // namespace qwel

@@ -1,7 +1,8 @@
-// A key-value store held in memory only.
+// Key-value stores held in memory only.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "seams/store.hpp"
@@ -18,6 +19,16 @@ class MemoryStore : public KeyValueStore {
 
  protected:
   std::map<std::string, double, std::less<>> values_;
+};
+
+// Stores kept in memory, by name: a run that must leave the player's own
+// record alone (a scripted window or page without a data folder).
+class MemoryStoreOpener final : public StoreOpener {
+ public:
+  KeyValueStore& open(std::string_view name) override;
+
+ private:
+  std::map<std::string, std::unique_ptr<MemoryStore>, std::less<>> stores_;
 };
 
 }  // namespace qwel

@@ -33,6 +33,7 @@
 #include "platform/gl/glass_clip.hpp"
 #include "runtime/element.hpp"
 #include "runtime/geometry.hpp"
+#include "runtime/overlay.hpp"
 
 namespace qwel::gl {
 
@@ -56,7 +57,7 @@ struct DrawSource {
   const BakedFont* font = nullptr;  // none: text fields are not drawn
 };
 
-class DrawList {
+class DrawList final : public OverlayCanvas {
  public:
   // Room for more quads than a frame of this scene has, effects included, so
   // that no frame grows it.
@@ -67,18 +68,12 @@ class DrawList {
   void build(const Element& root, const Affine& stageToScreen, const DrawSource& source);
   const std::vector<Vertex>& vertices() const { return vertices_; }
 
-  // Extra drawing over the scene, appended after it (the feedback layer's).
-  // A sprite of the atlas through localToScreen, at alpha, tinted.
-  void addSprite(const Sprite& s, const Affine& localToScreen, double alpha, Color tint = kWhite);
-  // Only the part of it inside `part` (element-local units).
+  // An overlay's drawing over the scene, appended after it (runtime/overlay.hpp).
+  void addSprite(const Sprite& s, const Affine& localToScreen, double alpha, Color tint = kWhite) override;
   void addSpritePart(const Sprite& s, const Rect& part, const Affine& localToScreen, double alpha,
-                     Color tint = kWhite);
-  // An element and its children as the scene draws them, through
-  // parentToScreen, its alpha times alpha and its tint times tint; drawn
-  // even where its parent is hidden.
-  void addElement(const Element& e, const Affine& parentToScreen, double alpha, Color tint = kWhite);
-  // A line of text set with the baked font in the given style.
-  void addText(std::string_view text, const TextStyle& style, const Affine& localToScreen, double alpha);
+                     Color tint = kWhite) override;
+  void addElement(const Element& e, const Affine& parentToScreen, double alpha, Color tint = kWhite) override;
+  void addText(std::string_view text, const TextStyle& style, const Affine& localToScreen, double alpha) override;
   std::size_t quads() const { return vertices_.size() / 4; }
 
  private:

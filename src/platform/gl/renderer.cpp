@@ -271,9 +271,9 @@ void Renderer::upload(const std::vector<Vertex>& vertices) {
   glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data());
 }
 
-void Renderer::layout(const Element& root, const StageFit& fit, const DrawOverlay* overlay) {
+void Renderer::layout(const Element& root, const StageFit& fit, const Overlay* overlay) {
   list_.build(root, fit.stageToScreen(), DrawSource{atlasWidth_, atlasHeight_, font_});
-  if (overlay != nullptr) overlay->addTo(list_, fit.stageToScreen());
+  if (overlay != nullptr) overlay->drawOn(list_, fit.stageToScreen());
 }
 
 FrameStats Renderer::submit(int widthPx, int heightPx) {

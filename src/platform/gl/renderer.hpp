@@ -18,20 +18,13 @@
 #include "platform/png/png_file.hpp"
 #include "runtime/stage_fit.hpp"
 #include "runtime/element.hpp"
+#include "runtime/overlay.hpp"
 
 namespace qwel::gl {
 
 struct FrameStats {
   int drawCalls = 0;
   std::size_t quads = 0;
-};
-
-// Drawing of its own over the scene (the feedback layer): appended to the
-// frame's draw list after the scene, so it costs no extra draw call.
-class DrawOverlay {
- public:
-  virtual ~DrawOverlay() = default;
-  virtual void addTo(DrawList& list, const Affine& stageToScreen) const = 0;
 };
 
 // A level of the atlas that the GL refused as it was uploaded (its error
@@ -62,7 +55,7 @@ class Renderer {
   // A frame in two halves: laying the scene out as quads (the renderer's own
   // CPU work), then the overlay's drawing, if any, over it; then clearing the
   // drawable (widthPx x heightPx) and handing the quads to GL.
-  void layout(const Element& root, const StageFit& fit, const DrawOverlay* overlay = nullptr);
+  void layout(const Element& root, const StageFit& fit, const Overlay* overlay = nullptr);
   FrameStats submit(int widthPx, int heightPx);
   // When the atlas's smaller levels are the GPU's (AtlasTexture::gpuMipmaps),
   // makes them now and samples through them from the next frame on; else

@@ -15,7 +15,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/openal/silent_sound.hpp"
+#include "platform/silent/silent_sound.hpp"
 #include "platform/openal/vorbis_file.hpp"
 
 namespace qwel::al {

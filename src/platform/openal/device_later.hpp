@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/openal/al_sound.hpp"
-#include "platform/openal/silent_sound.hpp"
+#include "platform/silent/silent_sound.hpp"
 #include "runtime/clock.hpp"
 #include "seams/sound.hpp"
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/web/page.hpp"
+
 namespace qwel::web {
 
 namespace {
@@ -23,17 +25,21 @@ EM_BOOL onRestored(int, const void*, void* user) {
 }  // namespace
 
 Canvas::Canvas(std::string selector) : selector_(std::move(selector)) {
+  // The attributes the page made the context with, early (qwelProgram.webgl):
+  // asked for again here, a context already made is given back as it is.
+  const page::WebGLAttributes p = page::webglAttributes();
   EmscriptenWebGLContextAttributes a;
   emscripten_webgl_init_context_attributes(&a);
   a.majorVersion = 1;
   a.minorVersion = 0;
-  a.alpha = EM_FALSE;
-  a.depth = EM_FALSE;
-  a.stencil = EM_FALSE;
-  a.antialias = EM_FALSE;  // the art is drawn from mipmapped texels; edges are soft already
-  a.premultipliedAlpha = EM_TRUE;
-  a.preserveDrawingBuffer = EM_FALSE;
-  a.powerPreference = EM_WEBGL_POWER_PREFERENCE_LOW_POWER;
+  a.alpha = p.alpha;
+  a.depth = p.depth;
+  a.stencil = p.stencil;
+  a.antialias = p.antialias;
+  a.premultipliedAlpha = p.premultipliedAlpha;
+  a.preserveDrawingBuffer = p.preserveDrawingBuffer;
+  a.failIfMajorPerformanceCaveat = p.failIfMajorPerformanceCaveat;
+  a.powerPreference = p.lowPower ? EM_WEBGL_POWER_PREFERENCE_LOW_POWER : EM_WEBGL_POWER_PREFERENCE_DEFAULT;
   // The renderer is plain WebGL 1: asking the browser for each of its
   // extensions up front took tens of milliseconds before the first frame.
   a.enableExtensionsByDefault = EM_FALSE;

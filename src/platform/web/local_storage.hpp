@@ -18,7 +18,4 @@ class LocalStorage final : public PageStorage {
   std::optional<std::vector<std::string>> keys(const std::string& prefix);
 };
 
-// Asks the browser to keep the page's storage (navigator.storage.persist()).
-void askForPersistentStorage();
-
 }  // namespace qwel::web

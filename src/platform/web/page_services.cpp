@@ -1,21 +1,7 @@
 #include "platform/web/page_services.hpp"
 
-#include <emscripten.h>
-
 #include "platform/png/png_file.hpp"
-
-namespace {
-
-EM_JS(void, qwel_page_share, (int id, const char* subject, const char* message, const char* url, const void* png, int pngSize), {
-  const bytes = png ? HEAPU8.slice(png, png + pngSize) : null;
-  qwelPage.share(id, UTF8ToString(subject), UTF8ToString(message), url ? UTF8ToString(url) : null, bytes);
-});
-
-EM_JS(int, qwel_page_copy, (const char* text), { return qwelPage.copy(UTF8ToString(text)) ? 1 : 0; });
-
-EM_JS(void, qwel_page_load_picture, (int id, const char* path), { qwelPage.loadPicture(id, UTF8ToString(path)); });
-
-}  // namespace
+#include "platform/web/page.hpp"
 
 namespace qwel::web {
 
@@ -34,8 +20,7 @@ std::shared_ptr<ShareRequest> WebShareSheet::shareGeneric(std::string_view subje
   if (picture.isBlank() && picture.rgba)
     png = png::encodeStoredPng(png::Image{picture.width, picture.height, *picture.rgba});
   const std::string url = picture.isBlank() ? std::string() : assetUrl(picture.source);
-  qwel_page_share(id, std::string(subject).c_str(), std::string(message).c_str(), url.empty() ? nullptr : url.c_str(),
-                  png ? png->data() : nullptr, png ? static_cast<int>(png->size()) : 0);
+  page::share(id, std::string(subject), std::string(message), url.empty() ? nullptr : &url, png ? &*png : nullptr);
   return request;
 }
 
@@ -47,13 +32,13 @@ void WebShareSheet::settled(int id) {
   request->post();
 }
 
-bool copyToClipboard(std::string_view text) { return qwel_page_copy(std::string(text).c_str()) == 1; }
+bool copyToClipboard(std::string_view text) { return page::copy(std::string(text)); }
 
 void PagePictureLoader::load(std::string_view path, std::function<void(const Picture&)> onComplete) {
   const int id = next_++;
   loads_[id] = Load{std::string(path), std::move(onComplete), std::nullopt, false};
   const std::string url = assetUrl(path);
-  qwel_page_load_picture(id, url.c_str());
+  page::loadPicture(id, url);
 }
 
 void PagePictureLoader::arrived(int id, int width, int height, const std::uint8_t* rgba) {

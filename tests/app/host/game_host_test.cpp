@@ -6,13 +6,14 @@
 
 #include "app/host/event_log.hpp"
 #include "app/host/game_host.hpp"
-#include "app/sim/state_dump.hpp"
-#include "app/sim/timeline.hpp"
+#include "session/state_dump.hpp"
+#include "session/headless_session.hpp"
+#include "session/timeline.hpp"
 #include "game/scene_contract.hpp"
 #include "platform/sim/sim_devices.hpp"
-#include "platform/sim/sim_sound.hpp"
+#include "platform/silent/silent_sound.hpp"
 #include "platform/sim/sim_store.hpp"
-#include "platform/sim/sound_lengths.hpp"
+#include "platform/silent/sound_lengths.hpp"
 #include "runtime/seeded_random.hpp"
 #include "seams/null_devices.hpp"
 #include "seams/null_services.hpp"
@@ -49,7 +50,7 @@ struct DirectHost {
                       bool scriptedPictures = true)
       : log(rt.clock(), out, false),
         console(log),
-        sound(rt.clock(), sim::soundLengthsIn(QWEL_TEST_ASSET_DIR "/sounds")),
+        sound(rt.clock(), soundLengthsIn(QWEL_TEST_ASSET_DIR "/sounds")),
         random(seed),
         scene(loadSceneFile(QWEL_TEST_ASSET_DIR "/scene.json")) {
     checkSceneContract(*scene.root, gameSceneContract(), "scene");
@@ -67,7 +68,7 @@ struct DirectHost {
   NullAccelerometer accelerometer;
   NullPictureLoader pictures;
   sim::SimStoreOpener stores{std::nullopt, [](const std::string&) {}};
-  sim::SimSound sound;
+  SilentSound sound;
   SeededRandom random;
   NullAdClient ads;
   NullGameCenter gameCenter{true};
@@ -78,8 +79,8 @@ struct DirectHost {
   std::vector<std::string> recorded;
 };
 
-sim::SessionConfig config(std::uint64_t seed) {
-  sim::SessionConfig c;
+HeadlessConfig config(std::uint64_t seed) {
+  HeadlessConfig c;
   c.assets = QWEL_TEST_ASSET_DIR;
   c.seed = seed;
   return c;
@@ -87,7 +88,7 @@ sim::SessionConfig config(std::uint64_t seed) {
 
 std::string simOutput(const std::string& script, std::uint64_t seed) {
   std::ostringstream out, err;
-  sim::Session session(config(seed), out, err);
+  HeadlessSession session(config(seed), out, err);
   session.start();
   for (const Command& c : parseScript(script, "test").commands) session.run(c);
   return out.str();
@@ -98,7 +99,7 @@ TEST(GameHostTest, AFrontEndAtAnyFrameRateHearsWhatQwelSimHears) {
       "wait 250\npg signin\npicture loaded\ntilt 0.4\nwin 2\ndump\ntilt -0.2\nmiss\nwait 900\n"
       "click cmdShare\nwait 30\nshare done\ndeactivate\nwait 400\nactivate\nagain\nwin 1\nwait 333.5\ndump\n";
   const std::string expected = simOutput(script, 7);
-  const std::vector<sim::TimedStep> timeline = sim::timelineOf(parseScript(script, "test"), config(7), "test");
+  const std::vector<TimedStep> timeline = timelineOf(parseScript(script, "test"), config(7), "test");
   ASSERT_NE(expected.find(" console: Generic share completed."), std::string::npos) << expected;
   // 30 fps, 144 fps, and frames at odd steps: the same lines each time.
   for (const Micros period : {Micros{33333}, Micros{6944}, Micros{51234}}) {
@@ -107,12 +108,12 @@ TEST(GameHostTest, AFrontEndAtAnyFrameRateHearsWhatQwelSimHears) {
     std::size_t next = 0;
     for (Micros t = 0; next < timeline.size(); t += period) {
       for (; next < timeline.size() && timeline[next].at <= t; ++next) {
-        const sim::TimedStep& step = timeline[next];
+        const TimedStep& step = timeline[next];
         if (step.input)
           d.host->dispatch(*step.input);
         else {
           d.host->frame(step.at);
-          d.log.state(sim::stateJson(d.host->game(), d.rt));
+          d.log.state(stateJson(d.host->game(), d.rt));
         }
       }
       d.host->frame(t);
@@ -127,10 +128,10 @@ TEST(GameHostTest, AFrontEndAtAnyFrameRateHearsWhatQwelSimHears) {
 // instant runs before the second, as it does when a frame comes between.
 TEST(GameHostTest, InputsAtOneInstantActAsTheCommandThatMadeThem) {
   const std::string script = "win 2\nmiss\ndump\nagain\nwin 1\nmiss\ndump\n";
-  const std::vector<sim::TimedStep> timeline = sim::timelineOf(parseScript(script, "test"), config(5), "test");
+  const std::vector<TimedStep> timeline = timelineOf(parseScript(script, "test"), config(5), "test");
   std::string primitive;
   Micros at = 0;
-  for (const sim::TimedStep& step : timeline) {
+  for (const TimedStep& step : timeline) {
     if (step.at > at) primitive += "wait " + formatMillis(step.at - at) + "\n";
     at = step.at;
     primitive += step.input ? commandText(commandOf(*step.input)) + "\n" : "dump\n";

@@ -137,6 +137,43 @@ TEST_F(BoardClientTest, TheSessionsReplayLandsAndALongerOneReplacesItInTheQueue)
   EXPECT_TRUE(warnings.empty()) << said();
 }
 
+// Each game over posts what the session adds, carrying on the replay the
+// board acknowledged; a board whose accepted replay has moved on gets the
+// whole replay instead.
+TEST_F(BoardClientTest, ASessionsLaterPostsCarryOnWhatTheBoardAcknowledged) {
+  FakeBoard board;
+  board.reviewFrom = 3;
+  GameRun run(dir, board.url(), warnings);
+  const auto ticket = run.client.openSession(1500);
+  ASSERT_TRUE(ticket) << said();
+  const std::string one = "seed 4001\nplatform android\nwait 100\npress\nwait 50\nrelease\nwait 900\n";
+  const std::string two = "seed 4001\nplatform android\nwait 100\npress\nwait 50\nrelease\nwait 1000\nclick cmdNuovo\n"
+                          "wait 90\npress\nwait 40\nrelease\nwait 30\n";
+  const std::string three = two + "wait 12\npress\nwait 30\nrelease\n";
+  auto landed = [&](const std::string& replay) {
+    run.client.submit(replay);
+    return run.until([&] { return run.client.queued() == 0; });
+  };
+  ASSERT_TRUE(landed(one)) << said();
+  ASSERT_TRUE(landed(two)) << said();
+  std::vector<FakeBoard::Post> posts = board.posts();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].sent, one) << "the first post is the whole replay";
+  EXPECT_EQ(posts[1].replay, two);
+  EXPECT_EQ(posts[1].sent, "wait 1000\nclick cmdNuovo\nwait 90\npress\nwait 40\nrelease\nwait 30\n")
+      << "the second only what it adds, from the first's last shared line";
+
+  board.moveRevisionsOn();
+  ASSERT_TRUE(landed(three)) << said();
+  posts = board.posts();
+  ASSERT_EQ(posts.size(), 3u);
+  EXPECT_EQ(posts[2].sent, three) << "refused as a continuation, it went whole";
+  // The board kept that game (of 3) under review: the player is told.
+  EXPECT_EQ(run.client.verified().underReview, std::vector<double>{3});
+  ASSERT_EQ(warnings.size(), 1u) << said();
+  EXPECT_NE(warnings[0].find("game of 3 potions under review"), std::string::npos) << warnings[0];
+}
+
 TEST_F(BoardClientTest, ThroughAnOutageTheReplayIsRetriedWithBackoffAndLandsWhenTheBoardIsBack) {
   FakeBoard board;
   const std::string replay = "seed 4001\nplatform android\npress\nwait 50\nrelease\n";
@@ -329,6 +366,60 @@ TEST_F(BoardClientTest, AnExpiredSpareOrOneForTheOtherPlatformIsNotPlayedOn) {
   BoardFolder other(dir, board.url(), [](const std::string&) {});
   EXPECT_TRUE(first.folder.takeSpare("android"));
   EXPECT_FALSE(other.takeSpare("android"));
+}
+
+// A spare ticket file is read as strictly as the board's answer it was: a
+// damaged one is set aside as it is, with a message, and the session plays
+// on a fresh ticket rather than on a wrong seed.
+TEST_F(BoardClientTest, ADamagedSpareTicketIsSetAsideWithAMessageAndNotPlayedOn) {
+  FakeBoard board;
+  auto spare = [](const std::string& seed, const std::string& fetchedAt = "1798000000",
+                  const std::string& expires = "\"2099-01-01T00:00:00Z\"") {
+    return R"({"ticket": "t77", "seed": )" + seed + R"(, "platform": "android", "expires_at": )" + expires +
+           R"(, "fetched_at": )" + fetchedAt + "}";
+  };
+  const std::vector<std::pair<const char*, std::string>> damaged{
+      {"a seed past 32 bits", spare("4294967297")},
+      {"a negative seed", spare("-1")},
+      {"a fraction", spare("1.9")},
+      {"a boolean", spare("true")},
+      {"a seed of 1e10", spare("1e10")},
+      {"a seed as text", spare("\"5\"")},
+      {"no seed", R"({"ticket": "t77", "platform": "android", "expires_at": "2099-01-01T00:00:00Z", "fetched_at": 1})"},
+      {"a fetch time of 1e300", spare("5", "1e300")},
+      {"a fetch time past the year 3000", spare("5", "99999999999999")},
+      {"a fetch time after the ticket ran out", spare("5", "4102444801")},
+      {"an expiry that is no time", spare("5", "1798000000", "\"soon\"")},
+      {"no JSON", "seed 5\n"},
+  };
+  const fs::path file = boardFolder(board.url()) / "spare-ticket-android.json";
+  for (const auto& [what, text] : damaged) {
+    fs::remove_all(dir);
+    warnings.clear();
+    {
+      GameRun first(dir, board.url(), warnings);  // makes the player and the folder
+      ASSERT_TRUE(first.client.openSession(1500));
+    }
+    fs::remove(file);
+    { std::ofstream(file) << text; }
+    warnings.clear();
+    GameRun run(dir, board.url(), warnings);
+    const auto ticket = run.client.openSession(1500);
+    ASSERT_TRUE(ticket) << what << ": " << said();
+    EXPECT_NE(ticket->id, "t77") << what;
+    ASSERT_EQ(warnings.size(), 1u) << what << ": " << said();
+    EXPECT_NE(warnings[0].find("spare ticket " + file.string() + " cannot be played on"), std::string::npos)
+        << what << ": " << warnings[0];
+    EXPECT_EQ(slurp(file.string() + ".unreadable"), text) << what << ": kept as it was";
+  }
+  // A sound one is played on.
+  fs::remove(file.string() + ".unreadable");
+  { std::ofstream(file) << spare("4294967295"); }
+  GameRun run(dir, board.url(), warnings);
+  const auto ticket = run.client.openSession(1500);
+  ASSERT_TRUE(ticket);
+  EXPECT_EQ(ticket->id, "t77");
+  EXPECT_EQ(ticket->seed, 4294967295u);
 }
 
 TEST_F(BoardClientTest, APlayerTheBoardNoLongerKnowsIsSetAsideAndANewOneMade) {

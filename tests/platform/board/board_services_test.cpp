@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "../../game/sim_run.hpp"
+#include "../../session/test_front.hpp"
 #include "../../test_folder.hpp"
 #include "app/host/input_event.hpp"
 #include "fake_board.hpp"
@@ -46,8 +47,8 @@ TEST(BoardLinesTest, TheTopRowsThenTheGapAndThePlayersNeighboursWithTheOwnRowMar
   for (const Case& c : cases) EXPECT_EQ(boardLines(c.view, "me", 10), c.lines) << c.what;
 }
 
-// A sim game whose game service is the board over the local stand-ins, as
-// on the desktop with a board configured.
+// A game whose game service is the board over the local stand-ins, as on
+// the desktop with a board configured: the session composes them.
 class BoardGame : public ::testing::Test {
  protected:
   void SetUp() override { dir = test_support::freshTestFolder("qwel-board-game"); }
@@ -55,26 +56,26 @@ class BoardGame : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(dir);
   }
 
-  void start(const std::string& url, PlatformKind platform = PlatformKind::Android) {
-    const bool ios = platform == PlatformKind::Ios;
+  // A ranked session's client: the player and the ticket, from the board at url.
+  void openClient(const std::string& url, PlatformKind platform = PlatformKind::Android) {
     folder = std::make_unique<BoardFolder>(dir, url, warn());
-    client = std::make_unique<BoardClient>(http, *folder, url, ios ? "ios" : "android", warn());
+    client = std::make_unique<BoardClient>(http, *folder, url, platform == PlatformKind::Ios ? "ios" : "android", warn());
     ASSERT_TRUE(client->openSession(1500)) << said();
-    sim::SessionConfig c;
+  }
+  LocalServices services() {
+    return LocalServices{dir, dir / "Pictures", &clipboard, [] { return std::string("2026-12-24"); }, nullptr,
+                         client.get()};
+  }
+  void start(const std::string& url, PlatformKind platform = PlatformKind::Android) {
+    openClient(url, platform);
+    HeadlessConfig c;
     c.seed = FakeBoard::kSeedBase + 1;
     c.platform = platform;
-    c.services = [this, ios](Runtime& rt, Element& root, SoundSystem& sound) {
-      local = makeLocalServices(rt, root, sound, ios, LocalAchievements{gameConfig().playGamesAchievements}, dir,
-                                dir / "Pictures", clipboard, warn(), [] { return std::string("2026-12-24"); });
-      cards = std::make_unique<BoardCards>(*client, *local.book, *local.screens,
-                                           LocalAchievements{gameConfig().playGamesAchievements});
-      playGames = std::make_unique<BoardPlayGames>(*client, *local.playGames, *cards);
-      gameCenter = std::make_unique<BoardGameCenter>(*client, *local.gameCenter, *cards);
-      return sim::ServiceClients{local.ads.get(), gameCenter.get(), playGames.get(), local.share.get()};
-    };
+    c.local = services();
     run = std::make_unique<SimRun>(c);
     run->session().host().onRecord = [this](const InputEvent& e) { heard.push_back(e); };
   }
+  LocalServiceSet& local() { return run->session().session().local(); }
   // Frames: the board's answers come in, each at the present instant.
   bool answered(const std::function<bool()>& done) {
     return qwel::testing::pollUntil(
@@ -97,10 +98,6 @@ class BoardGame : public ::testing::Test {
   HttpClient http;
   std::unique_ptr<BoardFolder> folder;
   std::unique_ptr<BoardClient> client;
-  LocalServiceSet local;
-  std::unique_ptr<BoardCards> cards;
-  std::unique_ptr<BoardPlayGames> playGames;
-  std::unique_ptr<BoardGameCenter> gameCenter;
   std::unique_ptr<SimRun> run;
   std::vector<InputEvent> heard;
 };
@@ -125,26 +122,42 @@ TEST_F(BoardGame, TheVerifiedBestIsAdoptedAsARecordedAnswerAndTheButtonShowsTheO
   EXPECT_EQ(scores->scores->entries[0].rank, 2);
 
   run->script("miss\nwait 1500\npress _gc\nrelease _gc");
-  ASSERT_TRUE(local.screens->showing());
-  EXPECT_EQ(local.screens->topText(), (std::vector<std::string>{"QWEL board (online)", "Loading..."}))
+  ASSERT_TRUE(local().screens->showing());
+  EXPECT_EQ(local().screens->topText(), (std::vector<std::string>{"QWEL board (online)", "Loading..."}))
       << "the card shows at the press, before the answer";
-  ASSERT_TRUE(answered([&] { return local.screens->topText().size() == 3; }));
-  EXPECT_EQ(local.screens->topText(),
+  ASSERT_TRUE(answered([&] { return local().screens->topText().size() == 3; }));
+  EXPECT_EQ(local().screens->topText(),
             (std::vector<std::string>{"QWEL board (online)", "1.  Ada  7 potions", "> 2.  Player p1 (you)  2 potions"}));
   EXPECT_EQ(run->el("localScreen.row2").text(), "> 2.  Player p1 (you)  2 potions");
   EXPECT_FALSE(run->el("localScreen.badge").visible()) << "not a card of this device";
   // The achievements, asked for first, lie below: the board's verified ones.
   run->script("click localScreen.close");
-  EXPECT_EQ(local.screens->topText().at(0), "Achievements (online)");
-  EXPECT_EQ(local.screens->topText().at(1), "Mix 15 potions   not yet");
+  EXPECT_EQ(local().screens->topText().at(0), "Achievements (online)");
+  EXPECT_EQ(local().screens->topText().at(1), "Mix 15 potions   not yet");
 
   // The board away: the card says so and shows this device's scores.
   board.stop();
   run->script("click localScreen.close\npress _gc\nrelease _gc");
-  ASSERT_TRUE(answered([&] { return local.screens->topText().at(0) != "QWEL board (online)"; }));
-  EXPECT_EQ(local.screens->topText().at(0), "Leaderboard (local)");
-  EXPECT_EQ(local.screens->topText().at(1), "The board cannot be reached; this device's scores:");
+  ASSERT_TRUE(answered([&] { return local().screens->topText().at(0) != "QWEL board (online)"; }));
+  EXPECT_EQ(local().screens->topText().at(0), "Leaderboard (local)");
+  EXPECT_EQ(local().screens->topText().at(1), "The board cannot be reached; this device's scores:");
   EXPECT_TRUE(run->el("localScreen.badge").visible());
+}
+
+TEST_F(BoardGame, AGameTheBoardKeepsForReviewShowsOnTheCardAsUnderReview) {
+  FakeBoard board;
+  board.addRival("r1", "Ada", 7);
+  board.reviewFrom = 3;
+  start(board.url());
+  client->submit("seed 4001\nplatform android\n" + std::string("press\nrelease\n").append("press\nrelease\n"));
+  ASSERT_TRUE(answered([&] { return client->queued() == 0; })) << said();
+  client->submit("seed 4001\nplatform android\n" + std::string("press\nrelease\n").append("press\nrelease\npress\nrelease\n"));
+  ASSERT_TRUE(answered([&] { return client->queued() == 0; })) << said();
+  run->script("wait 900\nmiss\nwait 1500\npress _gc\nrelease _gc");
+  ASSERT_TRUE(answered([&] { return local().screens->topText().size() > 2; }));
+  EXPECT_EQ(local().screens->topText(), (std::vector<std::string>{"QWEL board (online)", "1.  Ada  7 potions",
+                                                                "> 2.  Player p1 (you)  2 potions",
+                                                                "3 potions: under review"}));
 }
 
 TEST_F(BoardGame, OnTheIosSideTheLeaderboardQueryLoadsTheVerifiedBestAndTheButtonShowsTheOnlineBoard) {
@@ -160,10 +173,48 @@ TEST_F(BoardGame, OnTheIosSideTheLeaderboardQueryLoadsTheVerifiedBestAndTheButto
   });
   EXPECT_TRUE(recorded) << "the query's answer passed the host, so the replay holds it";
   run->script("miss\nwait 1500\npress _gc\nrelease _gc");
-  ASSERT_TRUE(answered([&] { return local.screens->topText().at(1) != "Loading..."; }));
-  EXPECT_EQ(local.screens->topText(), (std::vector<std::string>{"QWEL board (online)", "> 1.  Player p1 (you)  3 potions"}));
+  ASSERT_TRUE(answered([&] { return local().screens->topText().at(1) != "Loading..."; }));
+  EXPECT_EQ(local().screens->topText(), (std::vector<std::string>{"QWEL board (online)", "> 1.  Player p1 (you)  3 potions"}));
   run->script("click localScreen.close");
-  EXPECT_FALSE(local.screens->showing()) << "no achievements card on the iOS side";
+  EXPECT_FALSE(local().screens->showing()) << "no achievements card on the iOS side";
+}
+
+TEST_F(BoardGame, EachGameOverPostsTheSessionsReplaySoFar) {
+  FakeBoard board;
+  openClient(board.url());
+  qwel::testing::TestFront f;
+  const Script script = parseScript("wait 1000\nmiss\nwait 3000\nagain\nwin 1\nmiss\nwait 500\n", "test");
+  SessionPlan plan;
+  plan.seed = FakeBoard::kSeedBase + 1;
+  plan.keepReplay = true;
+  plan.script = &script;
+  plan.scriptName = "test";
+  plan.assets = QWEL_TEST_ASSET_DIR;
+  plan.services = services();
+  Session session(f.front(), plan);
+  // The replay as it stood at each game over.
+  struct Overs final : GameEvents {
+    Session* session = nullptr;
+    std::vector<std::string> replays;
+    void gameOver(const GameOver&) override { replays.push_back(session->replayText().value()); }
+  } overs;
+  overs.session = &session;
+  session.host().observe(overs);
+  session.start();
+  for (Micros t = 0; session.scriptRunning(); t += kMicrosPerSecond / 60) {
+    session.feedScript(t);
+    session.advance(t);
+    if (overs.replays.empty()) {
+      EXPECT_EQ(client->queued(), 0u) << "nothing is posted before a game over";
+    }
+  }
+  ASSERT_EQ(overs.replays.size(), 2u);
+  ASSERT_TRUE(answered([&] { return client->queued() == 0 && !board.posts().empty(); })) << said();
+  // Posts of one ticket may be folded into its longest; the last is the second game over's.
+  for (const FakeBoard::Post& p : board.posts())
+    EXPECT_NE(std::find(overs.replays.begin(), overs.replays.end(), p.replay), overs.replays.end()) << p.replay;
+  EXPECT_EQ(board.posts().back().replay, overs.replays.back());
+  session.host().unobserve(overs);
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ class FakeBoard {
  public:
   enum class Mode { Normal, Failing, Refusing, Garbled, Huge };
   struct Post {
-    std::string ticket, replay;
+    std::string ticket, replay;  // the replay as the board took it, whole
+    std::string sent;            // the body as it came: only the new lines of a post that carried on
   };
 
   // A replay's score: by default the number of its release lines.
@@ -100,6 +101,13 @@ class FakeBoard {
     std::lock_guard lock(mutex_);
     const auto it = best_.find(player);
     return it == best_.end() ? std::nullopt : std::optional<double>(it->second);
+  }
+  // Games of at least this many potions are kept under review (flagged).
+  double reviewFrom = 1e9;
+  // As if another post had moved the ticket's accepted replay on meanwhile.
+  void moveRevisionsOn() {
+    std::lock_guard lock(mutex_);
+    for (auto& [ticket, revision] : revisions_) ++revision;
   }
   static constexpr std::uint32_t kSeedBase = 4000;
   std::string expiresAt = "2099-01-01T00:00:00Z";
@@ -172,11 +180,27 @@ class FakeBoard {
       if (player.empty()) return refuse(res, 401, "unauthorised");
       if (tickets_.count(ticket) == 0) return refuse(res, 404, "no_ticket");
       if (tickets_[ticket] != player) return refuse(res, 403, "not_yours");
-      posts_.push_back({ticket, req.body});
-      const double score = scoreOf(req.body);
-      best_[player] = std::max(best_.count(player) != 0 ? best_[player] : 0.0, score);
-      answer(res, 200, {{"games", json::array({{{"game", 1}, {"score", score}, {"flagged", false}}})},
-                        {"best", best_[player]}, {"rank", rankOf(player)}, {"achievements", achievements(player)}});
+      // A post that carries on the accepted replay from a byte of it.
+      std::string replay = req.body;
+      if (req.has_param("revision")) {
+        const long revision = std::stol(req.get_param_value("revision"));
+        const std::size_t from = std::stoul(req.get_param_value("from"));
+        const std::string& accepted = accepted_[ticket];
+        if (revision != revisions_[ticket] || from > accepted.size()) return refuse(res, 409, "replay_conflict");
+        replay = accepted.substr(0, from) + req.body;
+      }
+      posts_.push_back({ticket, replay, req.body});
+      accepted_[ticket] = replay;
+      const long revision = ++revisions_[ticket];
+      const double score = scoreOf(replay);
+      const bool flagged = score >= reviewFrom;
+      if (flagged) underReview_[player].push_back(score);
+      else best_[player] = std::max(best_.count(player) != 0 ? best_[player] : 0.0, score);
+      answer(res, 200, {{"games", json::array({{{"game", 1}, {"score", score}, {"flagged", flagged}}})},
+                        {"best", best_.count(player) != 0 ? json(best_[player]) : json()},
+                        {"rank", best_.count(player) != 0 ? json(rankOf(player)) : json()},
+                        {"achievements", achievements(player)}, {"under_review", underReview_[player]},
+                        {"revision", revision}});
     });
     s.Get("/v1/board/top", [this](const httplib::Request& req, httplib::Response& res) {
       if (switched(res)) return;
@@ -206,6 +230,7 @@ class FakeBoard {
       json me = {{"player", player}, {"name", names_[player]}, {"achievements", achievements(player)}};
       me["best"] = best_.count(player) != 0 ? json(best_[player]) : json();
       me["rank"] = best_.count(player) != 0 ? json(rankOf(player)) : json();
+      me["under_review"] = underReview_[player];
       answer(res, 200, me);
     });
   }
@@ -233,6 +258,9 @@ class FakeBoard {
   std::map<std::string, std::string> tickets_;  // id -> player
   std::map<std::string, std::string> names_;
   std::map<std::string, double> best_;
+  std::map<std::string, std::string> accepted_;  // by ticket
+  std::map<std::string, long> revisions_;        // by ticket
+  std::map<std::string, std::vector<double>> underReview_;
   std::vector<std::string> order_;  // players in the order they came
   std::vector<Post> posts_;
 };

@@ -11,8 +11,8 @@
 #include "platform/filestore/memory_store.hpp"
 #include "platform/gl/draw_list.hpp"
 #include "platform/png/png_file.hpp"
-#include "platform/openal/silent_sound.hpp"
-#include "platform/sim/sound_lengths.hpp"
+#include "platform/silent/silent_sound.hpp"
+#include "platform/silent/sound_lengths.hpp"
 #include "runtime/scene_loader.hpp"
 
 namespace qwel::gl {
@@ -32,9 +32,9 @@ class GlassTest : public ::testing::Test {
   Element& el(const char* path) { return *scene.root->findPath(path); }
 
   // The stage is the screen (scale 1), so quads are in stage units.
-  void build(const DrawOverlay* overlay = nullptr) {
+  void build(const Overlay* overlay = nullptr) {
     list.build(*scene.root, Affine{}, DrawSource{static_cast<double>(atlas.width), static_cast<double>(atlas.height), nullptr});
-    if (overlay != nullptr) overlay->addTo(list, Affine{});
+    if (overlay != nullptr) overlay->drawOn(list, Affine{});
   }
   int alphaAt(double u, double v) const {
     const int x = std::clamp(static_cast<int>(u * atlas.width), 0, atlas.width - 1);
@@ -135,7 +135,7 @@ TEST_F(GlassTest, TheLiquidFillsEachKindOfGlassAndNeverShowsOutsideIt) {
 
 TEST_F(GlassTest, BothArrowsOfTheHighestBandShowOverThePouringHands) {
   Clock clock;
-  al::SilentSound sound(clock, sim::soundLengthsIn(kAssets + "/sounds"));
+  SilentSound sound(clock, soundLengthsIn(kAssets + "/sounds"));
   MemoryStore settings;
   feedback::FeedbackLayer layer(*scene.root, sound, settings, nullptr);
   el("pozione").setVisible(true);

@@ -38,7 +38,7 @@ class LocalGame : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   void start(PlatformKind platform = PlatformKind::Android) {
-    sim::SessionConfig c;
+    HeadlessConfig c;
     c.platform = platform;
     c.services = [this, platform](Runtime& rt, Element& root, SoundSystem& sound) {
       local = makeLocalServices(rt, root, sound, platform == PlatformKind::Ios,
@@ -46,7 +46,7 @@ class LocalGame : public ::testing::Test {
                                 [this](const std::string& w) { warnings.push_back(w); },
                                 [] { return std::string("2026-12-23"); });
       screens = local.screens.get();
-      return sim::ServiceClients{local.ads.get(), local.gameCenter.get(), local.playGames.get(), local.share.get()};
+      return ServiceClients{local.ads.get(), local.gameCenter.get(), local.playGames.get(), local.share.get()};
     };
     run = std::make_unique<SimRun>(c);
   }

@@ -1,5 +1,5 @@
 // The OpenAL sound seam, on OpenAL Soft's null output (it mixes in real time
-// and plays to nowhere), and the silent stand-in on the game clock.
+// and plays to nowhere), and the device opened once the first frame is up.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,9 +13,8 @@
 
 #include "platform/openal/al_sound.hpp"
 #include "platform/openal/device_later.hpp"
-#include "platform/openal/silent_sound.hpp"
 #include "platform/openal/vorbis_file.hpp"
-#include "platform/sim/sound_lengths.hpp"
+#include "platform/silent/sound_lengths.hpp"
 
 namespace qwel::al {
 namespace {
@@ -30,7 +29,7 @@ class AlSoundTest : public ::testing::Test {
     sound = AlSoundSystem::open(clock, kSounds, why);
     unsetenv("ALSOFT_DRIVERS");
     if (!sound) GTEST_SKIP() << "OpenAL Soft's null output is not available: " << why;
-    lengths = sim::soundLengthsIn(kSounds);
+    lengths = soundLengthsIn(kSounds);
   }
   // Waits in small steps, keeping the voices serviced as the frame loop does.
   void playFor(std::chrono::milliseconds d) {
@@ -171,7 +170,7 @@ TEST_F(AlSoundTest, SamplesGivenInPlaceOfAFilePlayAtTheirLength) {
 // The lengths the build measured are the sounds' own, as libvorbisfile reads
 // them; a lengths file that is missing or damaged is named.
 TEST(SoundLengthsTest, TheBakedLengthsAreTheFilesOwnAndABrokenTableIsNamed) {
-  const auto lengths = sim::soundLengthsIn(kSounds);
+  const auto lengths = soundLengthsIn(kSounds);
   int checked = 0;
   for (const auto& entry : std::filesystem::directory_iterator(kSounds)) {
     if (entry.path().extension() != ".ogg") continue;
@@ -190,26 +189,14 @@ TEST(SoundLengthsTest, TheBakedLengthsAreTheFilesOwnAndABrokenTableIsNamed) {
     SCOPED_TRACE(broken);
     std::ofstream(dir / "lengths.json", std::ios::trunc) << broken;
     try {
-      sim::soundLengthsIn(dir);
+      soundLengthsIn(dir);
       ADD_FAILURE() << "read without complaint";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find("lengths.json"), std::string::npos) << e.what();
     }
   }
   std::filesystem::remove_all(dir);
-  EXPECT_THROW(sim::soundLengthsIn(dir), std::runtime_error);
-}
-
-TEST(SilentSoundTest, PlayingsFollowTheGameClockAndAStopHoldsThePosition) {
-  Clock clock;
-  SilentSound sound(clock, {{"riempimento", 3000}});
-  auto fill = sound.makeInstance("riempimento")->play(500, 0);
-  clock.setNow(1200 * kMicrosPerMilli);
-  EXPECT_DOUBLE_EQ(fill->positionMs(), 1700);
-  fill->stop();
-  clock.setNow(2000 * kMicrosPerMilli);
-  EXPECT_DOUBLE_EQ(fill->positionMs(), 1700);
-  EXPECT_THROW(sound.makeInstance("fanfara"), std::runtime_error);
+  EXPECT_THROW(soundLengthsIn(dir), std::runtime_error);
 }
 
 // A device that records what it is asked to play; each playing stands where it began.
