@@ -14,7 +14,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const {serve} = require('../../tests/web/support/server');
-const {browser, closeBrowser, PHONE} = require('../../tests/web/support/browser');
+const {browser, closeBrowser, PLAYWRIGHT_PHONE: PHONE} = require('../../tests/web/support/browser');
 const {commandLine} = require('./command_line');
 
 const {runs, webDir} = commandLine('atlas_paths', 5);

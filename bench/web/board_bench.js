@@ -14,7 +14,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {serve} = require('../../tests/web/support/server');
-const {browser, closeBrowser, PHONE, sleep} = require('../../tests/web/support/browser');
+const {browser, closeBrowser, PLAYWRIGHT_PHONE: PHONE, sleep} = require('../../tests/web/support/browser');
 const {startBoard, stopBoard} = require('../../tests/web/support/board');
 
 const root = path.join(__dirname, '..', '..');

@@ -10,7 +10,7 @@
 'use strict';
 
 const {serve} = require('../../tests/web/support/server');
-const {browser, closeBrowser, PHONE, sleep} = require('../../tests/web/support/browser');
+const {browser, closeBrowser, PLAYWRIGHT_PHONE: PHONE, sleep} = require('../../tests/web/support/browser');
 const {commandLine} = require('./command_line');
 
 let top = 25;

@@ -54,7 +54,7 @@ async function boardCard(game) {
 // Closes the cards (on the Android side the achievements lie under the board).
 async function closeCards(game) {
   for (let i = 0; i < 3 && (await game.eval('qwel.card().length')) > 0; ++i) {
-    await game.page.keyboard.press('Escape');
+    await game.key('Escape');
     await game.waitClock(await game.now() + SETTLE);
   }
   assert.deepEqual(await game.eval('qwel.card()'), [], 'every card closed');
@@ -74,8 +74,7 @@ describe('the page against an online board', () => {
       let board = await startBoard(dir, origin);
       try {
         await addRival(board);
-        await game.page.goto(`${server.url}?board=${encodeURIComponent(board.url)}`, {waitUntil: 'load'});
-        await game.waitRunning();
+        await game.goto(`${server.url}?board=${encodeURIComponent(board.url)}`);
         // The first visit makes the player and keeps a spare ticket for the
         // next, which so plays on a ticket however slow this machine is.
         await game.waitFor(`Object.keys(localStorage).some((k) => /^qwel\\.board\\/.*\\/spare-android$/.test(k))`,

@@ -8,7 +8,8 @@ const assert = require('node:assert/strict');
 const {describe, test, before, after} = require('node:test');
 const {serve} = require('./support/server');
 const {withGame, PHONE, sleep} = require('./support/browser');
-const {FREE, SETTLE, consoleTexts, expectPour, waitReady, pourToBand, completePotion, missPotion} = require('./support/play');
+const {needs, engineName} = require('./support/engines');
+const {FREE, SETTLE, consoleTexts, lastPour, expectPour, expectAimed, waitReady, pourToBand, completePotion, missPotion} = require('./support/play');
 const art = require('./support/art');
 const png = require('./support/png');
 const web = require('./support/web_dir');
@@ -42,7 +43,7 @@ describe('the page', () => {
         const r = c.getBoundingClientRect(), l = document.getElementById('loading');
         return {first: qwel.firstFrameAt, w: c.width, h: c.height, cssW: r.width, cssH: r.height,
                 loadingShown: !!l && getComputedStyle(l).display !== 'none' && getComputedStyle(l).visibility !== 'hidden'
-                              && l.getBoundingClientRect().height > 0,
+                              && l.style.opacity !== '0' && l.getBoundingClientRect().height > 0,
                 touchAction: getComputedStyle(c).touchAction, dpr: devicePixelRatio}; })()`);
       assert.ok(page.first > 0, 'qwel.firstFrameAt should be the first frame\'s instant');
       assert.equal(page.dpr, 2);
@@ -83,13 +84,12 @@ describe('the page', () => {
     WebGLRenderingContext.prototype.generateMipmap = function () { __order.push('mipmaps'); return generateMipmap.apply(this, arguments); };`;
 
   test('fetches the atlas pictures of the class the program asks for, once, on phones and a tablet', async () => {
-    for (const context of [PHONE, {...PHONE, viewport: {width: 390, height: 844}, deviceScaleFactor: 3},
-                           {viewport: {width: 768, height: 1024}, deviceScaleFactor: 1}]) {
-      await withGame(server.url, {context, initScripts: [ORDER]}, async (game) => {
+    for (const screen of [PHONE, {width: 390, height: 844, scale: 3}, {width: 768, height: 1024, scale: 1}]) {
+      await withGame(server.url, {screen, initScripts: [ORDER]}, async (game) => {
         const [order, pictures] = await game.eval(`[__order, performance.getEntriesByType('resource')
           .map((e) => new URL(e.name).pathname).filter((p) => /^\\/assets\\/atlas-.*\\.webp$/.test(p))]`);
         const asked = order.find((o) => o.startsWith('atlas '));
-        const where = `at ${context.viewport.width} x ${context.viewport.height}`;
+        const where = `at ${screen.width} x ${screen.height}`;
         assert.ok(asked, `the program should ask for an atlas ${where}`);
         const stem = '/assets/' + asked.slice(6).replace(/\.tex$/, '');
         assert.ok(pictures.length > 0 && pictures.every((p) => p.startsWith(stem + '.0.')),
@@ -151,9 +151,12 @@ describe('the page', () => {
       const shot = art.frame(png.decode(await game.shot()));
       expectArt(shot, s, 'pozione.livello1', {minimum: 5});
       assert.equal(s.kind, drawn.state.kind);
-      // The translucent glass shows its colours premultiplied as the workers' are.
-      const differs = meanDifference(shot, drawn.shot, glassOf(s));
-      assert.ok(differs < 1, `the glass differs from the workers' frame by ${differs.toFixed(2)}/255 on average`);
+      // The translucent glass shows its colours premultiplied as the workers'
+      // are (not premultiplied, it is some 125/255 off). Firefox's 2D canvas
+      // and upload round the pixels down, by at most 4/255: 1.3/255 on the
+      // glass's mean, where Chromium's is 0.6.
+      const differs = meanDifference(shot, drawn.shot, glassOf(s)), bound = engineName() === 'firefox' ? 2 : 1;
+      assert.ok(differs < bound, `the glass differs from the workers' frame by ${differs.toFixed(2)}/255 on average`);
       const said = game.messages.filter((m) => /refused the art atlas's level 0: .*; decoding the art again on the page's thread/.test(m));
       assert.equal(said.length, 1, game.messages.join('\n'));
     });
@@ -162,17 +165,17 @@ describe('the page', () => {
   test('with every upload of the art refused, the page says the game cannot run and why', async () => {
     await withGame(server.url, {wait: false, initScripts: [refusing('true')]}, async (game) => {
       await game.waitFor('document.getElementById("loading").classList.contains("failed")', {what: 'the failed state'});
-      const loading = game.page.locator('#loading');
-      assert.ok(await loading.isVisible());
-      assert.match(await loading.innerText(), /cannot run here: the art cannot be drawn \(the GPU refused the art atlas's level 0: GL error 0x0501, invalid value\)/);
+      assert.ok(await game.visible('#loading'));
+      assert.match(await game.text('#loading'), /cannot run here: the art cannot be drawn \(the GPU refused the art atlas's level 0: GL error 0x0501, invalid value\)/);
       assert.notEqual(await game.eval('document.body.dataset.qwel'), 'running');
     });
   });
 
-  test('on a slow network the loading screen shows the download\'s progress until the first frame', async () => {
+  test('on a slow network the loading screen shows the download\'s progress until the first frame',
+       needs('throttle', 'its driver emulates no network'), async () => {
     await withGame(server.url, {wait: false, beforeLoad: async (game) => {
-      await game.cdp.send('Network.enable');
-      await game.cdp.send('Network.emulateNetworkConditions',
+      await game.tab.cdp.send('Network.enable');
+      await game.tab.cdp.send('Network.emulateNetworkConditions',
         {offline: false, latency: 40, downloadThroughput: 400 * 1024, uploadThroughput: 100 * 1024});
     }}, async (game) => {
       const seen = [];
@@ -193,29 +196,49 @@ describe('the page', () => {
     });
   });
 
-  test('is a phone page: one finger pours, a double tap zooms nothing and the page never scrolls', async () => {
+  // WebKit's driver delivers a touch as the mouse: the touch path is
+  // tested in the engines whose drivers make touches.
+  test('is a phone page: one finger pours, a double tap zooms nothing and the page never scrolls',
+       needs('multiTouch', 'its driver gives the mouse, not touches'), async () => {
     await withGame(server.url, {}, async (game) => {
       await waitReady(game);
       // A second finger while the first is down pours nothing of its own:
-      // one DOWN and one UP, at the first finger's instants. Five touches
-      // to send: stamped further ahead.
-      const at = await game.ahead(2500);
-      const p1 = {...await game.screenPoint(FREE), id: 1}, p2 = {...await game.screenPoint({x: 200, y: 700}), id: 2};
-      const send = async (type, t, points) =>
-        game.cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points, timestamp: await game.stamp(t)});
-      await send('touchStart', at, [p1]);
-      await send('touchStart', at + 30, [p1, p2]);
-      await send('touchEnd', at + 60, [p2]);        // the second finger lifts (the protocol names the lifted)
-      await send('touchStart', at + 90, [p1, p2]);  // and comes down again
-      await send('touchEnd', at + 120, []);         // both lift
-      await game.waitCount('UP', 1);
+      // one DOWN and one UP, at the first finger's instants.
+      const p1 = await game.screenPoint(FREE), p2 = await game.screenPoint({x: 200, y: 700});
+      if (game.has.stamps) {
+        // Five touches to send: stamped further ahead.
+        const at = await game.ahead(2500);
+        const send = async (type, t, points) => game.tab.touch(type, points, await game.stamp(t));
+        await send('touchStart', at, [{...p1, id: 1}]);
+        await send('touchStart', at + 30, [{...p1, id: 1}, {...p2, id: 2}]);
+        await send('touchEnd', at + 60, [{...p2, id: 2}]);  // the second finger lifts (the protocol names the lifted)
+        await send('touchStart', at + 90, [{...p1, id: 1}, {...p2, id: 2}]);  // and comes down again
+        await send('touchEnd', at + 120, []);  // both lift
+        await game.waitCount('UP', 1);
+        await expectPour(game, at, 120);
+      } else {
+        const move = (p) => ({type: 'pointerMove', x: Math.round(p.x), y: Math.round(p.y), origin: 'viewport'});
+        const down = {type: 'pointerDown', button: 0}, up = {type: 'pointerUp', button: 0};
+        const wait = {type: 'pause', duration: 30}, idle = {type: 'pause', duration: 0};
+        await game.tab.touches([
+          [move(p1), down, wait, idle, idle, wait, idle, wait, idle, wait, idle, up],
+          [idle, idle, wait, move(p2), down, wait, up, wait, down, wait, up, idle],
+        ]);
+        await game.waitCount('UP', 1);
+        // The first finger's down and lift, the first and last touches.
+        const [touches, origin] = await game.eval('[__touches, qwel.origin]');
+        const pour = await lastPour(game);
+        assert.equal(pour.down, touches[0].stamp - origin);
+        assert.equal(pour.up, touches.at(-1).stamp - origin);
+      }
       const pours = timed(await game.lines());
       assert.deepEqual(pours.map((l) => l.text), ['DOWN', 'UP'], JSON.stringify(pours));
-      await expectPour(game, at, 120);
 
       // A double tap and a drag on the canvas leave the page as it was.
-      await game.page.touchscreen.tap(180, 300);
-      await game.page.touchscreen.tap(180, 300);
+      for (let i = 0; i < 2; ++i) {
+        await game.tab.down(180, 300);
+        await game.tab.up();
+      }
       await sleep(400);
       const view = await game.eval('({scale: visualViewport.scale, x: scrollX, y: scrollY})');
       assert.deepEqual(view, {scale: 1, x: 0, y: 0});
@@ -228,13 +251,21 @@ describe('the page', () => {
   const STAMPS = `window.__stamps = [];
     for (const type of ['touchstart', 'touchend', 'touchcancel'])
       window.addEventListener(type, (e) => __stamps.push(e.timeStamp), true);`;
+  // (A touch as the mouse, in WebKit: the mouse's path is what its runs
+  // of the other tests take.)
   for (const lift of ['touchEnd', 'touchCancel']) {
-    test(`a touchStart and a ${lift} pour from the one's timeStamp to the other's`, async () => {
+    const options = lift === 'touchCancel' ? needs('touchCancel', 'its driver cannot cancel a touch')
+      : needs('touch', 'its driver gives the mouse, not touches');
+    test(`a touchStart and a ${lift} pour from the one's timeStamp to the other's`, options, async () => {
       await withGame(server.url, {initScripts: [STAMPS]}, async (game) => {
         await waitReady(game);
         const at = await game.ahead();
-        await game.touch('touchStart', at, FREE);
-        await game.touch(lift, at + 73.25, FREE);
+        if (lift === 'touchEnd') {
+          await game.tap(at, 73.25, FREE);
+        } else {
+          await game.touch('touchStart', at, FREE);
+          await game.touch(lift, at + 73.25, FREE);
+        }
         await game.waitCount('UP', 1);
         const pours = timed(await game.lines());
         assert.deepEqual(pours.map((l) => l.text), ['DOWN', 'UP']);
@@ -243,15 +274,16 @@ describe('the page', () => {
         for (let i = 0; i < 2; ++i)
           assert.ok(Math.abs(pours[i].t - (stamps[i] - origin)) <= 0.001,
                     `${pours[i].text} at ${pours[i].t}, its event stamped ${stamps[i] - origin}`);
-        await expectPour(game, at, 73.25);
+        if (game.has.stamps) await expectPour(game, at, 73.25);
       });
     });
   }
 
-  test('a phone held sideways is asked to turn upright, and held upright is not', async () => {
-    for (const [viewport, shown] of [[{width: 844, height: 390}, true], [{width: 390, height: 844}, false]]) {
-      await withGame(server.url, {context: {...PHONE, viewport, deviceScaleFactor: 3}}, async (game) => {
-        assert.equal(await game.page.locator('#upright').isVisible(), shown, `at ${viewport.width} x ${viewport.height}`);
+  test('a phone held sideways is asked to turn upright, and held upright is not',
+       needs('coarsePointer', 'WebKitGTK\'s pointer is a desktop\'s (pointer: fine), which nothing lets a test change'), async () => {
+    for (const [screen, shown] of [[{width: 844, height: 390, scale: 3}, true], [{width: 390, height: 844, scale: 3}, false]]) {
+      await withGame(server.url, {screen}, async (game) => {
+        assert.equal(await game.visible('#upright'), shown, `at ${screen.width} x ${screen.height}`);
       });
     }
   });
@@ -288,9 +320,11 @@ describe('a game', () => {
 
   test('the record survives a reload of the page, and the page asks for storage that lasts', async () => {
     const persistAsked = `window.__persistAsked = 0;
-      if (navigator.storage) navigator.storage.persist = async () => { ++window.__persistAsked; return true; };`;
+      if (window.StorageManager) StorageManager.prototype.persist = async () => { ++window.__persistAsked; return true; };`;
     await withGame(server.url, {initScripts: [persistAsked]}, async (game) => {
-      assert.ok(await game.eval('window.__persistAsked') >= 1, 'navigator.storage.persist() should be asked');
+      // (WebKitGTK's MiniBrowser has no navigator.storage to ask.)
+      if (await game.eval('!!window.StorageManager'))
+        assert.ok(await game.eval('window.__persistAsked') >= 1, 'navigator.storage.persist() should be asked');
       await completePotion(game);
       await missPotion(game);
       const keys = await game.eval('Object.keys(localStorage)');
@@ -316,28 +350,36 @@ describe('a game', () => {
     test(`with ${name} the game still plays, keeps its record in memory and says so once`, async () => {
       await withGame(server.url, {initScripts: [script]}, async (game) => {
         assert.equal(await game.eval('qwel.storageRefused()'), true);
-        const notice = game.page.locator('#notice');
-        assert.ok(await notice.isVisible(), 'the page should say that the record is not kept');
-        assert.notEqual((await notice.innerText()).trim(), '');
+        assert.ok(await game.visible('#notice'), 'the page should say that the record is not kept');
+        assert.notEqual((await game.text('#notice')).trim(), '');
         const s = await completePotion(game);
         assert.equal(s.record, 1);
-        assert.equal(await game.page.locator('#notice').count(), 1);
+        assert.equal(await game.eval('document.querySelectorAll("#notice").length'), 1);
             });
     });
   }
 });
 
 describe('the platform', () => {
-  test('sound stays suspended through the first touchstart and runs after its touchend', async () => {
+  // WebKit's driver gives the mouse: its press and click are the next test's.
+  test('sound stays suspended through the first touchstart and runs after its touchend',
+       needs('touch', 'its driver gives the mouse, not touches'), async () => {
     await withGame(server.url, {}, async (game) => {
       // The AudioContext is made the frame after the first: suspended from the start.
       await game.waitFor('qwel.audioState() !== "none"', {timeout: 5000, what: 'the sound opened'});
       assert.equal(await game.eval('qwel.audioState()'), 'suspended');
       const at = await game.ahead();
-      await game.touch('touchStart', at, FREE);
-      await game.waitClock(at + SETTLE);
+      if (game.has.stamps) {
+        await game.touch('touchStart', at, FREE);
+        await game.waitClock(at + SETTLE);
+      } else {
+        const p = await game.screenPoint(FREE);
+        await game.tab.down(p.x, p.y);
+        await sleep(SETTLE);
+      }
       assert.equal(await game.eval('qwel.audioState()'), 'suspended', 'a touchstart may not unlock sound');
-      await game.touch('touchEnd', at + SETTLE + 50, FREE);
+      if (game.has.stamps) await game.touch('touchEnd', at + SETTLE + 50, FREE);
+      else await game.tab.up();
       await game.waitFor('qwel.audioState() === "running"', {timeout: 5000, what: 'sound running after the touchend'});
   });
   });
@@ -345,15 +387,14 @@ describe('the platform', () => {
   // Chromium counts a mouse press as a gesture: only the page's own
   // handler, at the click, may resume the sound.
   test('sound stays suspended while the mouse button is held and runs after its click', async () => {
-    await withGame(server.url, {context: {viewport: {width: 400, height: 700}}}, async (game) => {
+    await withGame(server.url, {screen: {width: 400, height: 700, scale: 1}, touch: false}, async (game) => {
       await game.waitFor('qwel.audioState() !== "none"', {timeout: 5000, what: 'the sound opened'});
       const {x, y} = await game.screenPoint(FREE);
-      await game.page.mouse.move(x, y);
-      await game.page.mouse.down();
+      await game.tab.down(x, y, {mouse: true});
       await sleep(SETTLE);
       assert.equal(await game.eval('navigator.userActivation.hasBeenActive'), true, 'the press is a gesture');
       assert.equal(await game.eval('qwel.audioState()'), 'suspended', 'a press may not unlock sound');
-      await game.page.mouse.up();
+      await game.tab.up({mouse: true});
       await game.waitFor('qwel.audioState() === "running"', {timeout: 5000, what: 'sound running after the click'});
     });
   });
@@ -380,9 +421,10 @@ describe('the platform', () => {
   // (Chromium sends devicemotion only with all three read).
   const g = 9.80665;
   const SENSORS = {beforeLoad: async (game) => {
+    if (!game.tab.cdp) return;
     for (const type of ['accelerometer', 'linear-acceleration', 'gyroscope']) {
-      await game.cdp.send('Emulation.setSensorOverrideEnabled', {enabled: true, type});
-      await game.cdp.send('Emulation.setSensorOverrideReadings',
+      await game.tab.cdp.send('Emulation.setSensorOverrideEnabled', {enabled: true, type});
+      await game.tab.cdp.send('Emulation.setSensorOverrideReadings',
                           {type, reading: {xyz: {x: 0, y: type === 'accelerometer' ? g : 0, z: 0}}});
     }
   }};
@@ -390,7 +432,7 @@ describe('the platform', () => {
   // accelerometer reads the reaction to gravity: tilted right (the right
   // edge down) its x axis reads minus g times the sine of the angle.
   // Chromium reports it to 0.1 m/s^2, so the readings are on that grid.
-  const holdPhone = (game, x) => game.cdp.send('Emulation.setSensorOverrideReadings',
+  const holdPhone = (game, x) => game.tab.cdp.send('Emulation.setSensorOverrideReadings',
     {type: 'accelerometer', reading: {xyz: {x, y: Math.sqrt(g * g - x * x), z: 0}}});
   const lampAt = (game, x, what) => {
     const rotation = -x / g * 30;  // 1 g turns the lamp 30 degrees
@@ -398,7 +440,8 @@ describe('the platform', () => {
                           {timeout: 5000, what: `the lamp at ${rotation.toFixed(3)} degrees (${what})`});
   };
 
-  test('the device tilted right sways the lamp as the right arrow key does, and left the other way', async () => {
+  test('the device tilted right sways the lamp as the right arrow key does, and left the other way',
+       needs('sensors', 'its driver emulates no sensor'), async () => {
     await withGame(server.url, SENSORS, async (game) => {
       // Right by 30 degrees, left by 30, upright.
       for (const [x, side] of [[-4.9, 'right'], [4.9, 'left'], [0, 'upright']]) {
@@ -410,7 +453,8 @@ describe('the platform', () => {
 
   // The game ignores a reading while the lamp swings: the page passes the
   // sensor's readings on (20 a second) so that the turn is heard after it.
-  test('a turn of the device while the lamp still swings is followed once it stops', async () => {
+  test('a turn of the device while the lamp still swings is followed once it stops',
+       needs('sensors', 'its driver emulates no sensor'), async () => {
     await withGame(server.url, SENSORS, async (game) => {
       await holdPhone(game, -4.9);
       await lampAt(game, -4.9, 'tilted right');
@@ -452,13 +496,13 @@ describe('the platform', () => {
       const curve = sim.fillCurve(s.kind), b = s.elements['pozione.livello2'];
       const hold = curve.timeFor(b.y + b.height / 2) - curve.timeFor(s.level);
       const at = await game.ahead();
-      await game.tap(at, hold, FREE);
-      await game.waitClock(at + 10);
-      await game.eval('__lose.loseContext()');
-      await sleep(100);
-      await game.eval('__lose.restoreContext()');
+      await game.tap(at, hold, FREE, {whileDown: async () => {
+        await game.eval('__lose.loseContext()');
+        await sleep(100);
+        await game.eval('__lose.restoreContext()');
+      }});
       await game.waitCount('UP', 2);
-      await expectPour(game, at, hold);
+      expectAimed(game, await expectPour(game, at, hold), curve, b, curve.timeFor(s.level));
       assert.equal(consoleTexts(await game.lines()).filter((t) => t === 'OK').length, 2, 'the second band should be met');
       await game.waitFor('__restored === 2', {timeout: 10000, what: 'the context restored again'});
       // Frames go on: the glass's liquid stands higher than before.

@@ -11,6 +11,7 @@ const {execFileSync} = require('node:child_process');
 const {describe, test, before, after} = require('node:test');
 const {serve} = require('./support/server');
 const {withGame, sleep} = require('./support/browser');
+const {needs} = require('./support/engines');
 const {SETTLE, missPotion} = require('./support/play');
 const {runSim, statesOf} = require('./support/sim');
 const {scene, expectCloseToDrawn} = require('./support/checks');
@@ -85,8 +86,17 @@ describe('offline', () => {
       const ready = await game.eval(WORKER_READY);
       assert.equal(ready.active, true);
       assert.equal(ready.names.filter((n) => n.startsWith('qwel-')).length, 1, ready.names.join(' '));
+      // Loaded: the worker keeps the atlas pictures the page fetched (the
+      // page names them once the worker is ready).
+      await game.waitFor(`(async () => {
+        const fetched = performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname)
+          .filter((p) => /^\\/assets\\/atlas-.*\\.webp$/.test(p));
+        const kept = (await Promise.all((await caches.keys()).map(async (n) =>
+          (await (await caches.open(n)).keys()).map((r) => new URL(r.url).pathname)))).flat();
+        return fetched.length > 0 && fetched.every((p) => kept.includes(p));
+      })()`, {what: 'the atlas kept by the worker'});
       await own.stop();
-      await game.context.setOffline(true);
+      if (game.has.offline) await game.tab.offline(true);
       await game.reload();
       await game.waitRunning();
       assert.equal(await game.eval('!!navigator.serviceWorker.controller'), true);
@@ -141,8 +151,8 @@ describe('offline', () => {
     fs.cpSync(web.dir(), copy, {recursive: true});
     const own = await serve(copy);
     await withGame(own.url, {}, async (game) => {
-      const ready = await game.eval(WORKER_READY);
-      assert.equal(ready.controlled, true);
+      // The worker claims the page once it is active (in WebKit a moment later).
+      await game.waitFor('!!navigator.serviceWorker.controller', {timeout: 10000, what: 'the page controlled by its worker'});
       const answer = path.join(copy, 'v1', 'board', 'top');
       fs.mkdirSync(path.dirname(answer), {recursive: true});
       const ask = `Promise.all([fetch('v1/board/top').then((r) => r.text()),
@@ -171,6 +181,9 @@ const IN_TAP = `window.__inTap = null;
     window.addEventListener(type, (e) => { window.__inTap = e.type; }, true);
     window.addEventListener(type, () => { window.__inTap = null; });
   }`;
+// The event that ends a tap: a touch's, or the mouse's where the driver
+// gives the mouse (WebKit's).
+const tapEnd = (game) => (game.has.touch ? 'touchend' : 'mouseup');
 
 // A share sheet that takes files, standing in for a phone's: it keeps what
 // it was handed and in which tap, and answers done when the test says.
@@ -192,6 +205,18 @@ const CLIPBOARD_WATCH = `window.__copied = [];
   Clipboard.prototype.writeText = function (text) {
     window.__copied.push({inTap: window.__inTap});
     return writeText.call(this, text);
+  };`;
+
+// The engine's own share sheet, watched: what it was handed, in which tap,
+// and how its promise settled.
+const SHARE_WATCH = `window.__shares = [];
+  const share = navigator.share;
+  navigator.share = function (data) {
+    const call = {text: [data.title, data.text, data.url].join(' '), inTap: window.__inTap, files: []};
+    __shares.push(call);
+    for (const f of data.files || [])
+      f.arrayBuffer().then((b) => call.files.push({type: f.type, bytes: Array.from(new Uint8Array(b))}));
+    return share.call(this, data).then((v) => { call.settled = 'done'; return v; }, (e) => { call.settled = String(e); throw e; });
   };`;
 
 const SHARED = 'Generic share completed.';  // the game's line for the dialog's notice
@@ -216,7 +241,7 @@ describe('sharing', () => {
       await shareAtGameOver(game);
       const shared = await game.waitFor('window.__shared.length > 0 && window.__shared', {timeout: 10000, what: 'a share'});
       assert.equal(shared.length, 1);
-      assert.ok(shared[0].inTap, 'the share sheet should be asked within the tap');
+      assert.equal(shared[0].inTap, tapEnd(game), 'the share sheet should be asked within the tap');
       assert.match([shared[0].title, shared[0].text, shared[0].url].join(' '), MESSAGE);
       assert.equal(shared[0].files.length, 1);
       assert.equal(shared[0].files[0].type, 'image/png');
@@ -232,16 +257,32 @@ describe('sharing', () => {
     });
   });
 
+  test('the engine\'s own share sheet is handed the message and the picture within the tap, and the game hears it done',
+       needs('webShare', 'it has no share sheet of its own (its share is the clipboard\'s, below)'), async () => {
+    await withGame(server.url, {webShare: true, initScripts: [IN_TAP, SHARE_WATCH]}, async (game) => {
+      await shareAtGameOver(game);
+      await game.waitCount(SHARED, 1, {timeout: 10000});
+      const shares = await game.waitFor('__shares.length > 0 && __shares[0].files.length > 0 && __shares', {what: 'the shared picture'});
+      assert.equal(shares.length, 1);
+      assert.equal(shares[0].inTap, tapEnd(game), 'the share sheet should be asked within the tap');
+      assert.equal(shares[0].settled, 'done');
+      assert.match(shares[0].text, MESSAGE);
+      assert.equal(shares[0].files.length, 1);
+      assert.equal(shares[0].files[0].type, 'image/png');
+      const picture = png.decode(Buffer.from(shares[0].files[0].bytes));
+      assert.deepEqual([picture.width, picture.height], [512, 512]);
+      assert.equal(await game.visible('#toast'), false, 'no clipboard toast where the sheet took the share');
+    });
+  });
+
   test('without a share sheet the message goes to the clipboard within the tap and a toast says so', async () => {
     await withGame(server.url, {initScripts: [IN_TAP, CLIPBOARD_WATCH]}, async (game) => {
-      await game.context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin: new URL(server.url).origin});
+      await game.tab.allowClipboard();
       await shareAtGameOver(game);
-      await game.page.locator('#toast').waitFor({state: 'visible', timeout: 10000});
-      assert.notEqual((await game.page.locator('#toast').innerText()).trim(), '');
-      assert.match(await game.page.evaluate(() => navigator.clipboard.readText()), MESSAGE);
-      const copied = await game.eval('window.__copied');
-      assert.equal(copied.length, 1);
-      assert.ok(copied[0].inTap, 'the clipboard should be written within the tap');
+      await game.waitVisible('#toast');
+      assert.notEqual((await game.text('#toast')).trim(), '');
+      assert.match(await game.clipboard(), MESSAGE);
+      assert.deepEqual(await game.eval('window.__copied'), [{inTap: tapEnd(game)}]);
       await game.waitCount(SHARED, 1, {timeout: 5000});
     });
   });

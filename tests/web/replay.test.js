@@ -5,7 +5,6 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const {describe, test, before, after} = require('node:test');
 const {serve} = require('./support/server');
 const {withGame, PHONE} = require('./support/browser');
@@ -31,12 +30,10 @@ describe('replays', () => {
     await withGame(server.url, {query: '?replay'}, async (game) => {
       await completePotion(game);
       await missPotion(game);
-      const [download] = await Promise.all([
-        game.page.waitForEvent('download'),
-        game.page.locator('a[download="qwel-replay.txt"], #replay').first().click(),
-      ]);
-      assert.equal(download.suggestedFilename(), 'qwel-replay.txt');
-      const replay = fs.readFileSync(await download.path(), 'utf8');
+      // The link's own click makes its download: read where it points.
+      const [name, replay] = await game.eval(`(() => { const a = document.getElementById('replay'); a.click();
+        return fetch(a.href).then((r) => r.text()).then((text) => [a.download, text]); })()`);
+      assert.equal(name, 'qwel-replay.txt');
       const pageLines = parseLines(await game.lines());
       const end = endOf(replay);
       const simmed = runSim(replay);
@@ -50,7 +47,7 @@ describe('replays', () => {
 
   test('a script played in the page gives the state and the lines qwel-sim gives', async () => {
     const script = 'seed 21\nwin 2\nmiss\nwait 1500\nagain\nwin 1\nwait 777.125\ndump\n';
-    const w = PHONE.viewport.width * PHONE.deviceScaleFactor, h = PHONE.viewport.height * PHONE.deviceScaleFactor;
+    const w = PHONE.width * PHONE.scale, h = PHONE.height * PHONE.scale;
     const expected = runSim(script, ['--screen', `${w}x${h}`]).filter((l) => l.kind !== 'call');
     await withGame(server.url, {}, async (game) => {
       await game.eval(`qwel.playScript(${JSON.stringify(script)})`);
@@ -67,19 +64,19 @@ describe('frames', () => {
   // Phones of two densities: the frame is checked in device pixels.
   const phones = [
     ['360 x 640 at 2x', PHONE],
-    ['390 x 844 at 3x', {...PHONE, viewport: {width: 390, height: 844}, deviceScaleFactor: 3}],
+    ['390 x 844 at 3x', {width: 390, height: 844, scale: 3}],
   ];
-  for (const [name, context] of phones) {
+  for (const [name, screen] of phones) {
     test(`on a ${name} phone the band, then the new-game button, show the art where the state puts them`, async () => {
-      await withGame(server.url, {context}, async (game) => {
+      await withGame(server.url, {screen}, async (game) => {
         // The second potion's first band, with the glass at rest.
         await completePotion(game);
         let s = await waitReady(game);
         let shot = art.frame(png.decode(await game.shot()));
         const after = await game.state();
         assert.equal(after.elements['pozione.livello1'].y, s.elements['pozione.livello1'].y);
-        assert.equal(shot.image.width, context.viewport.width * context.deviceScaleFactor);
-        assert.equal(shot.image.height, context.viewport.height * context.deviceScaleFactor);
+        assert.equal(shot.image.width, screen.width * screen.scale);
+        assert.equal(shot.image.height, screen.height * screen.scale);
         expectArt(shot, after, 'pozione.livello1', {minimum: 5});
 
         s = await missPotion(game);

@@ -1,17 +1,18 @@
 // Runs the web build's end-to-end tests named on the command line in one
-// process and one chromium, which closes when they end or the run is
-// stopped:   node tests/web/run.js game.test.js pwa.test.js ...
+// process and one browser of the engine QWEL_ENGINE names (chromium,
+// webkit, firefox; chromium unless it says), which closes when they end or
+// the run is stopped:   QWEL_ENGINE=firefox node tests/web/run.js game.test.js ...
 // QWEL_WEB_DIR (build/web), QWEL_ASSET_DIR (build/assets) and QWEL_SIM
 // (qwel-sim) say what to test; CTest sets them.
 'use strict';
 
 const path = require('node:path');
 const {after} = require('node:test');
-const {closeBrowser} = require('./support/browser');
+const {closeEngine, engineName} = require('./support/engines');
 
-after(() => closeBrowser());
+after(() => closeEngine());
 for (const signal of ['SIGINT', 'SIGTERM'])
-  process.on(signal, () => { closeBrowser().finally(() => process.exit(1)); });
+  process.on(signal, () => { closeEngine().finally(() => process.exit(1)); });
 
 const files = process.argv.slice(2);
 if (files.length === 0) {
@@ -20,6 +21,7 @@ if (files.length === 0) {
 }
 try {
   require('./support/web_dir').dir();
+  engineName();
 } catch (e) {
   console.error(`web tests: ${e.message}`);
   process.exit(1);

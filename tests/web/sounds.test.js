@@ -13,6 +13,7 @@ const path = require('node:path');
 const {describe, test} = require('node:test');
 const {serve} = require('./support/server');
 const {withGame} = require('./support/browser');
+const {engineName} = require('./support/engines');
 const {missPotion} = require('./support/play');
 const web = require('./support/web_dir');
 
@@ -82,7 +83,9 @@ describe('the sounds in the page', () => {
 // only where the C libraries' exp, sin, pow... round a last bit apart:
 // measured at most 2e-9; the bound is 1e-6, 30 times under one step of the
 // 16-bit samples the game plays.
-describe('the sound worker module', {skip: !process.env.QWEL_SYNTH_SOUNDS && 'qwel-synth-sounds is not built'}, () => {
+// Node runs it, not the browser: once, in chromium's run.
+describe('the sound worker module', {skip: (!process.env.QWEL_SYNTH_SOUNDS && 'qwel-synth-sounds is not built') ||
+                                           (engineName() !== 'chromium' && 'run in chromium\'s run')}, () => {
   const BOUND = 1e-6;
 
   function readWav(file) {

@@ -5,7 +5,7 @@
 
 const assert = require('node:assert/strict');
 const sim = require('./sim');
-const {LateTouch} = require('./browser');
+const {LateTouch, OffAim} = require('./browser');
 
 // How near its plan a pour must be: stamps reach the page in 0.1 ms steps
 // and the test's reading of the game clock is as coarse; a touch that came
@@ -19,19 +19,55 @@ const SETTLE = 200;
 
 const consoleTexts = (lines) => lines.filter((l) => / console: /.test(l)).map((l) => l.replace(/^\S+ console: /, ''));
 
-// The game's last pour (its DOWN and UP lines), which must be at the
-// planned instants: a touch that reached the page after its stamp would be
-// run late, at the game's present.
-async function expectPour(game, at, hold) {
+// The game's last pour (its DOWN and UP lines).
+async function lastPour(game) {
   const lines = sim.parseLines(await game.lines()).filter((l) => l.kind === 'console');
   const down = lines.filter((l) => l.text === 'DOWN').at(-1), up = lines.filter((l) => l.text === 'UP').at(-1);
   assert.ok(down && up, 'a pour should print DOWN and UP');
-  if (Math.abs(down.t - at) <= ON_TIME && Math.abs(up.t - (at + hold)) <= ON_TIME) return;
+  return {down: down.t, up: up.t};
+}
+
+// The last pour must be at the planned instants where touches are
+// stamped (a touch that reached the page after its stamp would be run
+// late, at the game's present); elsewhere at the instants the page
+// stamped its events, each to the microsecond. Returns the pour.
+async function expectPour(game, at, hold) {
+  const pour = await lastPour(game);
   const touches = await game.eval('__touches');
+  if (!game.has.stamps) {
+    const origin = await game.eval('qwel.origin');
+    const events = touches.slice(-2);
+    const [pressed, lifted] = events.map((t) => t.stamp - origin);
+    const what = `poured ${pour.down} to ${pour.up}, the events stamped ${pressed} and ${lifted}`;
+    [pour.down, pour.up].forEach((t, i) => {
+      const e = events[i], stamp = e.stamp - origin;
+      if (Math.abs(t - stamp) <= 0.001) return;
+      // Where an event reached the page after a frame past its stamp, the
+      // game ran it at its present, as it should (the browser was slow).
+      if (t > stamp && t <= e.came - origin + 1)
+        throw new LateTouch(`${what}: the ${e.type} reached the page ${(e.came - e.stamp).toFixed(1)} ms after its stamp, the game past it`);
+      assert.fail(what);
+    });
+    return pour;
+  }
+  if (Math.abs(pour.down - at) <= ON_TIME && Math.abs(pour.up - (at + hold)) <= ON_TIME) return pour;
   const late = touches.filter((t) => t.came > t.stamp);
-  const what = `planned ${at} to ${at + hold}, poured ${down.t} to ${up.t}`;
+  const what = `planned ${at} to ${at + hold}, poured ${pour.down} to ${pour.up}`;
   if (late.length) throw new LateTouch(`${what}: a ${late[0].type} came ${(late[0].came - late[0].stamp).toFixed(0)} ms after its stamp`);
   assert.fail(`${what}, though every touch came before its stamp: ${JSON.stringify(touches)}`);
+}
+
+// Where the lift is sent in real time it may come tens of ms off its aim:
+// a pour that left the band `b` it aimed at (with a few ms to spare), the
+// glass having been poured `poured` ms before, is no fault of the page's.
+function expectAimed(game, pour, curve, b, poured) {
+  if (game.has.stamps) return;
+  // A band that reaches past the full glass ends there.
+  const timeFor = (level) => { try { return curve.timeFor(level); } catch { return Infinity; } };
+  const held = pour.up - pour.down, margin = 4;
+  const from = timeFor(b.y) - poured, to = timeFor(b.y + b.height) - poured;
+  if (held < from + margin || held > to - margin)
+    throw new OffAim(`held ${held.toFixed(1)} ms, off the band's ${from.toFixed(1)} to ${to.toFixed(1)} ms`);
 }
 
 function waitReady(game) {
@@ -51,7 +87,7 @@ async function pourToBand(game, s, band) {
   const at = await game.ahead(), hold = target - poured;
   await game.tap(at, hold, FREE);
   await game.waitCount('UP', ups + 1);
-  await expectPour(game, at, hold);
+  expectAimed(game, await expectPour(game, at, hold), curve, b, poured);
   return game.state();
 }
 
@@ -79,4 +115,4 @@ async function missPotion(game) {
                         {what: 'the new-game button on the table'});
 }
 
-module.exports = {FREE, SETTLE, consoleTexts, expectPour, waitReady, pourToBand, completePotion, missPotion};
+module.exports = {FREE, SETTLE, consoleTexts, lastPour, expectPour, expectAimed, waitReady, pourToBand, completePotion, missPotion};

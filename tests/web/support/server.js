@@ -23,11 +23,33 @@ const TYPES = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-// Serves ROOT until stop(). sent: [{path, bytes, at}] in the order served.
+// Scripts to run in a page before its own, written into the HTML a server
+// sends, by the server's origin: for an engine whose driver cannot add
+// them itself (WebKit's W3C WebDriver).
+const prefaces = new Map();
+function setPreface(url, scripts) {
+  const origin = new URL(url).origin;
+  if (scripts.length) prefaces.set(origin, scripts);
+  else prefaces.delete(origin);
+}
+const prefaced = (origin, html) => {
+  const scripts = prefaces.get(origin);
+  if (!scripts) return html;
+  const tags = scripts.map((s) => `<script>${s.replace(/<\/script/gi, '<\\/script')}</script>`).join('');
+  // After the character set, which must come first.
+  const m = /<meta charset[^>]*>/i.exec(html);
+  const at = m ? m.index + m[0].length : 0;
+  return html.slice(0, at) + tags + html.slice(at);
+};
+
+// Serves ROOT until stop(). sent: [{path, bytes, at, asked}] in the order
+// served (`asked`: when the request came, on the wall clock).
 async function serve(root) {
   const base = fs.realpathSync(root);
   const sent = [];
+  let origin = null;
   const server = http.createServer((req, res) => {
+    const asked = Date.now();
     let rel;
     try {
       rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -43,6 +65,7 @@ async function serve(root) {
       return;
     }
     fs.readFile(file, (err, body) => {
+      if (!err && file.endsWith('.html')) body = Buffer.from(prefaced(origin, body.toString('utf8')));
       if (err) {
         res.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
         return;
@@ -53,7 +76,7 @@ async function serve(root) {
         'Cache-Control': 'no-cache',
       });
       res.end(req.method === 'HEAD' ? undefined : body);
-      sent.push({path: rel, bytes: body.length, at: Date.now()});
+      sent.push({path: rel, bytes: body.length, at: Date.now(), asked});
     });
   });
   await new Promise((resolve, reject) => {
@@ -61,6 +84,7 @@ async function serve(root) {
     server.listen(0, '127.0.0.1', resolve);
   });
   const url = `http://127.0.0.1:${server.address().port}/`;
+  origin = new URL(url).origin;
   return {
     url,
     sent,
@@ -71,4 +95,4 @@ async function serve(root) {
   };
 }
 
-module.exports = {serve};
+module.exports = {serve, setPreface};
